@@ -1,0 +1,211 @@
+#pragma once
+
+#include "datastore/Engine.h"
+#include "datastore/Money.h"
+#include "datastore/Schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+namespace brel {
+
+/// Type of a result field, taken from the schema (or the declared type).
+enum class FieldType { Integer, Money, Date, Bool, Text, Memo, Float, Unknown };
+
+struct FieldInfo {
+    QString name;        ///< as in the result (alias or column name)
+    QString table;       ///< base table of the column, empty for computed ones
+    QString column;      ///< column name in the base table
+    FieldType type = FieldType::Unknown;
+    int size = 0;        ///< declared text size; 0 = unbounded
+    bool readOnly = false; ///< computed columns, the ID key
+};
+
+/// An updatable result over one SELECT: a cursor over lazily fetched rows
+/// whose edits are written at once to the base table by `ID`.
+///
+/// Values are typed: Integer → int, Money → brel::Money, Date → QDate (or
+/// QDateTime when the stored text has a time), Bool → bool, Text → QString;
+/// an empty value is a null QVariant.
+class DataSet : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    /// Handlers of beforePost set `abandon` to keep the record as typed and
+    /// stop the post (an input check that failed).
+    struct PostVeto { bool abandon = false; };
+
+    using Bookmark = qint64; ///< the row's ID; 0 = none
+
+    explicit DataSet(Database *db, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    Database *database() const { return m_db; }
+    void setSql(const Sql &sql);
+    const Sql &sql() const { return m_sql; }
+    /// The table rows are written to; found from the FROM clause when not set.
+    void setBaseTable(const QString &table);
+    QString baseTable() const;
+
+    /// Makes this a detail of master: its `:Id` is the master's current `Id`,
+    /// and it runs again whenever the master's current row changes.
+    void setMaster(DataSet *master);
+    DataSet *master() const { return m_master; }
+
+    void open();
+    void close();
+    /// Re-reads the result and stays on the same row (by ID) when it still exists.
+    void refresh();
+    bool isActive() const { return m_state != State::Inactive; }
+    State state() const { return m_state; }
+    bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    /// True when rows can be written back: a base table with an ID in the result.
+    bool canModify() const;
+
+    // Cursor.
+    void first();
+    void prior();
+    void next();
+    void last();
+    bool bof() const { return m_bof; }
+    bool eof() const { return m_eof; }
+    bool isEmpty() const;
+    /// All rows of the result (a separate COUNT(*), cached until refresh).
+    int recordCount() const;
+    /// 0-based position of the current row; -1 when empty or inactive.
+    int recNo() const { return m_row; }
+    void moveTo(int row);
+    /// Moves to the row whose ID is id; false (and no move) when absent.
+    bool locate(qint64 id);
+    /// Moves to the first row whose field equals value; false when absent.
+    bool locate(const QString &field, const QVariant &value);
+    Bookmark bookmark() const;
+    bool gotoBookmark(Bookmark mark);
+
+    // Fields.
+    int fieldCount() const;
+    int fieldIndex(const QString &name) const; ///< case-insensitive; -1 when absent
+    const FieldInfo &fieldInfo(int index) const;
+    const QVector<FieldInfo> &fields() const { return m_fields; }
+
+    QVariant value(const QString &field) const;
+    QVariant value(int field) const;
+    QString asText(const QString &field) const;   ///< Money as "0.00"-free plain text, dates yyyy-MM-dd
+    int asInt(const QString &field) const;
+    qint64 asInt64(const QString &field) const;
+    Money asMoney(const QString &field) const;
+    QDate asDate(const QString &field) const;
+    QDateTime asDateTime(const QString &field) const;
+    bool asBool(const QString &field) const;
+    bool isNull(const QString &field) const;
+    qint64 currentId() const; ///< 0 when none
+
+    /// Writes a field of the current row while editing. Outside edit or insert
+    /// state it first calls edit() (auto-edit). Read-only fields raise.
+    void setValue(const QString &field, const QVariant &value);
+    void setValue(int field, const QVariant &value);
+    void clearValue(const QString &field) { setValue(field, QVariant()); }
+
+    /// Value of any fetched or fetchable row, for grids (does not move).
+    QVariant valueAt(int row, int field) const;
+    /// Rows read from the engine so far (to check lazy fetching).
+    int fetchedRowCount() const;
+
+    // Editing, each written at once.
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void remove();
+
+    /// Page size of lazy fetching.
+    void setPageSize(int rows);
+
+signals:
+    void newRecord();                  ///< after append: set defaults here
+    void beforePost(DataSet::PostVeto *veto);
+    void afterPost();
+    void afterCancel();
+    void afterDelete();
+    void stateChanged(DataSet::State state);
+    /// field = -1: another record (scroll, refresh, open); otherwise that field changed.
+    void dataChanged(int field);
+    void afterScroll();
+    void afterOpen();
+    void afterClose();
+
+private:
+    class Private;
+    std::unique_ptr<Private> d;
+    Database *m_db;
+    Sql m_sql;
+    QString m_baseTable;
+    QPointer<DataSet> m_master;
+    QVector<FieldInfo> m_fields;
+    State m_state = State::Inactive;
+    int m_row = -1;
+    bool m_bof = true;
+    bool m_eof = true;
+};
+
+/// Links a data set to data-aware boxes, grids and the record navigator.
+/// The data set may change at any time; listeners follow it.
+class DataSource : public QObject {
+    Q_OBJECT
+public:
+    explicit DataSource(QObject *parent = nullptr);
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const { return m_dataSet; }
+
+signals:
+    void dataSetChanged(DataSet *dataSet);
+    void stateChanged(DataSet::State state);
+    void dataChanged(int field);
+    /// Before a post: boxes write any pending text into their fields here.
+    void updateData(DataSet::PostVeto *veto);
+
+private:
+    QPointer<DataSet> m_dataSet;
+    QList<QMetaObject::Connection> m_links;
+};
+
+/// The record navigator without a face: enabling rules and actions of the
+/// ten record buttons, bound to a DataSource.
+class DataNavigator : public QObject {
+    Q_OBJECT
+public:
+    /// Button numbers as used by other windows.
+    enum Button { First = 0, Prior = 1, Next = 2, Last = 3, Insert = 4, Delete = 5, Edit = 6, Post = 7,
+                  Cancel = 8, Refresh = 9 };
+    Q_ENUM(Button)
+    static constexpr int ButtonCount = 10;
+
+    explicit DataNavigator(QObject *parent = nullptr);
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+
+    bool isEnabled(Button button) const;
+    /// Presses a button: does nothing without an open data set or when the
+    /// button is disabled. Delete asks "确定要删除记录吗？" first.
+    void press(Button button);
+
+signals:
+    /// After the states may have changed (data change, state change, new data set).
+    void statesChanged();
+    /// Before a press acts (the main window sets PassId and may switch windows here).
+    void aboutToPress(DataNavigator::Button button);
+
+private:
+    QPointer<DataSource> m_source;
+};
+
+} // namespace brel
+
+Q_DECLARE_METATYPE(brel::DataSet::State)
