@@ -1,0 +1,343 @@
+#include "Benchmarks.h"
+#include "BareSqlite.h"
+
+#include "components/widgets/DataBoxes.h"
+#include "components/widgets/DataGrid.h"
+#include "datastore/DataModule.h"
+#include "datastore/Globalvar.h"
+#include "datastore/SqlText.h"
+#include "datastore/Upgrade.h"
+#include "search/RegisterSearchForm.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <algorithm>
+#include <functional>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
+
+namespace brel::bench {
+
+namespace {
+
+constexpr int RequestRows = 200000;
+constexpr int Runs = 7;
+
+/// Requests to rent as an office collects them: every district, rents and
+/// sizes spread over the usual range.
+void addRequests(const QString &path, QTextStream &out)
+{
+    Database db;
+    db.open(path, BenchPassword);
+    {
+        auto st = db.prepare(Sql("SELECT COUNT(*) FROM TbQRental"));
+        if (st->step() && st->int64(0) >= RequestRows)
+            return;
+    }
+    out << "adding " << RequestRows << " requests to rent..." << Qt::endl;
+    Transaction tx(db);
+    db.execute(Sql("DELETE FROM TbQRental"));
+    db.execute(Sql(QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
+        "INSERT INTO TbQRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZJ, QY, FWSS, ZXQK, LXR, LXRDH1, SSFD, LRR, LRRQ) "
+        "SELECT printf('Q%07d', x), '人民路附近', '人民路', 30 + (x % 170), "
+        "  CASE x % 4 WHEN 0 THEN '一室一厅' WHEN 1 THEN '两室一厅' WHEN 2 THEN '三室两厅' ELSE '四室两厅' END, "
+        "  CASE x % 3 WHEN 0 THEN '朝南' WHEN 1 THEN '东西' ELSE '朝北' END, 1 + (x * 7) % 30, 500 + (x * 53) % 9500, "
+        "  CASE x % 6 WHEN 0 THEN '城东' WHEN 1 THEN '城西' WHEN 2 THEN '城南' WHEN 3 THEN '城北' WHEN 4 THEN '新区' "
+        "   ELSE '城东,城南' END, '水,电', '简装修', '客户' || (x % 1000), '138' || printf('%08d', x), "
+        "  CASE x % 3 WHEN 0 THEN '总店' WHEN 1 THEN '东城分店' ELSE '西城分店' END, 'admin', "
+        "  date('2015-01-01', '+' || (x % 3650) || ' days') FROM c"),
+        {RequestRows}));
+    tx.commit();
+    db.execute(Sql("ANALYZE"));
+}
+
+double bestOf(const std::function<double()> &run)
+{
+    double best = 1e100;
+    for (int i = 0; i < Runs; ++i)
+        best = std::min(best, run());
+    return best;
+}
+
+double elapsedMs(const QElapsedTimer &t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+/// The engine's plan of a statement, one line per step.
+void printPlan(QTextStream &out, BareSqlite &bare, const QString &name, const QString &text, const QVariantList &values)
+{
+    sqlite3_stmt *st = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text, values);
+    out << "plan " << name << ":" << Qt::endl;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out << "    " << reinterpret_cast<const char *>(sqlite3_column_text(st, 3)) << Qt::endl;
+    sqlite3_finalize(st);
+}
+
+/// Steps st, keeping the given cells (every field when cells is empty) of up
+/// to rows rows; the rows read.
+int readScreen(sqlite3_stmt *st, const std::vector<int> &cells, int rows)
+{
+    std::vector<BareSqlite::Row> kept;
+    while (int(kept.size()) < rows && sqlite3_step(st) == SQLITE_ROW)
+        kept.push_back(cells.empty() ? BareSqlite::readRow(st) : BareSqlite::readRow(st, cells));
+    sqlite3_finalize(st);
+    return int(kept.size());
+}
+
+qint64 countOf(sqlite3_stmt *st)
+{
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    return n;
+}
+
+} // namespace
+
+void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
+{
+    addRequests(dataFile, out);
+    TDM dm;
+    dm.DbBase->open(dataFile, BenchPassword);
+    // A file made before the search indexes gains them as the program's
+    // opening would, then statistics as the file was made with.
+    if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'"))) {
+        out << "adding the search indexes..." << Qt::endl;
+        UpgradeDb();
+        dm.DbBase->execute(Sql("ANALYZE"));
+    }
+    CurrentUser.Id = 1;
+    CurrentUser.YHXM = QStringLiteral("admin");
+    const char *groups[] = {"房屋出租", "房屋出售", "求租求购"};
+    for (int g = 1; g <= 3; ++g) {
+        CurrentUser.Res[g].ZYMC = QString::fromUtf8(groups[g - 1]);
+        CurrentUser.Res[g].LLQX = CurrentUser.Res[g].XZQX = CurrentUser.Res[g].XGQX = true;
+        CurrentUser.Res[g].SCQX = CurrentUser.Res[g].DYQX = CurrentUser.Res[g].DHQX = CurrentUser.Res[g].GLQX = true;
+    }
+    BareSqlite bare(dataFile);
+    const QString since = QString::fromLatin1(bare.earliestEntry());
+
+    TRentalSearchFm window;
+    window.resize(1280, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    DataGrid &grid = *window.dgSearch;
+    DataNavigator navigator;
+    navigator.setDataSource(dm.dsNavigator);
+
+    // The fields the grid shows, for the bare side to read the same cells.
+    QStringList shownFields;
+    for (int c : grid.columnsInShownOrder())
+        if (grid.isColumnVisible(c))
+            shownFields << grid.columns().at(c).field;
+
+    // The bare statements: the same condition and order, the cells of one
+    // screen, with nothing but the engine's C interface.
+    const QString bareSelect = QStringLiteral(
+        "SELECT A.*, CASE A.ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END "
+        "AS ZTW_TXT FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?");
+    const QVariantList bareValues{QStringLiteral("00"), since};
+    int screenRows = 0;
+    std::vector<int> cells;
+    {
+        sqlite3_stmt *st = bare.prepare(bareSelect, bareValues);
+        cells = BareSqlite::columnsNamed(st, shownFields);
+        sqlite3_finalize(st);
+    }
+    auto bareScreen = [&](const QString &order, bool wholeRows = false) {
+        QElapsedTimer t;
+        t.start();
+        readScreen(bare.prepare(bareSelect + QStringLiteral(" ORDER BY ") + order + QStringLiteral(" LIMIT ?"),
+                                bareValues + QVariantList{screenRows}),
+                   wholeRows ? std::vector<int>() : cells, screenRows);
+        return elapsedMs(t);
+    };
+
+    // 1. The default search (未出租, every entry date) until its first screen is read.
+    auto appSearch = [&] {
+        QElapsedTimer t;
+        t.start();
+        window.btnStart->click();
+        screenRows = layOutVisibleRows(grid);
+        return elapsedMs(t);
+    };
+    appSearch();
+    // BRELVANTO_BENCH_SEARCH_PROFILE=1: only the default search, many times, for profiling.
+    if (qEnvironmentVariableIsSet("BRELVANTO_BENCH_SEARCH_PROFILE")) {
+        double best = 1e100;
+        for (int i = 0; i < 3000; ++i)
+            best = std::min(best, appSearch());
+        out << "search_default_first_screen_ms: " << QString::number(best, 'f', 3) << Qt::endl;
+        return;
+    }
+    double appFirst = 1e100, bareFirst = 1e100, bareFirstWhole = 1e100;
+    for (int i = 0; i < Runs; ++i) {
+        appFirst = std::min(appFirst, appSearch());
+        bareFirst = std::min(bareFirst, bareScreen(QStringLiteral("SJH, ID")));
+        bareFirstWhole = std::min(bareFirstWhole, bareScreen(QStringLiteral("SJH, ID"), true));
+    }
+    const Sql searched = window.QSearch->sql();
+
+    // 2. The footer count of a new search: each run starts a day later, so
+    // the count is not the one the window keeps for the statement shown.
+    double appCount = 1e100, bareCount = 1e100;
+    const QDate first = QDate::fromString(since, QStringLiteral("yyyy-MM-dd"));
+    for (int i = 1; i <= Runs; ++i) {
+        const QString day = first.addDays(i).toString(QStringLiteral("yyyy-MM-dd"));
+        window.edLRRQ->setText(day);
+        window.btnStart->click();
+        // Each side goes first every other run: the first pays for pages
+        // the system has not cached yet.
+        int n = 0;
+        qint64 m = 0;
+        auto app = [&] {
+            QElapsedTimer t;
+            t.start();
+            n = window.CurrentCount();
+            appCount = std::min(appCount, elapsedMs(t));
+        };
+        auto bareSide = [&] {
+            QElapsedTimer t;
+            t.start();
+            m = countOf(bare.prepare(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"),
+                                     {QStringLiteral("00"), day}));
+            bareCount = std::min(bareCount, elapsedMs(t));
+        };
+        if (i % 2) {
+            app();
+            bareSide();
+        } else {
+            bareSide();
+            app();
+        }
+        if (n != m)
+            qFatal("the footer counts %d rows, the engine %lld", n, m);
+    }
+    window.edLRRQ->setText(since);
+    window.btnStart->click();
+
+    // 3. 末条 through the navigator, the count known (the footer showed it).
+    grid.gridModel()->finishCount();
+    double appLast = 1e100, bareLast = 1e100;
+    for (int i = 0; i < Runs; ++i) {
+        navigator.press(DataNavigator::First);
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        navigator.press(DataNavigator::Last);
+        layOutVisibleRows(grid);
+        appLast = std::min(appLast, elapsedMs(t));
+        bareLast = std::min(bareLast, bareScreen(QStringLiteral("SJH DESC, ID DESC")));
+    }
+
+    // 4. A re-sort by 租金 (ascending, then descending: each click turns it).
+    const int rentColumn = grid.columnOfField(QStringLiteral("ZJ"));
+    double appResort = 1e100, bareResort = 1e100;
+    QString resortOrder;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        grid.clickHeader(rentColumn);
+        layOutVisibleRows(grid);
+        appResort = std::min(appResort, elapsedMs(t));
+        resortOrder = window.QSearch->sql().orderBy;
+        const bool descending = resortOrder.endsWith(QLatin1String("DESC"));
+        bareResort = std::min(bareResort, bareScreen(descending ? QStringLiteral("ZJ DESC, ID DESC")
+                                                                : QStringLiteral("ZJ, ID")));
+    }
+    const Sql resorted = window.QSearch->sql();
+
+    // 5. A match with four criteria ticked, on the first offer: the match
+    // grid's first screen and its footer count.
+    navigator.press(DataNavigator::First);
+    window.SetMatchPanelOpen(true);
+    for (const char *c : {"区域", "建筑面积", "楼层", "租金"})
+        window.SetCriterionChecked(QString::fromUtf8(c), true);
+    QCoreApplication::processEvents();
+    const std::optional<Sql> matchWhere = window.MatchWhere();
+    const QString matchText = window.MatchBaseSql.text + matchWhere->text;
+    const QVariantList matchValues = window.MatchBaseSql.values + matchWhere->values;
+    int matchRows = 0;
+    std::vector<int> matchCells;
+    {
+        QStringList fields;
+        for (int c : window.dgMatch->columnsInShownOrder())
+            fields << window.dgMatch->columns().at(c).field;
+        sqlite3_stmt *st = bare.prepare(matchText, matchValues);
+        matchCells = BareSqlite::columnsNamed(st, fields);
+        sqlite3_finalize(st);
+    }
+    double appMatch = 1e100, bareMatch = 1e100;
+    qint64 matched = 0;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        window.btnMatch->click();
+        matchRows = layOutVisibleRows(*window.dgMatch);
+        const int footer = window.dgMatch->gridModel()->totalRowCount();
+        appMatch = std::min(appMatch, elapsedMs(t));
+        t.restart();
+        matched = countOf(bare.prepare(SqlText::countOf(Sql(matchText, matchValues)).text, matchValues));
+        readScreen(bare.prepare(matchText + QStringLiteral(" ORDER BY SJH, ID LIMIT ?"), matchValues + QVariantList{matchRows}),
+                   matchCells, matchRows);
+        bareMatch = std::min(bareMatch, elapsedMs(t));
+        if (footer != matched)
+            qFatal("the match grid counts %d rows, the engine %lld", footer, matched);
+    }
+
+    // 6. Back to the window: hidden and shown again with nothing written, and
+    // after a row of the file changed.
+    navigator.press(DataNavigator::First);
+    navigator.press(DataNavigator::Next);
+    window.hide();
+    window.show();
+    int fetchedBefore = window.QSearch->fetchedRowCount();
+    QElapsedTimer t;
+    t.start();
+    window.ReplaySearch();
+    layOutVisibleRows(grid);
+    const double replayKept = elapsedMs(t);
+    const int replayKeptRows = window.QSearch->fetchedRowCount() - fetchedBefore;
+    window.hide();
+    dm.ExecSql(Sql("UPDATE TbRental SET ZJ=ZJ WHERE ID=?", {window.QSearch->currentId()}));
+    window.show();
+    fetchedBefore = window.QSearch->fetchedRowCount();
+    t.restart();
+    window.ReplaySearch();
+    layOutVisibleRows(grid);
+    const double replayChanged = elapsedMs(t);
+    const int replayChangedRows = window.QSearch->fetchedRowCount() - fetchedBefore;
+
+    out << "search_screen_rows: " << screenRows << ", match_screen_rows: " << matchRows << ", matched: " << matched
+        << Qt::endl;
+    printRatio(out, QStringLiteral("search_default_first_screen"), appFirst, bareFirst);
+    // Beside it, against a bare side that keeps every field of the rows, as the data set does.
+    printRatio(out, QStringLiteral("search_default_first_screen_vs_whole_rows"), appFirst, bareFirstWhole);
+    printRatio(out, QStringLiteral("search_footer_count"), appCount, bareCount);
+    printRatio(out, QStringLiteral("search_last_row"), appLast, bareLast);
+    printRatio(out, QStringLiteral("search_resort_by_rent"), appResort, bareResort);
+    printRatio(out, QStringLiteral("search_match_four_criteria"), appMatch, bareMatch);
+    out << "search_return_unchanged_ms: " << QString::number(replayKept, 'f', 2) << " (rows read " << replayKeptRows
+        << ", no count)" << Qt::endl;
+    out << "search_return_after_a_change_ms: " << QString::number(replayChanged, 'f', 2) << " (rows read "
+        << replayChangedRows << ", counted again)" << Qt::endl;
+
+    const QString pageOrder = QStringLiteral(", ID ASC LIMIT 50");
+    printPlan(out, bare, QStringLiteral("search (first page)"), searched.fullText() + pageOrder, searched.values);
+    const Sql counted = SqlText::countOf(searched);
+    printPlan(out, bare, QStringLiteral("footer count"), counted.fullText(), counted.values);
+    printPlan(out, bare, QStringLiteral("last page"),
+              searched.text + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT 50"), searched.values);
+    printPlan(out, bare, QStringLiteral("re-sort by rent"), resorted.fullText() + QStringLiteral(", ID LIMIT 50"),
+              resorted.values);
+    printPlan(out, bare, QStringLiteral("match"), matchText + QStringLiteral(" ORDER BY SJH ASC, ID ASC LIMIT 50"),
+              matchValues);
+    const Sql matchCount = SqlText::countOf(Sql(matchText, matchValues));
+    printPlan(out, bare, QStringLiteral("match count"), matchCount.text, matchCount.values);
+}
+
+} // namespace brel::bench
