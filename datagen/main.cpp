@@ -53,6 +53,12 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
+    static const char usage[] = "usage: brelvanto-datagen <program folder>\n"
+                                "       brelvanto-datagen --build <Build1.00..Build1.04> <file> [rows per register]\n";
+    if (args.size() >= 2 && (args.at(1) == QLatin1String("--help") || args.at(1) == QLatin1String("-h"))) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (args.size() >= 4 && args.at(1) == QLatin1String("--build")) {
         try {
             const int rows = args.size() > 4 ? args.at(4).toInt() : 0;
@@ -66,9 +72,11 @@ int main(int argc, char *argv[])
         }
         return 0;
     }
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: brelvanto-datagen <program folder>\n"
-                             "       brelvanto-datagen --build <Build1.00..Build1.04> <file> [rows per register]\n");
+    // An option it does not know must not become a folder of that name.
+    if (argc != 2 || args.at(1).startsWith(QLatin1Char('-'))) {
+        if (argc >= 2 && args.at(1).startsWith(QLatin1Char('-')) && args.at(1) != QLatin1String("--build"))
+            std::fprintf(stderr, "brelvanto-datagen: unknown option %s\n", qPrintable(args.at(1)));
+        std::fputs(usage, stderr);
         return 2;
     }
     const QString appDir = QString::fromLocal8Bit(argv[1]);

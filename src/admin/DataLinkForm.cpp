@@ -101,7 +101,8 @@ bool TDataLinkFm::save()
         return false;
     bool loggedIn = false;
     try {
-        loggedIn = dm->OpenWorkingFile(path, WorkingFile.isEmpty());
+        // After a start-up that could not open its file there is nothing to take back.
+        loggedIn = dm->OpenWorkingFile(path, WorkingFile.isEmpty() || !dm->HasWorkingFile());
     } catch (const EngineError &e) {
         // Nothing was switched: the previous file (if any) is still the working file.
         Messages::error(e.message());

@@ -173,6 +173,7 @@ bool TDM::OpenWorkingFile(const QString &path, bool noPrevious)
     ClearRights();
     const bool loggedIn = hooks.login ? hooks.login() : true;
     if (loggedIn) {
+        m_hasWorkingFile = true;
         WorkingFile = path;
         emit workingFileChanged(path);
         if (hooks.afterLogin)

@@ -43,6 +43,9 @@ public:
     /// Makes path the working data file (connect, upgrade, login, then the
     /// steps after login). Returns false when the login was cancelled or refused.
     bool OpenWorkingFile(const QString &path, bool noPrevious);
+    /// Whether a working file has been opened and logged in to in this run
+    /// (false while start-up found none it could open).
+    bool HasWorkingFile() const { return m_hasWorkingFile; }
     /// Why a compaction gave 0.
     struct CompactFailure {
         bool inUse = false; ///< another connection had the file open: refused, nothing done
@@ -75,6 +78,9 @@ signals:
     /// OpenWorkingFile made path the working file: it is connected and
     /// somebody has logged in to it. Emitted before the steps after login.
     void workingFileChanged(const QString &path);
+
+private:
+    bool m_hasWorkingFile = false;
 };
 
 /// The one data module of the running program (nullptr before it is made).

@@ -32,8 +32,13 @@ QString tr(const char *text)
 
 QString engineText(sqlite3 *db, int rc)
 {
-    const char *msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return QString::fromUtf8(msg ? msg : "");
+    const char *raw = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return DescribeEngineError(rc, QString::fromUtf8(raw ? raw : ""));
+}
+
+QString engineText(int rc)
+{
+    return engineText(nullptr, rc);
 }
 
 qint64 pragmaValue(sqlite3 *db, const char *pragma)
@@ -97,6 +102,50 @@ void unlockFile(int &fd)
 }
 } // namespace
 
+QString DescribeEngineError(int rc, const QString &engineText)
+{
+    // The engine's own words stay in the log, for whoever looks into it.
+    if (!engineText.isEmpty())
+        qWarning("engine error %d: %s", rc, qPrintable(engineText));
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return tr("另一个程序正在使用数据文件，这次操作没有完成。请稍后再试。");
+    case SQLITE_FULL:
+        return tr("磁盘已满，这次的修改没有保存。请腾出磁盘空间后再试。");
+    case SQLITE_NOTADB:
+        return tr("这个文件不是本系统的数据文件，或者它的密码不对。");
+    case SQLITE_CORRUPT:
+        return tr("数据文件已损坏。请在“数据文件维护”中检查它，或者用备份恢复。");
+    case SQLITE_IOERR:
+        return tr("读写数据文件时出错（磁盘或网络故障）。请检查磁盘后再试。");
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return tr("数据文件不允许写入，这次的修改没有保存。");
+    case SQLITE_CANTOPEN:
+        return tr("无法打开数据文件或它的临时文件。请检查文件和它所在的文件夹是否存在、是否允许写入。");
+    case SQLITE_NOMEM:
+        return tr("内存不足，这次操作没有完成。请关闭其他程序后再试。");
+    case SQLITE_TOOBIG:
+        return tr("内容太多，超出了数据文件的限制，没有保存。");
+    case SQLITE_CONSTRAINT:
+        return tr("这条记录与已有的记录重复，或者缺少必须填写的内容，没有保存。");
+    case SQLITE_INTERRUPT:
+        return tr("操作已被取消。");
+    case SQLITE_MISMATCH:
+    case SQLITE_RANGE:
+        return tr("输入的内容类型不对，没有保存。");
+    default:
+        break;
+    }
+    if (engineText.contains(QLatin1String("too many SQL variables")))
+        return tr("一次选中的记录太多。请少选一些记录后再试。");
+    if (engineText.contains(QLatin1String("no such table")) || engineText.contains(QLatin1String("no such column")))
+        return tr("数据文件缺少本程序需要的内容，它可能不是本程序建立的数据文件。");
+    return tr("数据库操作没有完成（错误代码 %1）。").arg(rc);
+}
+
 EngineError::EngineError(const QString &message, int code)
     : std::runtime_error(message.toStdString()), m_message(message), m_code(code)
 {
@@ -139,7 +188,8 @@ Statement::Statement(Database &db, const Sql &sql) : m_db(db)
         const QString msg = engineText(db.handle(), rc);
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw EngineError(tr("SQL 语句错误：%1\n%2").arg(msg, sql.fullText()), rc);
+        qWarning("statement: %s", qPrintable(sql.fullText()));
+        throw EngineError(msg, rc);
     }
     const int count = sqlite3_bind_parameter_count(m_stmt);
     QVector<int> positional;
@@ -344,8 +394,8 @@ void Database::raise(int rc, const QString &context) const
     // is only noticed by the first write; say so in words a clerk can act on.
     const int primary = rc & 0xff;
     if (m_db && (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN))
-        msg = tr("无法写入数据文件“%1”：这个文件或者它所在的文件夹不允许写入。（%2）")
-                  .arg(QFileInfo(m_path).absoluteFilePath(), msg);
+        msg = tr("无法写入数据文件“%1”：这个文件或者它所在的文件夹不允许写入，这次的修改没有保存。")
+                  .arg(QFileInfo(m_path).absoluteFilePath());
     if (!context.isEmpty())
         msg = context + QStringLiteral("：") + msg;
     throw EngineError(msg, rc);
@@ -406,10 +456,10 @@ void Database::openRaw(const QString &path, const QString &password, bool mustEx
         if (!damage.isEmpty())
             throw EngineError(damage.arg(shown), SQLITE_CORRUPT);
         if ((rc & 0xff) == SQLITE_CORRUPT)
-            throw EngineError(tr("数据文件“%1”已损坏：%2").arg(shown, QString::fromUtf8(sqlite3_errstr(rc))), rc);
+            throw EngineError(tr("数据文件“%1”已损坏：%2").arg(shown, engineText(rc)), rc);
         if ((rc & 0xff) == SQLITE_NOTADB)
             throw EngineError(tr("无法打开数据文件“%1”：密码不正确，或者它不是本系统的数据文件。").arg(shown), rc);
-        throw EngineError(tr("无法打开数据文件“%1”：%2").arg(shown, QString::fromUtf8(sqlite3_errstr(rc))), rc);
+        throw EngineError(tr("无法打开数据文件“%1”：%2").arg(shown, engineText(rc)), rc);
     }
     m_db = db;
     m_path = path;

@@ -149,7 +149,7 @@ void Database::copyFileBytes(sqlite3_file *file, const QString &part,
         const int n = int(qMin<qint64>(buffer.size(), size - done));
         const int rc = file->pMethods->xRead(file, buffer.data(), n, done);
         if (rc != SQLITE_OK) {
-            failure = tr("读取数据文件时出错：%1").arg(QString::fromUtf8(sqlite3_errstr(rc)));
+            failure = tr("读取数据文件时出错：%1").arg(engineText(rc));
             break;
         }
         if (!writeAll(out, buffer.constData(), n)) {
@@ -206,7 +206,7 @@ void Database::backupPages(const QString &part, const std::function<void(qint64,
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        throw EngineError(QString::fromUtf8(sqlite3_errstr(rc)), rc);
+        throw EngineError(engineText(rc), rc);
     copy.close();
 }
 

@@ -15,8 +15,12 @@ constexpr int BusyTimeoutMs = 5000;
 constexpr int CompactCacheKb = -131072;
 
 QString tr(const char *text);
-/// The connection's last error text, or the code's text without a connection.
+/// The connection's last error in Chinese for the user (what happened and
+/// what to do), from the result code and the engine's own text; the
+/// engine's text goes to the program's log.
 QString engineText(sqlite3 *db, int rc);
+/// The same for a result code alone.
+QString engineText(int rc);
 /// The first value of a pragma's result; -1 when it gives none.
 qint64 pragmaValue(sqlite3 *db, const char *pragma);
 

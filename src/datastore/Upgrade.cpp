@@ -562,6 +562,22 @@ QStringList KnownBuilds()
             QStringLiteral("Build1.03"), QStringLiteral("Build1.04"), Schema::CurrentBuild};
 }
 
+QString MissingSchemaPart(Database &file)
+{
+    for (const TableDef &t : Schema::tables()) {
+        // The version row is only read, never relied on.
+        if (t.name == QLatin1String("TbVersion"))
+            continue;
+        if (!file.tableExists(t.name))
+            return tr("数据表“%1”").arg(t.name);
+        const QStringList present = file.columnNames(t.name);
+        for (const ColumnDef &c : t.columns)
+            if (!present.contains(c.name, Qt::CaseInsensitive))
+                return tr("数据表“%1”的字段“%2”").arg(t.name, c.name);
+    }
+    return {};
+}
+
 QString ReadDbVersion()
 {
     return ReadDbVersion(db());
@@ -599,12 +615,14 @@ void UpgradeFrom(const QString &build, const UpgradeProgress &progress)
     const QStringList builds = KnownBuilds();
     const int start = int(builds.indexOf(build));
     if (start < 0) {
-        // Opening a file this program does not understand could damage it.
-        const QString file = db().path();
-        if (build.trimmed().isEmpty())
-            throw EngineError(tr("数据文件“%1”中没有版本信息，不是本程序能识别的数据文件，不能打开。").arg(file));
-        throw EngineError(tr("数据文件“%1”的版本“%2”不能识别，它可能由更新版本的程序建立，本程序不能打开它。")
-                              .arg(file, build));
+        // Any other version text means no upgrade: the file opens as it is,
+        // as long as every table and column the program works with is there.
+        // A file without them is refused before it can be damaged.
+        const QString missing = MissingSchemaPart(db());
+        if (missing.isEmpty())
+            return;
+        throw EngineError(tr("数据文件“%1”不是本程序能识别的数据文件（缺少%2），不能打开。请选择其他数据文件。")
+                              .arg(db().path(), missing));
     }
     if (start == int(builds.size()) - 1)
         return;

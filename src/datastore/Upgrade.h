@@ -24,9 +24,14 @@ QStringList KnownBuilds();
 /// Brings the working file (the data module's connection) to the current
 /// build: ReadDbVersion, then UpgradeFrom. A file of the current build
 /// reports nothing and only gains the schema's indexes it lacks (as every
-/// upgraded file does). A build this program does not know
-/// (a newer program's file, or no version row) is refused with EngineError.
+/// upgraded file does). Any other version text (or none) means no upgrade:
+/// such a file opens as it is when every table and column of the current
+/// build is there, and is refused with EngineError naming it otherwise.
 void UpgradeDb(const UpgradeProgress &progress = {});
+
+/// The first table or column of the current build that file lacks, in
+/// words for a message ("数据表“TbRental”"); empty when it has them all.
+QString MissingSchemaPart(Database &file);
 
 /// BBH of the first row of TbVersion; empty text when there is none.
 QString ReadDbVersion();

@@ -21,6 +21,11 @@ TChildFm::TChildFm(QWidget *parent)
     followParent();
 }
 
+TChildFm::~TChildFm()
+{
+    emit destroying(this);
+}
+
 void TChildFm::RefreshRecordRights()
 {
     if (m_hint.trimmed().isEmpty())

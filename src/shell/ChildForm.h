@@ -15,11 +15,19 @@ class THistoryObject;
 /// it fills its parent, and it finds its rights group by its hint text.
 class TChildFm : public TEnterFm {
     Q_OBJECT
+signals:
+    /// Emitted first thing in the destructor; the window's subclass is gone,
+    /// this base is not.
+    void destroying(brel::TChildFm *window);
+
 public:
     /// Background of every child window.
     static inline const QColor Background = QColor(208, 224, 239);
 
     explicit TChildFm(QWidget *parent = nullptr);
+    /// Says so before the window's parts are gone: whoever holds it as the
+    /// current window lets go while its data sets are still alive.
+    ~TChildFm() override;
 
     /// Number (1..3) of the rights group this window belongs to; 0 for none.
     int RightsGroupIndex = 0;

@@ -97,6 +97,11 @@ void TMainFm::ClearRegistrations()
     loginDialog() = nullptr;
 }
 
+bool TMainFm::IsBound(const QString &command)
+{
+    return childFactories().contains(command) || commandHandlers().contains(command);
+}
+
 TMainFm *TMainFm::instance()
 {
     return theMainForm;
@@ -153,6 +158,10 @@ TMainFm::~TMainFm()
     DBNavigator->disconnect(this);
     if (TDM *dm = DM())
         dm->dsNavigator->disconnect(this);
+    // The child windows die after this part of the window: none may call back.
+    m_currentChild = nullptr;
+    for (TChildFm *child : findChildren<TChildFm *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QString TMainFm::InitialWorkingFile()
@@ -174,9 +183,11 @@ void TMainFm::OpenInitialWorkingFile()
     try {
         loggedIn = DM()->OpenWorkingFile(WorkingFile, true);
     } catch (const EngineError &e) {
-        // Start-up goes no further; the window stays without a working file.
+        // A file that cannot be opened (damaged, not a data file, a failed
+        // upgrade) is no dead end: after the message the administrator
+        // chooses or creates another one, as when the file is missing.
         Messages::error(e.message());
-        EnableAllCommands(false);
+        emit workingFileMissing();
         return;
     }
     if (!loggedIn) {
@@ -210,7 +221,7 @@ void TMainFm::closeEvent(QCloseEvent *event)
     }
     // The current window saves what is being typed, or keeps the program
     // open when its checks refuse: nothing typed is lost by quitting.
-    if (m_currentChild && !m_currentChild->close()) {
+    if (!leaveCurrent()) {
         event->ignore();
         return;
     }
@@ -377,6 +388,9 @@ void TMainFm::ShowChild(TChildFm *child)
         return;
     }
     m_currentChild = child;
+    // A current window freed without being left (a deferred delete, the
+    // main window going) must not be asked anything while it dies.
+    connect(child, &TChildFm::destroying, this, &TMainFm::forgetChild, Qt::UniqueConnection);
     if (PassId != 0)
         child->Tag = PassId;
     lbCaption->setText(child->windowTitle());
@@ -391,6 +405,15 @@ void TMainFm::ShowChild(TChildFm *child)
         child->ReplaySearch();
     RefreshToolbar();
     QApplication::restoreOverrideCursor();
+}
+
+void TMainFm::forgetChild(TChildFm *gone)
+{
+    if (m_currentChild != gone)
+        return;
+    m_currentChild = nullptr;
+    if (TDM *dm = DM())
+        dm->dsNavigator->setDataSet(nullptr);
 }
 
 bool TMainFm::OpenChild(const QString &command)

@@ -53,6 +53,13 @@ public:
     static void SetLoginDialog(std::function<bool(bool allowChooseUser)> dialog);
     /// Removes every binding above (tests start from none).
     static void ClearRegistrations();
+    /// The commands that open a child window of a higher layer, and those
+    /// that run what a higher layer bound to them.
+    static QStringList ChildCommands();
+    static QStringList PlainCommands();
+    /// Whether a window or handler is bound to command; an unbound command
+    /// only says "该功能将在后续版本中提供。".
+    static bool IsBound(const QString &command);
     /// The one main window, nullptr when none exists.
     static TMainFm *instance();
 
@@ -83,6 +90,10 @@ public:
     /// previous child is left as the open rule says.
     void ShowChild(TChildFm *child);
     TChildFm *CurrentChild() const { return m_currentChild; }
+    /// Leaves the current child, leaving the client panel empty: a register
+    /// search or a report holder is hidden and kept, any other is closed.
+    /// False when the child refused to close.
+    bool leaveCurrent();
 
     /// Opens the child window of a command by the open rule: the window
     /// already shown stays as it is; the current one is closed unless it is
@@ -198,10 +209,8 @@ private:
     void notYet();
     /// Runs what a higher layer bound to a command without a child window.
     void RunCommand(const QString &command);
-    /// Leaves the current child before another is shown: a register search
-    /// or a report holder is hidden and kept, any other is closed. False when
-    /// the child refused to close.
-    bool leaveCurrent();
+    /// The current window is being freed without having been left.
+    void forgetChild(TChildFm *gone);
     /// Keeps the side bar narrower than a third of the window.
     void limitSideBar();
     bool isCurrent(const QString &command) const;

@@ -57,26 +57,36 @@ void TMainFm::wireCommands()
 
     // Every other command opens its child window by the open rule, or runs
     // what a higher layer bound to it; until then it says it comes later.
-    const QStringList childCommands = {
-        QStringLiteral("atRentalManage"), QStringLiteral("atRentalSearch"), QStringLiteral("atSaleManage"),
-        QStringLiteral("atSaleSearch"), QStringLiteral("atQRentalManage"), QStringLiteral("atQRentalSearch"),
-        QStringLiteral("atQBuyManage"), QStringLiteral("atQBuySearch"), QStringLiteral("atDataLink"),
-        QStringLiteral("atBaseInfo"), QStringLiteral("atChgPwd"), QStringLiteral("aLog"), QStringLiteral("atLoan")};
-    for (const QString &name : childCommands)
-        connect(command(name), &QAction::triggered, this, [this, name] { OpenChild(name); });
+    // 跟踪报警, 数据文件维护 and 员工业绩统计 have their own ways in above and below.
+    const QStringList ownWays = {QStringLiteral("atAlertSearch"), QStringLiteral("atData"), QStringLiteral("atPieceStat")};
+    for (const QString &name : ChildCommands())
+        if (!ownWays.contains(name))
+            connect(command(name), &QAction::triggered, this, [this, name] { OpenChild(name); });
     on("atPieceStat", [this] {
         // Made anew each time; it loads its report at once.
         if (OpenChild(QStringLiteral("atPieceStat")))
             m_currentChild->RunNow();
     });
-    const QStringList plainCommands = {
-        QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"), QStringLiteral("atRentalSave"),
-        QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave"),
-        QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn"), QStringLiteral("atQBuyRelease"),
-        QStringLiteral("atQBuyReturn"), QStringLiteral("atTip"), QStringLiteral("atHomePage"),
-        QStringLiteral("atGetLastest"), QStringLiteral("btnSync")};
-    for (const QString &name : plainCommands)
+    for (const QString &name : PlainCommands())
         connect(command(name), &QAction::triggered, this, [this, name] { RunCommand(name); });
+}
+
+QStringList TMainFm::ChildCommands()
+{
+    return {QStringLiteral("atRentalManage"), QStringLiteral("atRentalSearch"), QStringLiteral("atSaleManage"),
+            QStringLiteral("atSaleSearch"), QStringLiteral("atQRentalManage"), QStringLiteral("atQRentalSearch"),
+            QStringLiteral("atQBuyManage"), QStringLiteral("atQBuySearch"), QStringLiteral("atDataLink"),
+            QStringLiteral("atBaseInfo"), QStringLiteral("atChgPwd"), QStringLiteral("aLog"), QStringLiteral("atLoan"),
+            QStringLiteral("atPieceStat"), QStringLiteral("atAlertSearch"), QStringLiteral("atData")};
+}
+
+QStringList TMainFm::PlainCommands()
+{
+    return {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"), QStringLiteral("atRentalSave"),
+            QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave"),
+            QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn"), QStringLiteral("atQBuyRelease"),
+            QStringLiteral("atQBuyReturn"), QStringLiteral("atTip"), QStringLiteral("atHomePage"),
+            QStringLiteral("atGetLastest"), QStringLiteral("btnSync")};
 }
 
 void TMainFm::wireNavigator()

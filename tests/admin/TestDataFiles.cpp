@@ -75,7 +75,8 @@ private slots:
     void switchingFilesLogsInAndReenablesEveryCommand();
     void cancelledLoginEndsTheProgramAndKeepsThePreviousDefault();
     void clerkOnTheNewFileHasTheAdministratorCommandsDisabled();
-    void missingFileAtStartOpensTheDataLinkWindowOnly();
+    void unopenableFileAtStartOpensTheDataLinkWindowOnly_data();
+    void unopenableFileAtStartOpensTheDataLinkWindowOnly();
     void missingChosenFileIsRefused();
 
     void backupIsAnEncryptedCopyOfTheOpenFile();
@@ -112,17 +113,6 @@ void TestDataFiles::init()
     m_working = WorkingFile;
     QDir().mkpath(dataFolder());
     makeBlankFile(dataFolder() + QStringLiteral("/Blank"));
-    TMainFm::RegisterChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atData"), [](QWidget *parent) { return new TDataFm(parent); });
-    // The steps after a login as the program has them: rights read from the file, commands gated.
-    AfterLoginSteps steps;
-    steps.applyRights = [this] {
-        if (m_form) {
-            m_form->EnableAllCommands(true);
-            m_form->ApplyRights();
-        }
-    };
-    InstallLoginHooks(*m_dm, m_dm->hooks.login, steps);
     m_dialogs = std::make_unique<FileDialogRecorder>();
 }
 
@@ -309,26 +299,55 @@ void TestDataFiles::clerkOnTheNewFileHasTheAdministratorCommandsDisabled()
     QVERIFY(command("atQuit")->isEnabled());
 }
 
-void TestDataFiles::missingFileAtStartOpensTheDataLinkWindowOnly()
+void TestDataFiles::unopenableFileAtStartOpensTheDataLinkWindowOnly_data()
 {
-    // A new start whose recorded file was deleted.
-    const QString gone = m_dir->filePath(QStringLiteral("gone.mdb"));
+    QTest::addColumn<QByteArray>("content"); ///< "missing": no file at all
+    QTest::addColumn<QString>("message");    ///< empty: no message
+    QTest::newRow("missing") << QByteArray("missing") << QString();
+    QTest::newRow("damaged") << QByteArray(8192, '\x5a') << QStringLiteral("不是本系统的数据文件");
+    QTest::newRow("empty") << QByteArray() << QStringLiteral("是一个空文件，不是本系统的数据文件。");
+    QTest::newRow("other tables") << QByteArray("schema") << QStringLiteral("不是本程序能识别的数据文件");
+}
+
+void TestDataFiles::unopenableFileAtStartOpensTheDataLinkWindowOnly()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    // A new start whose recorded file is gone or cannot be opened.
+    const QString bad = m_dir->filePath(QStringLiteral("bad.mdb"));
+    if (content == "schema") {
+        makeBlankFile(bad);
+        Database db;
+        db.open(bad, DataPassword);
+        db.execute(Sql("DROP TABLE TbFee"));
+        db.execute(Sql("UPDATE TbVersion SET BBH='Build9.99'"));
+    } else if (content != "missing") {
+        QFile file(bad);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
     delete m_form.data();
     ClearGlobals();
-    m_settings->WriteDefaultDb(gone);
+    m_settings->WriteDefaultDb(bad);
     m_form = new TMainFm;
     QSignalSpy missing(m_form.data(), &TMainFm::workingFileMissing);
     m_form->show();
     QTRY_COMPARE(missing.count(), 1);
 
+    if (message.isEmpty()) {
+        QVERIFY(m_messages->messages.isEmpty());
+    } else {
+        QCOMPARE(m_messages->messages.size(), 1);
+        QVERIFY2(m_messages->lastText().contains(message), qPrintable(m_messages->lastText()));
+        QVERIFY(m_messages->lastText().contains(bad));
+    }
     auto *link = qobject_cast<TDataLinkFm *>(m_form->CurrentChild());
     QVERIFY(link);
-    QCOMPARE(QDir::fromNativeSeparators(link->edDataLink->text()), gone);
+    QCOMPARE(QDir::fromNativeSeparators(link->edDataLink->text()), bad);
     for (QAction *a : m_form->commands())
         QVERIFY2(!a->isEnabled() || a->objectName() == QLatin1String("atQuit"), qPrintable(a->objectName()));
-    QVERIFY(m_messages->messages.isEmpty());
 
-    // Setting a file brings the commands back.
+    // Setting a file brings the commands back; it is the default of the next start.
     m_dialogs->setNextFileName(m_working);
     QTest::mouseClick(link->btnDataLink, Qt::LeftButton);
     QTest::mouseClick(link->btnOk, Qt::LeftButton);

@@ -3,6 +3,8 @@
 // Reference outputs for the export tests live in tests/components/golden.
 // Set BRELVANTO_UPDATE_GOLDEN=1 to rewrite them from the current output.
 
+#include "support/SourceDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QString>
@@ -12,7 +14,7 @@ namespace brel::test {
 
 inline QString goldenPath(const QString &name)
 {
-    return QDir(qEnvironmentVariable("BRELVANTO_SOURCE_DIR")).filePath(QStringLiteral("tests/components/golden/") + name);
+    return QDir(sourceDir()).filePath(QStringLiteral("tests/components/golden/") + name);
 }
 
 /// Empty when actual equals the reference; otherwise a unified-style

@@ -286,7 +286,10 @@ void TestExporters::libreOfficeReadsWorkbook()
     const QString book = dir.filePath(QStringLiteral("export.xlsx"));
     QVERIFY(exportToFile(ExportFormat::Excel, source, book));
     QProcess p;
-    p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+    // The filter's options name UTF-8 (76) and the comma; without them every
+    // Chinese character reads as "?".
+    p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                      QStringLiteral("--outdir"), dir.path(), book});
     QVERIFY(p.waitForFinished(120000));
     QFile csv(dir.filePath(QStringLiteral("export.csv")));

@@ -132,7 +132,8 @@ private slots:
                 move(*ds, m_ids);
             } catch (const EngineError &e) {
                 raised = true;
-                QVERIFY2(e.message().contains(QLatin1String("refused by the engine")), qPrintable(e.message()));
+                // In the words a clerk reads: nothing was saved.
+                QVERIFY2(e.message().contains(QStringLiteral("没有保存")), qPrintable(e.message()));
             }
             QVERIFY(raised);
         } else {

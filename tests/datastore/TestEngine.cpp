@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QDateTime>
 #include <QTextStream>
 #include <QTemporaryDir>
 #include <QSemaphore>
@@ -610,6 +612,72 @@ private slots:
 
         QCOMPARE(soundCopyRowsBefore(dst), qint64(BigRows));
         QVERIFY(!QFileInfo::exists(dst + QStringLiteral(".part")));
+    }
+
+    // What the engine says reaches the clerk in Chinese, saying what to do;
+    // each case is the real situation on a real file.
+    void engineErrorsReadAsChinese_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("disk full") << "full" << "磁盘已满，这次的修改没有保存";
+        QTest::newRow("too many values") << "variables" << "一次选中的记录太多";
+        QTest::newRow("duplicate key") << "duplicate" << "与已有的记录重复";
+        QTest::newRow("unknown column") << "column" << "数据文件缺少本程序需要的内容";
+        QTest::newRow("another program writing") << "locked" << "另一个程序正在使用数据文件";
+    }
+    void engineErrorsReadAsChinese()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("f.mdb"));
+        test::makeBlankFile(path);
+        QProcess writer;
+        Database db;
+        db.open(path, test::DataPassword);
+        QString message;
+        try {
+            if (situation == QLatin1String("full")) {
+                // The file may not grow: the engine's own full-disk path.
+                const qint64 pages = countOf(db, Sql("PRAGMA page_count"));
+                db.execute(Sql(QStringLiteral("PRAGMA max_page_count=%1").arg(pages)));
+                for (int i = 0; i < 2000; ++i)
+                    db.execute(Sql("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES (?, ?, ?, ?)",
+                                   {QDateTime::currentDateTime(), QStringLiteral("新增"), QStringLiteral("admin"),
+                                    QString(200, QLatin1Char('x'))}));
+            } else if (situation == QLatin1String("variables")) {
+                QStringList marks;
+                QVariantList values;
+                for (int i = 0; i < 40000; ++i) {
+                    marks << QStringLiteral("?");
+                    values << i;
+                }
+                countOf(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), values));
+            } else if (situation == QLatin1String("duplicate")) {
+                db.execute(Sql("INSERT INTO TbBranch (ID, FDMC) VALUES (7, '甲')"));
+                db.execute(Sql("INSERT INTO TbBranch (ID, FDMC) VALUES (7, '乙')"));
+            } else if (situation == QLatin1String("column")) {
+                countOf(db, Sql("SELECT COUNT(NOSUCH) FROM TbRental"));
+            } else {
+                writer.start(QCoreApplication::applicationFilePath(), {CommitOnCue, path});
+                QVERIFY(writer.waitForStarted());
+                QVERIFY(writer.waitForReadyRead(20000));
+                QCOMPARE(writer.readLine().trimmed(), QByteArray("ready"));
+                db.execute(Sql("DELETE FROM TbLog"));
+            }
+            QFAIL("the engine did not refuse");
+        } catch (const EngineError &e) {
+            message = e.message();
+        }
+        if (writer.state() != QProcess::NotRunning) {
+            writer.write("go\n");
+            writer.closeWriteChannel();
+            QVERIFY(writer.waitForFinished(20000));
+        }
+        QVERIFY2(message.contains(expected), qPrintable(message));
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+        QVERIFY2(!message.contains(latin), qPrintable(message));
     }
 
     void backupKeepsTheEngineLocks()

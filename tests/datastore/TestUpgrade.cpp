@@ -93,8 +93,8 @@ private slots:
     void oldBuildReachesCurrentInOneOpening_data();
     void oldBuildReachesCurrentInOneOpening();
     void currentBuildIsLeftUntouched();
-    void unknownBuildIsRefused_data();
-    void unknownBuildIsRefused();
+    void unknownBuildText_data();
+    void unknownBuildText();
     void refusedFileLeavesThePreviousWorkingFile();
     void failedStepLeavesThePreviousBuild_data();
     void failedStepLeavesThePreviousBuild();
@@ -291,21 +291,36 @@ void TestUpgrade::currentBuildIsLeftUntouched()
     QCOMPARE(digest(path), was);
 }
 
-void TestUpgrade::unknownBuildIsRefused_data()
+void TestUpgrade::unknownBuildText_data()
 {
+    QTest::addColumn<QString>("build");
     QTest::addColumn<QString>("statement");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("newer build") << "UPDATE TbVersion SET BBH='Build1.06'"
-                                 << "的版本“Build1.06”不能识别，它可能由更新版本的程序建立，本程序不能打开它。";
-    QTest::newRow("other spelling") << "UPDATE TbVersion SET BBH='build1.00'" << "的版本“build1.00”不能识别";
-    QTest::newRow("no version row") << "DELETE FROM TbVersion" << "中没有版本信息，不是本程序能识别的数据文件，不能打开。";
+    QTest::addColumn<QString>("refusal"); ///< empty: the file opens as it is
+    // A file with every table and column of the current build opens without
+    // any step, whatever its version text says.
+    QTest::newRow("newer build") << "Build1.05" << "UPDATE TbVersion SET BBH='Build1.06'" << "";
+    QTest::newRow("other spelling") << "Build1.05" << "UPDATE TbVersion SET BBH='build1.05'" << "";
+    QTest::newRow("trailing space") << "Build1.05" << "UPDATE TbVersion SET BBH='Build1.05 '" << "";
+    QTest::newRow("no version row") << "Build1.05" << "DELETE FROM TbVersion" << "";
+    // An old file whose version text was lost lacks the later tables: refused, untouched.
+    QTest::newRow("old file, other spelling") << "Build1.00" << "UPDATE TbVersion SET BBH='build1.00'"
+                                              << "不是本程序能识别的数据文件（缺少数据表“TbRental”的字段“";
+    QTest::newRow("old file, no version row") << "Build1.04" << "DELETE FROM TbVersion"
+                                              << "（缺少数据表“TbRental”的字段“ZLC”）";
 }
 
-void TestUpgrade::unknownBuildIsRefused()
+void TestUpgrade::unknownBuildText()
 {
+    QFETCH(QString, build);
     QFETCH(QString, statement);
-    QFETCH(QString, expected);
-    const QString path = oldFile(QStringLiteral("Build1.00"));
+    QFETCH(QString, refusal);
+    QString path;
+    if (build == Schema::CurrentBuild) {
+        path = m_made.filePath(QStringLiteral("current-%1.mdb").arg(QTest::currentDataTag()));
+        test::makeBlankFile(path);
+    } else {
+        path = oldFile(build);
+    }
     {
         Database db;
         db.open(path, test::DataPassword);
@@ -314,11 +329,20 @@ void TestUpgrade::unknownBuildIsRefused()
     const QByteArray was = digest(path);
     bool loggedIn = false;
     m_dm->hooks.login = [&] { return loggedIn = true; };
+    if (refusal.isEmpty()) {
+        QVERIFY(m_dm->OpenWorkingFile(path, true));
+        QVERIFY(loggedIn);
+        QVERIFY(m_steps.isEmpty());
+        QCOMPARE(m_finished, 0);
+        m_dm->DbBase->close();
+        QCOMPARE(digest(path), was);
+        return;
+    }
     try {
         m_dm->OpenWorkingFile(path, true);
         QFAIL("the file was opened");
     } catch (const EngineError &e) {
-        QVERIFY2(e.message().contains(expected), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(refusal), qPrintable(e.message()));
         QVERIFY2(e.message().contains(path), qPrintable(e.message()));
     }
     QVERIFY(!loggedIn);

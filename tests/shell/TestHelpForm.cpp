@@ -1,6 +1,7 @@
 #include "datastore/Globalvar.h"
 #include "shell/HelpForm.h"
 #include "support/MessageRecorder.h"
+#include "support/SourceDir.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ void TestHelpForm::cleanup()
 
 void TestHelpForm::installedPagesAreTheSources()
 {
-    const QDir source(qEnvironmentVariable("BRELVANTO_SOURCE_DIR") + QStringLiteral("/src/resources/help"));
+    const QDir source(brel::test::sourceDir() + QStringLiteral("/src/resources/help"));
     const QDir installed(installedHelpDir());
     const QStringList pages = source.entryList({QStringLiteral("*.htm")}, QDir::Files, QDir::Name);
     QVERIFY(pages.contains(THelpFm::entryPage()));

@@ -397,7 +397,12 @@ void TestMainFormNavigation::rightsGating()
     QTest::keyClick(m_form.data(), Qt::Key_F1);
     QVERIFY(m_lastManage);
     QTest::keyClick(m_form.data(), Qt::Key_F4);
-    QCOMPARE(m_messages->messages.size(), saleBrowse ? 1 : 0); // the sale window comes later
+    QVERIFY(m_messages->messages.isEmpty());
+    if (saleBrowse) {
+        // The program's own sale window.
+        QVERIFY(m_form->CurrentChild() != m_lastManage.data());
+        return;
+    }
     QCOMPARE(m_form->CurrentChild(), m_lastManage.data());
     QVERIFY(command("btnAdd")->isEnabled());
     QVERIFY(command("btnNext")->isEnabled());

@@ -1,14 +1,17 @@
 #pragma once
 
 // The real main window on a blank data file in a temporary program folder,
-// as the tests of the child windows drive it: the administrator is logged
-// in, the window is 1280x1024 and every message box is recorded.
+// on the program's own wiring, as the tests of the child windows drive it:
+// the administrator is logged in, the window is 1280x1024, every message
+// box is recorded and every file dialog a test has not scripted is cancelled.
 
+#include "app/ProgramWiring.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "shell/DesktopChildForm.h"
 #include "shell/MainForm.h"
 #include "shell/SettingObjects.h"
+#include "support/FileDialogRecorder.h"
 #include "support/MessageRecorder.h"
 #include "support/RegisterWindows.h"
 #include "support/TestFiles.h"
@@ -38,7 +41,10 @@ protected:
         m_settings = std::make_unique<TSettings>(m_dir->filePath(QStringLiteral("settings.ini")));
         m_settings->WriteBeginer(1);
         m_settings->WriteDefaultDb(file);
+        WireProgram(*m_dm);
+        // Over the real services: nothing may wait for a person.
         m_messages = std::make_unique<MessageRecorder>();
+        m_fileDialogs = std::make_unique<FileDialogRecorder>();
         m_dm->hooks.login = [] {
             setUser(1, QStringLiteral("admin"), QString(), "amdptg");
             return true;
@@ -48,6 +54,9 @@ protected:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
         QTRY_COMPARE(opened.count(), 1);
+        // The tests open their windows themselves, from an empty client panel.
+        QVERIFY(m_form->leaveCurrent());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         m_form->setWindowState(Qt::WindowNoState);
         m_form->resize(1280, 1024);
         QApplication::setActiveWindow(m_form);
@@ -58,9 +67,10 @@ protected:
     /// For cleanup(): closes everything and puts the program folder back.
     void stopMainWindow()
     {
-        TMainFm::ClearRegistrations();
         delete m_form.data();
+        m_fileDialogs.reset();
         m_messages.reset();
+        UnwireProgram();
         m_settings.reset();
         m_dm.reset();
         m_dir.reset();
@@ -110,6 +120,7 @@ protected:
     std::unique_ptr<TDM> m_dm;
     std::unique_ptr<TSettings> m_settings;
     std::unique_ptr<MessageRecorder> m_messages;
+    std::unique_ptr<FileDialogRecorder> m_fileDialogs; ///< cancels what a test has not scripted
     QPointer<TMainFm> m_form;
     QString m_programDir; ///< the built program folder, with the sample file
 };

@@ -15,4 +15,10 @@ public:
     bool notify(QObject *receiver, QEvent *event) override;
 };
 
+/// Qt's own texts (context menus, the print and file dialogs) in Chinese
+/// from Qt's translations, and a Chinese locale for calendars and date
+/// boxes whatever the machine's locale. Safe to call again. Returns false
+/// when Qt's Chinese translation is not installed.
+bool installChineseTexts();
+
 } // namespace brel

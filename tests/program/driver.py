@@ -1,0 +1,427 @@
+"""Drives the real program file from outside, as a user does.
+
+Each session gets a private X server, its own D-Bus session bus with the
+accessibility bus on it, a copy of the program folder, its own settings file
+and runtime folder. Windows and boxes are found through the accessibility
+interface by their roles and texts; clicks and keys go through the X server
+(xdotool), so modal dialogs behave as they do for a person.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+DEFAULT_TIMEOUT = 20.0
+
+
+class ProgramError(AssertionError):
+    pass
+
+
+def _start_x_server(workdir):
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=open(os.path.join(workdir, "xvfb.log"), "w"))
+    os.close(write_fd)
+    number = b""
+    with os.fdopen(read_fd, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise ProgramError("Xvfb did not start")
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
+
+
+def _start_session_bus(env):
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    address = bus.stdout.readline().decode().strip()
+    if not address:
+        raise ProgramError("no D-Bus session bus")
+    return bus, address
+
+
+class Session:
+    """One run of the program. Use as a context manager."""
+
+    def __init__(self, program_dir, data_file=None, settings=None, keep_on_failure=True):
+        self.workdir = tempfile.mkdtemp(prefix="brelvanto-program-")
+        self.app_dir = os.path.join(self.workdir, "app")
+        shutil.copytree(program_dir, self.app_dir)
+        self.program = os.path.join(self.app_dir, "brelvanto")
+        self.settings_file = os.path.join(self.workdir, "settings.ini")
+        self.runtime_dir = os.path.join(self.workdir, "runtime")
+        os.makedirs(self.runtime_dir, mode=0o700)
+        self.home = os.path.join(self.workdir, "home")
+        os.makedirs(self.home)
+        self.process = None
+        self._helpers = []
+        self.log_path = os.path.join(self.workdir, "program.log")
+        self.env = None
+        self._a11y = None
+        if settings:
+            self.write_settings(settings)
+
+    # -- set-up ---------------------------------------------------------
+
+    def write_settings(self, values):
+        lines = ["[Software]"]
+        with open(self.settings_file, "w", encoding="utf-8") as f:
+            f.write("[Software]\n")
+            for key, value in values.items():
+                f.write("Quorvane\\Brelvanto\\%s=%s\n" % (key, value))
+
+    def start_display(self):
+        xvfb, display = _start_x_server(self.workdir)
+        self._helpers.append(xvfb)
+        env = dict(os.environ)
+        for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "BRELVANTO_APP_DIR"):
+            env.pop(key, None)
+        env.update({
+            "DISPLAY": display,
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": self.runtime_dir,
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "BRELVANTO_SETTINGS": self.settings_file,
+            "BRELVANTO_SPLASH_MS": "0",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QT_ACCESSIBILITY": "1",
+            "NO_AT_BRIDGE": "0",
+            "LANG": "C.UTF-8",
+            "LC_ALL": "C.UTF-8",
+        })
+        bus, address = _start_session_bus(env)
+        self._helpers.append(bus)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._helpers.append(launcher)
+        self.env = env
+        # The accessibility library reads the bus addresses from this process's environment.
+        os.environ["DISPLAY"] = display
+        os.environ["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ["XDG_RUNTIME_DIR"] = self.runtime_dir
+        import pyatspi  # noqa: imported once the buses are known
+        self._a11y = pyatspi
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                self._a11y.Registry.getDesktop(0).childCount
+                break
+            except Exception:
+                time.sleep(0.2)
+
+    def start(self, args=()):
+        if self.env is None:
+            self.start_display()
+        self._log = open(self.log_path, "wb")
+        self.process = subprocess.Popen([self.program, *args], env=self.env, cwd=self.workdir,
+                                        stdout=self._log, stderr=subprocess.STDOUT)
+        return self
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, kind, value, tb):
+        if kind is not None:
+            self.screenshot("failure")
+            print("program folder kept in", self.workdir)
+            try:
+                with open(self.log_path, "rb") as f:
+                    print(f.read().decode("utf-8", "replace")[-4000:])
+            except OSError:
+                pass
+        self.stop()
+        if kind is None:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        return False
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        for helper in reversed(self._helpers):
+            if helper.poll() is None:
+                helper.terminate()
+                try:
+                    helper.wait(5)
+                except subprocess.TimeoutExpired:
+                    helper.kill()
+        self._helpers = []
+
+    def wait_exit(self, timeout=DEFAULT_TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise ProgramError("the program did not end within %s s" % timeout)
+
+    def log(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def screenshot(self, name):
+        if not self.env:
+            return None
+        path = os.path.join(self.workdir, name + ".xwd")
+        with open(path, "wb") as out:
+            subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=out, stderr=subprocess.DEVNULL)
+        return path
+
+    # -- finding --------------------------------------------------------
+
+    def application(self):
+        desktop = self._a11y.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            app = desktop.getChildAtIndex(i)
+            if app is not None and app.name == "Brelvanto":
+                return app
+        return None
+
+    def windows(self):
+        app = self.application()
+        if app is None:
+            return []
+        return [w for w in app if w is not None]
+
+    def _matches(self, node, role, name, contains, showing):
+        try:
+            if role is not None and node.getRoleName() != role:
+                return False
+            text = node.name or ""
+            if name is not None and text != name:
+                return False
+            if contains is not None and contains not in text:
+                return False
+            if showing and not node.getState().contains(self._a11y.STATE_SHOWING):
+                return False
+            return True
+        except Exception:
+            return False
+
+    def find_all(self, role=None, name=None, contains=None, within=None, showing=True):
+        found = []
+        roots = [within] if within is not None else self.windows()
+
+        def walk(node, depth):
+            if depth > 40:
+                return
+            try:
+                count = node.childCount
+            except Exception:
+                return
+            for i in range(count):
+                try:
+                    child = node.getChildAtIndex(i)
+                except Exception:
+                    continue
+                if child is None:
+                    continue
+                if self._matches(child, role, name, contains, showing):
+                    found.append(child)
+                if showing:
+                    try:
+                        if not child.getState().contains(self._a11y.STATE_SHOWING):
+                            continue
+                    except Exception:
+                        continue
+                walk(child, depth + 1)
+
+        for root in roots:
+            if self._matches(root, role, name, contains, showing):
+                found.append(root)
+            walk(root, 0)
+        return found
+
+    def wait_for(self, role=None, name=None, contains=None, within=None, timeout=DEFAULT_TIMEOUT, showing=True):
+        deadline = time.time() + timeout
+        while True:
+            found = self.find_all(role, name, contains, within, showing)
+            if found:
+                return found[0]
+            if self.process is not None and self.process.poll() is not None:
+                raise ProgramError("the program ended (status %s) while waiting for %s %r"
+                                   % (self.process.returncode, role, name or contains))
+            if time.time() > deadline:
+                raise ProgramError("no %s %r within %s s; windows: %s"
+                                   % (role, name or contains, timeout, [w.name for w in self.windows()]))
+            time.sleep(0.2)
+
+    def wait_gone(self, role=None, name=None, contains=None, timeout=DEFAULT_TIMEOUT):
+        deadline = time.time() + timeout
+        while self.find_all(role, name, contains):
+            if time.time() > deadline:
+                raise ProgramError("%s %r still there after %s s" % (role, name or contains, timeout))
+            time.sleep(0.2)
+
+    def window(self, name=None, contains=None, timeout=DEFAULT_TIMEOUT):
+        """A top-level window (frame, dialog or message box) by its caption."""
+        deadline = time.time() + timeout
+        while True:
+            for w in self.windows():
+                try:
+                    if not w.getState().contains(self._a11y.STATE_SHOWING):
+                        continue
+                    text = w.name or ""
+                except Exception:
+                    continue
+                if (name is not None and text == name) or (contains is not None and contains in text):
+                    return w
+            if time.time() > deadline:
+                raise ProgramError("no window %r within %s s; windows: %s"
+                                   % (name or contains, timeout, [w.name for w in self.windows()]))
+            time.sleep(0.2)
+
+    def message_box(self, timeout=DEFAULT_TIMEOUT):
+        """The message box shown now: (window, its text)."""
+        deadline = time.time() + timeout
+        while True:
+            for w in self.windows():
+                try:
+                    if w.getRoleName() == "alert" and w.getState().contains(self._a11y.STATE_SHOWING):
+                        labels = [l.name for l in self.find_all("label", within=w) if l.name]
+                        return w, "\n".join(labels)
+                except Exception:
+                    continue
+            if self.process is not None and self.process.poll() is not None:
+                raise ProgramError("the program ended (status %s) while waiting for a message"
+                                   % self.process.returncode)
+            if time.time() > deadline:
+                raise ProgramError("no message box within %s s; windows: %s"
+                                   % (timeout, [w.name for w in self.windows()]))
+            time.sleep(0.2)
+
+    def answer(self, button, contains=None, timeout=DEFAULT_TIMEOUT):
+        """Waits for a message box (whose text holds contains) and presses button."""
+        box, text = self.message_box(timeout)
+        if contains is not None and contains not in text:
+            raise ProgramError("message %r instead of one with %r" % (text, contains))
+        self.click(self.wait_for("push button", button, within=box))
+        return text
+
+    # -- acting ---------------------------------------------------------
+
+    def extents(self, node):
+        return node.queryComponent().getExtents(self._a11y.DESKTOP_COORDS)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def click(self, node, button=1, double=False):
+        x, y, w, h = self.extents(node)
+        if w <= 0 or h <= 0:
+            raise ProgramError("%s %r is not on screen" % (node.getRoleName(), node.name))
+        args = ["mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click"]
+        if double:
+            args += ["--repeat", "2", "--delay", "80"]
+        args.append(str(button))
+        self.xdotool(*args)
+        time.sleep(0.3)
+
+    def press(self, role, name, within=None, timeout=DEFAULT_TIMEOUT):
+        self.click(self.wait_for(role, name, within=within, timeout=timeout))
+
+    def key(self, *keys):
+        self.xdotool("key", "--delay", "60", *keys)
+        time.sleep(0.3)
+
+    def type_text(self, text):
+        """Types into the focused box; text beyond ASCII goes in through the
+        box's editable text, as an input method would put it."""
+        if all(ord(c) < 128 for c in text):
+            self.xdotool("type", "--delay", "20", text)
+        else:
+            node = self.focused()
+            editable = node.queryEditableText()
+            position = node.queryText().caretOffset
+            editable.insertText(position, text, len(text.encode("utf-8")))
+        time.sleep(0.2)
+
+    def focused(self):
+        for w in self.windows():
+            try:
+                if not w.getState().contains(self._a11y.STATE_ACTIVE):
+                    continue
+            except Exception:
+                continue
+            for node in self.find_all(within=w):
+                try:
+                    if node.getState().contains(self._a11y.STATE_FOCUSED):
+                        return node
+                except Exception:
+                    continue
+        raise ProgramError("nothing has the keyboard focus")
+
+    def fill(self, label, text, within=None):
+        """Clicks the box labelled label, selects what it holds and types text."""
+        box = self.box(label, within)
+        self.click(box)
+        self.key("ctrl+a", "BackSpace")
+        if text:
+            self.type_text(text)
+        return box
+
+    def box(self, label, within=None):
+        """The box whose label (its buddy) is label."""
+        for role in ("text", "password text", "combo box", "spin button"):
+            found = self.find_all(role, label, within=within)
+            if found:
+                return found[0]
+        raise ProgramError("no box labelled %r" % label)
+
+    def text_of(self, node):
+        try:
+            t = node.queryText()
+            return t.getText(0, t.characterCount)
+        except Exception:
+            return node.name or ""
+
+    def menu(self, *path):
+        """Opens a menu path from the main window's menu bar, e.g. menu("业务操作(B)", "退出")."""
+        frame = self.main_window()
+        first = self.wait_for("menu item", path[0], within=frame)
+        self.click(first)
+        for step in path[1:]:
+            item = self.wait_for("menu item", step)
+            self.click(item)
+
+    def main_window(self, timeout=DEFAULT_TIMEOUT):
+        return self.window(contains="Quorvane-Brelvanto", timeout=timeout)
+
+    def all_texts(self, within=None):
+        """Every name and description a user can see, for the language checks."""
+        texts = []
+        for node in self.find_all(within=within):
+            try:
+                if node.name:
+                    texts.append(node.name)
+            except Exception:
+                pass
+        return texts
+
+
+def login(session, password="", user=None):
+    dialog = session.window("系统登录")
+    if password:
+        session.fill("登录密码", password, within=dialog)
+    session.press("push button", "登录", within=dialog)
+    session.wait_gone("dialog", "系统登录")
+
+
+def close_tip_if_shown(session, timeout=3):
+    try:
+        tip = session.window(contains="小窍门", timeout=timeout)
+    except ProgramError:
+        return
+    session.press("push button", "关闭", within=tip)
+
+
+def quit_program(session, timeout=DEFAULT_TIMEOUT):
+    """退出 from the menu, the exit question answered with OK: the status."""
+    session.menu("业务操作(B)", "退出")
+    session.answer("确定", contains="您确定要退出")
+    return session.wait_exit(timeout)
