@@ -12,7 +12,9 @@ PACKAGES=(
   libzip-dev
   libxlsxwriter-dev zlib1g-dev
   fonts-wqy-microhei
-  xvfb xauth x11-utils
+  xvfb xauth x11-utils x11-apps
+  qt6-translations-l10n
+  dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
   python3 python3-pyftpdlib
   unzip poppler-utils
 )

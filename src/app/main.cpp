@@ -14,6 +14,7 @@ using namespace brel;
 
 int main(int argc, char *argv[])
 {
+    UseChineseSystemLocale();
     TApplication app(argc, argv);
 
     // A second start ends at once: nothing is made, shown or written.

@@ -343,7 +343,7 @@ void TPicBrowserFm::updateButtons()
 
 void TPicBrowserFm::btnAddClick()
 {
-    const QString file = FileDialogs::getOpenFileName(tr("选择房型图..."), QString(), {QStringLiteral(" (*.jpg)")});
+    const QString file = FileDialogs::getOpenFileName(tr("选择房型图..."), QString(), {tr("房型图 (*.jpg)")});
     if (file.isEmpty())
         return;
     AddPicture(file);

@@ -394,6 +394,9 @@ void TMainFm::ShowChild(TChildFm *child)
     if (PassId != 0)
         child->Tag = PassId;
     lbCaption->setText(child->windowTitle());
+    // Inside the main window the caption is no window title: name the form itself.
+    if (child->accessibleName().isEmpty())
+        child->setAccessibleName(child->windowTitle());
     if (DataSet *ds = child->NavigatorDataSet(); ds && DM())
         DM()->dsNavigator->setDataSet(ds);
     if (child->parentWidget() != pnClient)

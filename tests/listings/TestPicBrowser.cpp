@@ -246,7 +246,7 @@ void TestPicBrowser::addCopiesUnderNewNames()
         QTest::mouseClick(button(fm, "btnAdd"), Qt::LeftButton);
     QCOMPARE(dialogs.requests.size(), 3);
     QCOMPARE(dialogs.lastCaption(), QStringLiteral("选择房型图..."));
-    QCOMPARE(dialogs.requests.first().filters, QStringList{" (*.jpg)"});
+    QCOMPARE(dialogs.requests.first().filters, QStringList{QStringLiteral("房型图 (*.jpg)")});
 
     const QStringList names = fm.PictureNames();
     QCOMPARE(names.size(), 2);

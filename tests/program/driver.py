@@ -329,16 +329,30 @@ class Session:
         self.xdotool("key", "--delay", "60", *keys)
         time.sleep(0.3)
 
+    def focus_window(self, caption):
+        """Gives the keyboard to the top-level window whose caption holds
+        caption; without a window manager nobody else does when a dialog
+        closes."""
+        self.window(contains=caption)
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
+                             env=self.env, capture_output=True, text=True).stdout.split()
+        found = [i for i in ids
+                 if caption in subprocess.run(["xdotool", "getwindowname", i], env=self.env,
+                                              capture_output=True).stdout.decode("utf-8", "replace")]
+        if not found:
+            raise ProgramError("no X window named %r" % caption)
+        self.xdotool("windowfocus", "--sync", found[-1])
+        time.sleep(0.2)
+
+    def command_key(self, *keys):
+        """A key of the main window's command table."""
+        self.focus_window("Quorvane-Brelvanto")
+        self.key(*keys)
+
     def type_text(self, text):
-        """Types into the focused box; text beyond ASCII goes in through the
-        box's editable text, as an input method would put it."""
-        if all(ord(c) < 128 for c in text):
-            self.xdotool("type", "--delay", "20", text)
-        else:
-            node = self.focused()
-            editable = node.queryEditableText()
-            position = node.queryText().caretOffset
-            editable.insertText(position, text, len(text.encode("utf-8")))
+        """Types into the focused box, as a keyboard does; characters beyond
+        ASCII go through keysyms mapped for the moment, as xdotool does."""
+        self.xdotool("type", "--delay", "30", text)
         time.sleep(0.2)
 
     def focused(self):
@@ -355,6 +369,45 @@ class Session:
                 except Exception:
                     continue
         raise ProgramError("nothing has the keyboard focus")
+
+    def popup_items(self, opens, timeout=5.0):
+        """The item texts of a pop-up menu that opens does (a right click).
+        A pop-up is not a child of any window, so it is found as a screen
+        reader finds it: by the events its showing raises."""
+        from gi.repository import GLib
+        seen = []
+
+        def heard(event):
+            seen.append(event.source)
+
+        kinds = ["object:state-changed:showing", "object:state-changed:focused", "window:create",
+                 "object:children-changed"]
+        self._a11y.Registry.registerEventListener(heard, *kinds)
+        try:
+            opens()
+            self.key("Down")
+            deadline = time.time() + timeout
+            menu = None
+            context = GLib.MainContext.default()
+            while time.time() < deadline and menu is None:
+                while context.pending():
+                    context.iteration(False)
+                for source in seen:
+                    try:
+                        node = source
+                        if node.getRoleName() == "menu item":
+                            node = node.parent
+                        if node is not None and node.getRoleName() in ("popup menu", "menu"):
+                            menu = node
+                            break
+                    except Exception:
+                        continue
+                time.sleep(0.1)
+        finally:
+            self._a11y.Registry.deregisterEventListener(heard, *kinds)
+        if menu is None:
+            raise ProgramError("no pop-up menu appeared")
+        return [item.name for item in menu if item is not None and item.name]
 
     def fill(self, label, text, within=None):
         """Clicks the box labelled label, selects what it holds and types text."""
@@ -392,17 +445,17 @@ class Session:
     def main_window(self, timeout=DEFAULT_TIMEOUT):
         return self.window(contains="Quorvane-Brelvanto", timeout=timeout)
 
-    def all_texts(self, within=None):
-        """Every name and description a user can see, for the language checks."""
+    def all_texts(self, within=None, skip_roles=()):
+        """Every name a user can see, for the language checks; names of
+        nodes of skip_roles (a file list's entries, say) are left out."""
         texts = []
         for node in self.find_all(within=within):
             try:
-                if node.name:
+                if node.name and node.getRoleName() not in skip_roles:
                     texts.append(node.name)
             except Exception:
                 pass
         return texts
-
 
 def login(session, password="", user=None):
     dialog = session.window("系统登录")
@@ -425,3 +478,24 @@ def quit_program(session, timeout=DEFAULT_TIMEOUT):
     session.menu("业务操作(B)", "退出")
     session.answer("确定", contains="您确定要退出")
     return session.wait_exit(timeout)
+
+
+def dump(session, node, depth=0, out=None):
+    """The showing tree under node as indented lines, for finding one's way."""
+    lines = out if out is not None else []
+    for child in node:
+        if child is None:
+            continue
+        try:
+            if not child.getState().contains(session._a11y.STATE_SHOWING):
+                continue
+            role = child.getRoleName()
+            value = ""
+            if role in ("text", "combo box", "spin button", "password text"):
+                value = " = %r" % session.text_of(child)
+            lines.append("%s%s %r%s" % ("  " * depth, role, child.name, value))
+        except Exception:
+            continue
+        if role not in ("table", "tree table", "list"):
+            dump(session, child, depth + 1, lines)
+    return lines

@@ -197,6 +197,8 @@ DbPopupEdit::DbPopupEdit(QWidget *parent) : DbEdit(parent)
 {
     QAction *drop = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
     drop->setObjectName(QStringLiteral("dropDown"));
+    // The button's name, for whoever cannot see its arrow.
+    drop->setText(tr("展开选择"));
     connect(drop, &QAction::triggered, this, &DbPopupEdit::openPopup);
 }
 
@@ -288,7 +290,10 @@ void DbPopupEdit::finishPopup()
 
 DbDateEdit::DbDateEdit(QWidget *parent) : DbPopupEdit(parent)
 {
-    setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
+    // The form dates are typed in, in the clerk's words.
+    setPlaceholderText(tr("年-月-日"));
+    if (auto *drop = findChild<QAction *>(QStringLiteral("dropDown")))
+        drop->setText(tr("打开日历"));
 }
 
 QString DbDateEdit::textForValue(const QVariant &value) const

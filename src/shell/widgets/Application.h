@@ -21,4 +21,9 @@ public:
 /// when Qt's Chinese translation is not installed.
 bool installChineseTexts();
 
+/// Makes the machine's locale Chinese for this program, whatever it is set
+/// to: the texts Qt takes from it (the file dialog's dates) follow. Call
+/// before the application object is made.
+void UseChineseSystemLocale();
+
 } // namespace brel

@@ -1,0 +1,409 @@
+"""Scenarios of the real program file, each started as a user starts it.
+
+    python3 scenarios.py <Scenario>      (CTest runs each as program_<Scenario>)
+
+BRELVANTO_PROGRAM_DIR names the built program folder (copied for each run)
+and BRELVANTO_INSPECT the tool that reads a data file through the engine.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import driver  # noqa: E402
+from driver import ProgramError, Session  # noqa: E402
+
+PROGRAM_DIR = os.environ.get("BRELVANTO_PROGRAM_DIR", "")
+INSPECT = os.environ.get("BRELVANTO_INSPECT", "")
+SAMPLE = os.path.join("Data", "例子数据文件.mdb")
+# A word of a Latin alphabet in front of a clerk; the program's own name and
+# file paths are not words of the interface.
+ENGLISH = re.compile(r"[A-Za-z]{2,}")
+ALLOWED_LATIN = ("Quorvane", "Brelvanto", "admin", ".mdb", ".pdf", ".xlsx", "PDF", "Excel", "HTML", "XML",
+                 "Ctrl", "Shift", "Alt", "Del", "Esc", "Tab", "Enter", "Home", "End", "PgUp", "PgDn")
+
+
+def inspect(data_file, statement):
+    """Rows of a SELECT on a data file, read through the engine."""
+    done = subprocess.run([INSPECT, data_file, statement], capture_output=True)
+    if done.returncode != 0:
+        raise AssertionError("inspect failed: %s" % done.stderr.decode("utf-8", "replace"))
+    text = done.stdout.decode("utf-8")
+    return [line.split("\t") for line in text.splitlines()]
+
+
+def english_words(texts):
+    found = []
+    for text in texts:
+        # File patterns of the dialogs' file types are no words.
+        cleaned = re.sub(r"\(\*\.[^)]*\)", "", text)
+        for allowed in ALLOWED_LATIN:
+            cleaned = cleaned.replace(allowed, "")
+        # Paths shown as they are (the working file in the caption and boxes).
+        cleaned = re.sub(r"/[^\s“”）)]*", "", cleaned)
+        # The status line's clock keeps its AM/PM marker.
+        cleaned = re.sub(r"时间：\d\d:\d\d [AP]M", "", cleaned)
+        words = ENGLISH.findall(cleaned)
+        if words:
+            found.append((text, words))
+    return found
+
+
+class ProgramCase(unittest.TestCase):
+    maxDiff = None
+
+    def setUp(self):
+        if not PROGRAM_DIR or not os.path.isfile(os.path.join(PROGRAM_DIR, "brelvanto")):
+            self.fail("BRELVANTO_PROGRAM_DIR does not name the built program folder")
+        self.seen_texts = []
+
+    def session(self, **kwargs):
+        return Session(PROGRAM_DIR, **kwargs)
+
+    def remember_texts(self, session, within=None, files_listed=False):
+        """Keeps every accessible text shown now for the language check; a
+        file dialog's entries and boxes are names of files, not words."""
+        skip = ("table cell", "list item", "tree item", "text") if files_listed else ()
+        self.seen_texts.extend(session.all_texts(within, skip))
+
+    def assertNoEnglish(self):
+        self.assertEqual(english_words(self.seen_texts), [])
+
+    def start_as_administrator(self, s):
+        s.start()
+        driver.login(s)
+        driver.close_tip_if_shown(s)
+        s.main_window()
+
+    def save_through_dialog(self, s, caption, path):
+        """The real save dialog: its file name box, typed, then 保存."""
+        dialog = s.window(caption)
+        self.remember_texts(s, dialog, files_listed=True)
+        name_box = s.box("文件名：", within=dialog) if s.find_all("text", "文件名：", within=dialog) else None
+        if name_box is None:
+            name_box = s.find_all("text", within=dialog)[-1]
+        s.click(name_box)
+        s.key("ctrl+a", "BackSpace")
+        s.type_text(path)
+        s.key("Return")
+        s.wait_gone("dialog", caption)
+
+    def open_through_dialog(self, s, caption, path):
+        self.save_through_dialog(s, caption, path)
+
+
+class ClerkLetsAHouse(ProgramCase):
+    """A clerk registers a house for rent, finds it, matches requests, lets
+    it, prints its receipt to PDF and exports the search grid."""
+
+    def test_registers_lets_prints_and_exports(self):
+        with self.session() as s:
+            self.start_as_administrator(s)
+            data = os.path.join(s.app_dir, SAMPLE)
+            before = inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0]
+
+            # F1, 新增, the form, 保存.
+            s.command_key("F1")
+            s.wait_for("label", "房屋出租管理")
+            s.press("push button", "新增")
+            receipt = s.text_of(s.box("收件号"))
+            self.assertRegex(receipt, r"^\d{8}$")
+            s.fill("房屋地址", "洛阳市洛龙区开元大道99号测试小区1号楼101室")
+            region = s.box("区域")
+            s.click(region)
+            s.key("ctrl+a", "BackSpace")
+            s.type_text("洛龙区")
+            s.fill("建筑面积", "88")
+            s.fill("租金", "1800")
+            s.fill("联系人", "赵先生")
+            s.fill("联系人电话", "13800001111")
+            self.remember_texts(s)
+            s.press("push button", "保存")
+            time.sleep(1)
+            row = inspect(data, "SELECT FWDZ, ZJ, ZTW, LXR, LRR FROM TbRental WHERE SJH='%s'" % receipt)
+            self.assertEqual(len(row), 1, "the house was not saved")
+            self.assertEqual(row[0][0], "洛阳市洛龙区开元大道99号测试小区1号楼101室")
+            self.assertEqual(float(row[0][1]), 1800.0)
+            self.assertEqual(row[0][2:], ["00", "赵先生", "admin"])
+            self.assertEqual(int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0]), int(before) + 1)
+
+            # The registration receipt for the owner, to PDF through the real save dialog.
+            # The print button's menu: 出租信息公告, 出租登记回执, 出租完成存档.
+            s.press("push button", "打印")
+            s.key("Down", "Down", "Return")
+            s.wait_for("push button", "导出PDF", timeout=30)
+            self.remember_texts(s)
+            pdf = os.path.join(s.workdir, "回执.pdf")
+            s.press("push button", "导出PDF")
+            self.save_through_dialog(s, "导出PDF", pdf)
+            deadline = time.time() + 20
+            while not os.path.exists(pdf) and time.time() < deadline:
+                time.sleep(0.2)
+            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
+            self.assertIn(receipt, text)
+
+            # 出租单查询: the house by its receipt number.
+            s.command_key("F2")
+            s.wait_for("label", "房屋出租查询")
+            s.press("radio button", "按收件号查询：")
+            s.fill("收件号", receipt)
+            s.press("push button", "查询(F)")
+            grid = s.wait_for("table", "查询结果")
+            deadline = time.time() + 10
+            while grid.queryTable().nRows != 1 and time.time() < deadline:
+                time.sleep(0.2)
+            cells = grid.queryTable()
+            self.assertEqual(cells.nRows, 1)
+            self.assertEqual(cells.getAccessibleAt(0, 0).name, receipt)
+            self.remember_texts(s)
+
+            # Matching requests to rent by district.
+            s.press("check box", "配对条件")
+            criteria = s.wait_for("list", "配对条件")
+            district = s.wait_for(name="按 区域", within=criteria)
+            s.click(district)
+            s.key("space")
+            s.press("push button", "配对(M)")
+            tables = s.find_all("table")
+            matches = [t for t in tables if t.name != "查询结果"]
+            self.assertTrue(matches, "no match grid")
+            match_grid = matches[0].queryTable()
+            deadline = time.time() + 10
+            while match_grid.nRows == 0 and time.time() < deadline:
+                time.sleep(0.2)
+            self.assertGreater(match_grid.nRows, 0, "no request matched")
+            first = match_grid.getAccessibleAt(0, 0)
+            wanted = first.name
+            s.click(first, double=True)
+            s.wait_for("label", "房屋求租管理")
+            self.assertEqual(s.text_of(s.box("收件号")), wanted)
+
+            # Back to the house: let it.
+            s.command_key("F2")
+            s.wait_for("label", "房屋出租查询")
+            grid = s.wait_for("table", "查询结果")
+            s.click(grid.queryTable().getAccessibleAt(0, 0), double=True)
+            s.wait_for("label", "房屋出租管理")
+            self.assertEqual(s.text_of(s.box("收件号")), receipt)
+            s.press("push button", "房屋出租")
+            s.fill("承租人姓名", "钱女士")
+            s.press("push button", "保存")
+            time.sleep(1)
+            row = inspect(data, "SELECT ZTW, CZJG, YJJE, SLR, SLRQ FROM TbRental WHERE SJH='%s'" % receipt)[0]
+            self.assertEqual(row[0], "01")
+            self.assertEqual(float(row[1]), 1800.0)
+            rate = float(inspect(data, "SELECT CSZ FROM TbFee WHERE ID=3")[0][0])
+            self.assertAlmostEqual(float(row[2]), round(1800.0 * rate / 100, 2), places=2)
+            self.assertEqual(row[3], "admin")
+            self.assertEqual(row[4][:10], time.strftime("%Y-%m-%d"))
+
+            # The search grid to a workbook through the real save dialog.
+            s.command_key("F2")
+            s.wait_for("label", "房屋出租查询")
+            s.press("radio button", "全部")
+            s.press("push button", "查询(F)")
+            time.sleep(1)
+            shown = s.wait_for("table", "查询结果").queryTable().nRows
+            book = os.path.join(s.workdir, "出租单.xlsx")
+            s.press("push button", "导出数据")
+            self.save_through_dialog(s, "当前显示数据导出到...", book)
+            deadline = time.time() + 20
+            while not os.path.exists(book) and time.time() < deadline:
+                time.sleep(0.2)
+            with zipfile.ZipFile(book) as z:
+                names = z.namelist()
+                strings = z.read("xl/sharedStrings.xml").decode("utf-8") if "xl/sharedStrings.xml" in names else ""
+                sheet = z.read("xl/worksheets/sheet1.xml").decode("utf-8")
+            self.assertIn(receipt, strings + sheet)
+            self.assertGreaterEqual(sheet.count("<row"), shown)
+
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
+
+class AdministratorDataFiles(ProgramCase):
+    """The administrator backs up the working file, restores a copy, makes a
+    new data file and switches to it, and adds a floor-plan picture; every
+    file is chosen in the real dialogs."""
+
+    def test_backup_restore_new_file_and_picture(self):
+        with self.session() as s:
+            self.start_as_administrator(s)
+            data = os.path.join(s.app_dir, SAMPLE)
+            houses = inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0]
+
+            # Backup through the real save dialog.
+            s.menu("系统操作(S)", "数据文件维护")
+            s.wait_for("label", "数据文件维护")
+            self.remember_texts(s)
+            backup = os.path.join(s.workdir, "备份", "办公备份.mdb")
+            os.makedirs(os.path.dirname(backup))
+            s.press("push button", "数据文件备份")
+            self.save_through_dialog(s, "当前数据文件备份到...", backup)
+            self.assertIn("数据文件备份成功", s.answer("确定"))
+            self.assertEqual(inspect(backup, "SELECT COUNT(*) FROM TbRental")[0][0], houses)
+
+            # Restore: a copy of the backup lands in the working file's folder.
+            copy = os.path.join(s.workdir, "备份", "分店数据.mdb")
+            with open(backup, "rb") as src, open(copy, "wb") as dst:
+                dst.write(src.read())
+            s.press("push button", "数据文件恢复")
+            self.open_through_dialog(s, "恢复数据文件...", copy)
+            self.assertIn("数据文件恢复成功", s.answer("确定"))
+            restored = os.path.join(s.app_dir, "Data", "分店数据.mdb")
+            self.assertEqual(inspect(restored, "SELECT COUNT(*) FROM TbRental")[0][0], houses)
+
+            # A new data file from the blank template, then made the working file.
+            s.menu("系统操作(S)", "设置工作数据文件")
+            s.wait_for("label", "工作数据文件设置")
+            self.remember_texts(s)
+            s.press("push button", "新建数据文件", within=s.wait_for("panel", "新建数据文件"))
+            dialog = s.window("新建数据文件")
+            self.remember_texts(s, dialog)
+            s.fill("文件名称：", "新办公", within=dialog)
+            s.press("push button", "确定", within=dialog)
+            self.assertIn("新建数据文件成功", s.answer("确定"))
+            new_file = os.path.join(s.app_dir, "Data", "新办公.mdb")
+            self.assertTrue(os.path.isfile(new_file))
+            s.press("push button", "浏览...")
+            self.open_through_dialog(s, "设置当前工作数据文件...", new_file)
+            s.press("push button", "保存", within=s.wait_for("panel", "设置数据文件"))
+            driver.login(s)
+            s.window(contains="新办公.mdb")
+            self.assertEqual(inspect(new_file, "SELECT COUNT(*) FROM TbRental")[0][0], "0")
+
+            # A floor plan for a new house on the new file.
+            s.command_key("F1")
+            s.wait_for("label", "房屋出租管理")
+            s.press("push button", "新增")
+            receipt = s.text_of(s.box("收件号"))
+            s.fill("房屋地址", "洛阳市西工区中州路1号")
+            s.fill("租金", "1500")
+            s.fill("联系人", "孙先生")
+            s.press("push button", "保存")
+            time.sleep(1)
+            plan = os.path.join(s.workdir, "备份", "平面图.jpg")
+            with open(os.path.join(s.app_dir, "Picture", "fxt01.jpg"), "rb") as src, open(plan, "wb") as dst:
+                dst.write(src.read())
+            s.press("push button", "看房型图(0)")
+            browser = s.window("房型图查看")
+            self.remember_texts(s, browser)
+            s.press("push button", "＋房型图", within=browser)
+            self.open_through_dialog(s, "选择房型图...", plan)
+            s.wait_for("list item", contains="平面图", within=browser, timeout=10)
+            s.focus_window("房型图查看")
+            s.key("Escape")
+            s.wait_gone("dialog", "房型图查看")
+            s.wait_for("push button", "看房型图(1)", timeout=10)
+            s.press("push button", "保存", within=s.wait_for("tool bar", "工具栏"))
+            time.sleep(1)
+            row = inspect(new_file, "SELECT FXT FROM TbRental WHERE SJH='%s'" % receipt)
+            self.assertEqual(len(row), 1)
+            self.assertTrue(row[0][0], "the floor plan was not recorded")
+            for name in row[0][0].replace(";", ",").split(","):
+                if name.strip():
+                    self.assertTrue(os.path.isfile(os.path.join(s.app_dir, "Picture", name.strip())), name)
+
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
+class EveryWindowAndExit(ProgramCase):
+    """Every window of the command table opens once; Qt's own texts (a text
+    box's context menu) are Chinese; then 退出 ends the program with status 0."""
+
+    WINDOWS = [
+        ("业务操作(B)", "出租单管理", "房屋出租管理"),
+        ("业务操作(B)", "出租单查询", "房屋出租查询"),
+        ("业务操作(B)", "跟踪报警", "房屋出租报警查询"),
+        ("业务操作(B)", "出售单管理", "房屋出售管理"),
+        ("业务操作(B)", "出售单查询", "房屋出售查询"),
+        ("业务操作(B)", "房屋求租管理", "房屋求租管理"),
+        ("业务操作(B)", "房屋求租查询", "房屋求租查询"),
+        ("业务操作(B)", "房屋求购管理", "房屋求购管理"),
+        ("业务操作(B)", "房屋求购查询", "房屋求购查询"),
+        ("系统操作(S)", "设置工作数据文件", "工作数据文件设置"),
+        ("系统操作(S)", "系统参数设置", "系统参数"),
+        ("系统操作(S)", "修改登录密码", "密码修改"),
+        ("系统操作(S)", "数据文件维护", "数据文件维护"),
+        ("系统操作(S)", "操作日志查询", "操作日志"),
+        ("报表查询(R)", "收件统计报表", "收件统计报表"),
+        ("工具(T)", "按揭贷款计算器", "按揭贷款计算器"),
+    ]
+
+    # The statistics of the sample file's current month may be empty.
+    EXPECTED_MESSAGES = ("没有出租数据！无法查看此报表。",)
+
+    def test_every_window_then_exit(self):
+        with self.session() as s:
+            self.start_as_administrator(s)
+            for menu, item, caption in self.WINDOWS:
+                with self.subTest(window=item):
+                    s.menu(menu, item)
+                    s.wait_for("label", contains=caption, timeout=30)
+                    # A window may say first that it has nothing to show yet.
+                    if [w for w in s.windows() if w.getRoleName() == "alert"]:
+                        box, text = s.message_box()
+                        self.seen_texts.append(text)
+                        self.assertIn(text, self.EXPECTED_MESSAGES, "the message %r at %s" % (text, item))
+                        s.click(s.wait_for("push button", within=box))
+                    self.remember_texts(s)
+
+            # A text box's own context menu, in Chinese.
+            s.menu("业务操作(B)", "出租单查询")
+            s.wait_for("label", "房屋出租查询")
+            items = s.popup_items(lambda: s.click(s.box("收件号"), button=3))
+            s.key("Escape")
+            self.assertIn("撤销", " ".join(items))
+            self.assertIn("粘贴", " ".join(items))
+            self.seen_texts.extend(items)
+
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
+class DamagedWorkingFile(ProgramCase):
+    """The recorded working file is damaged: the program says so in Chinese
+    and the administrator chooses another working file and works on."""
+
+    def test_damaged_file_leads_to_choosing_another(self):
+        with self.session() as s:
+            damaged = os.path.join(s.app_dir, "Data", "损坏.mdb")
+            with open(os.path.join(s.app_dir, SAMPLE), "rb") as src:
+                head = src.read(4096)
+            with open(damaged, "wb") as out:
+                out.write(head[:1024] + bytes(3072) + os.urandom(8192))
+            s.write_settings({"Beginer": "1", "DefaultDb": damaged})
+            s.start()
+            box, text = s.message_box()
+            self.seen_texts.append(text)
+            self.assertIn("损坏.mdb", text)
+            s.click(s.wait_for("push button", "确定", within=box))
+            s.wait_for("label", "工作数据文件设置")
+            self.remember_texts(s)
+            s.press("push button", "浏览...")
+            self.open_through_dialog(s, "设置当前工作数据文件...", os.path.join(s.app_dir, SAMPLE))
+            s.press("push button", "保存", within=s.wait_for("panel", "设置数据文件"))
+            driver.login(s)
+            driver.close_tip_if_shown(s)
+            s.window(contains="例子数据文件.mdb")
+            s.command_key("F1")
+            s.wait_for("label", "房屋出租管理")
+            self.assertEqual(driver.quit_program(s), 0)
+        # The next start opens the file chosen.
+        self.assertNoEnglish()
+
+if __name__ == "__main__":
+    names = sys.argv[1:]
+    suite = unittest.TestSuite()
+    loader = unittest.TestLoader()
+    for name in names:
+        suite.addTests(loader.loadTestsFromTestCase(globals()[name]))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    sys.exit(0 if result.wasSuccessful() else 1)
