@@ -368,6 +368,19 @@ class EveryWindowAndExit(ProgramCase):
         self.assertNoEnglish()
 
 
+class QuitFromTheFirstWindow(ProgramCase):
+    """The sample file has follow-ups due: the alert window is the first
+    window; quitting from it ends the program with status 0."""
+
+    def test_quit_from_the_alert_window(self):
+        with self.session() as s:
+            self.start_as_administrator(s)
+            s.wait_for("label", "房屋出租报警查询")
+            self.remember_texts(s)
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 class DamagedWorkingFile(ProgramCase):
     """The recorded working file is damaged: the program says so in Chinese
     and the administrator chooses another working file and works on."""
