@@ -343,6 +343,12 @@ class EveryWindowAndExit(ProgramCase):
     def test_every_window_then_exit(self):
         with self.session() as s:
             self.start_as_administrator(s)
+            # Every menu's every item, shown or not.
+            bar = s.wait_for("menu bar", "主菜单")
+            items = [n.name for n in s.find_all("menu item", within=bar, showing=False) if n.name]
+            self.assertIn("退出", items)
+            self.assertIn("数据文件维护", items)
+            self.seen_texts.extend(items)
             for menu, item, caption in self.WINDOWS:
                 with self.subTest(window=item):
                     s.menu(menu, item)
