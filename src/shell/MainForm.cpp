@@ -15,9 +15,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
 #include <QScreen>
@@ -397,6 +399,12 @@ void TMainFm::ShowChild(TChildFm *child)
     // Inside the main window the caption is no window title: name the form itself.
     if (child->accessibleName().isEmpty())
         child->setAccessibleName(child->windowTitle());
+    // The typing box of a list box is named by the list's label too.
+    for (QLabel *label : child->findChildren<QLabel *>()) {
+        auto *list = qobject_cast<QComboBox *>(label->buddy());
+        if (list && list->lineEdit() && list->lineEdit()->accessibleName().isEmpty())
+            list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char('：')).trimmed());
+    }
     if (DataSet *ds = child->NavigatorDataSet(); ds && DM())
         DM()->dsNavigator->setDataSet(ds);
     if (child->parentWidget() != pnClient)

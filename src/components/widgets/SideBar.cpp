@@ -29,6 +29,7 @@ int SideBar::addGroup(const QString &caption)
     button->setAutoRaise(false);
     auto *list = new QListWidget(this);
     list->setObjectName(QStringLiteral("sideItems%1").arg(index));
+    list->setAccessibleName(caption);
     list->setViewMode(QListView::IconMode);
     // Grid cells as wide as the bar: one item per line, centred.
     list->setFlow(QListView::LeftToRight);
