@@ -258,6 +258,13 @@ class AdministratorDataFiles(ProgramCase):
             self.assertIn("数据文件恢复成功", s.answer("确定"))
             restored = os.path.join(s.app_dir, "Data", "分店数据.mdb")
             self.assertEqual(inspect(restored, "SELECT COUNT(*) FROM TbRental")[0][0], houses)
+            # Again, over the copy restored before: asked first, then replaced.
+            os.truncate(restored, 0)
+            s.press("push button", "数据文件恢复")
+            self.open_through_dialog(s, "恢复数据文件...", copy)
+            self.assertIn("已存在，是否覆盖", s.answer("是"))
+            self.assertIn("数据文件恢复成功", s.answer("确定"))
+            self.assertEqual(inspect(restored, "SELECT COUNT(*) FROM TbRental")[0][0], houses)
 
             # A new data file from the blank template, then made the working file.
             s.menu("系统操作(S)", "设置工作数据文件")
@@ -360,6 +367,17 @@ class EveryWindowAndExit(ProgramCase):
                         self.assertIn(text, self.EXPECTED_MESSAGES, "the message %r at %s" % (text, item))
                         s.click(s.wait_for("push button", within=box))
                     self.remember_texts(s)
+
+            # The dialogs of the tool bar and the help menu.
+            s.press("push button", "同步数据", within=s.wait_for("tool bar", "工具栏"))
+            sync = s.window("同步房屋信息数据")
+            self.remember_texts(s, sync)
+            s.press("push button", "取消", within=sync)
+            s.wait_gone("dialog", "同步房屋信息数据")
+            s.menu("帮助(H)", "软件使用小窍门")
+            tip = s.window(contains="小窍门")
+            self.remember_texts(s, tip)
+            s.press("push button", "关闭", within=tip)
 
             # A text box's own context menu, in Chinese.
             s.menu("业务操作(B)", "出租单查询")

@@ -20,6 +20,8 @@ FileDialogs::Result FileDialogHandler::ask(const FileDialogs::Request &request)
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    // Room for the names, sizes and dates of a data folder without cutting them.
+    dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 460)));
 
     FileDialogs::Result result;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
