@@ -203,10 +203,10 @@ Statement::Statement(Database &db, const Sql &sql) : m_db(db)
     if (positional.size() != sql.values.size()) {
         sqlite3_finalize(m_stmt);
         m_stmt = nullptr;
-        throw EngineError(tr("SQL 语句的参数个数（%1）与值的个数（%2）不符：\n%3")
+        qWarning("statement: %s", qPrintable(sql.fullText()));
+        throw EngineError(tr("程序内部错误：数据库语句的参数个数（%1）与值的个数（%2）不符，没有执行。")
                               .arg(positional.size())
-                              .arg(sql.values.size())
-                              .arg(sql.fullText()));
+                              .arg(sql.values.size()));
     }
     for (int i = 0; i < positional.size(); ++i)
         bind(positional.at(i), sql.values.at(i));
