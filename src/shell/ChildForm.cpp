@@ -63,7 +63,13 @@ void TChildFm::showEvent(QShowEvent *event)
 void TChildFm::keyPressEvent(QKeyEvent *event)
 {
     // A child window is not a dialog to its user: Escape must not hide it and
-    // Enter must not press a button. Skip QDialog's handling of both.
+    // Enter must not press a button. Skip QDialog's handling of both. Shown
+    // on its own (a printed sheet's preview), Escape closes it, as a window
+    // without a title bar to close it by must be.
+    if (isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

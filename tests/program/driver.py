@@ -349,11 +349,27 @@ class Session:
         self.focus_window("Quorvane-Brelvanto")
         self.key(*keys)
 
-    def type_text(self, text):
+    def type_text(self, text, delay=30):
         """Types into the focused box, as a keyboard does; characters beyond
         ASCII go through keysyms mapped for the moment, as xdotool does."""
-        self.xdotool("type", "--delay", "30", text)
+        self.xdotool("type", "--delay", str(delay), text)
         time.sleep(0.2)
+
+    def type_into(self, box, text, attempts=4):
+        """Clicks box, empties it and types text, then reads it back: a
+        character typed through a keysym mapped for the moment can be lost
+        on a busy machine, so a box that does not read text is typed again,
+        slower."""
+        delay = 30
+        for _ in range(attempts):
+            self.click(box)
+            self.key("ctrl+a", "BackSpace")
+            if text:
+                self.type_text(text, delay)
+            if self.text_of(box) == text:
+                return box
+            delay *= 3
+        raise ProgramError("the box reads %r after typing %r" % (self.text_of(box), text))
 
     def focused(self):
         for w in self.windows():
@@ -410,13 +426,8 @@ class Session:
         return [item.name for item in menu if item is not None and item.name]
 
     def fill(self, label, text, within=None):
-        """Clicks the box labelled label, selects what it holds and types text."""
-        box = self.box(label, within)
-        self.click(box)
-        self.key("ctrl+a", "BackSpace")
-        if text:
-            self.type_text(text)
-        return box
+        """Types text into the box labelled label, replacing what it holds."""
+        return self.type_into(self.box(label, within), text)
 
     def box(self, label, within=None):
         """The box whose label (its buddy) is label."""

@@ -87,9 +87,7 @@ class ProgramCase(unittest.TestCase):
         name_box = s.box("文件名：", within=dialog) if s.find_all("text", "文件名：", within=dialog) else None
         if name_box is None:
             name_box = s.find_all("text", within=dialog)[-1]
-        s.click(name_box)
-        s.key("ctrl+a", "BackSpace")
-        s.type_text(path)
+        s.type_into(name_box, path)
         s.key("Return")
         s.wait_gone("dialog", caption)
 
@@ -114,10 +112,7 @@ class ClerkLetsAHouse(ProgramCase):
             receipt = s.text_of(s.box("收件号"))
             self.assertRegex(receipt, r"^\d{8}$")
             s.fill("房屋地址", "洛阳市洛龙区开元大道99号测试小区1号楼101室")
-            region = s.box("区域")
-            s.click(region)
-            s.key("ctrl+a", "BackSpace")
-            s.type_text("洛龙区")
+            s.type_into(s.box("区域"), "洛龙区")
             s.fill("建筑面积", "88")
             s.fill("租金", "1800")
             s.fill("联系人", "赵先生")
@@ -146,6 +141,10 @@ class ClerkLetsAHouse(ProgramCase):
                 time.sleep(0.2)
             text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
             self.assertIn(receipt, text)
+            # The preview stands on its own: Escape closes it.
+            s.focus_window("房屋出租登记回执")
+            s.key("Escape")
+            s.wait_gone(name="房屋出租登记回执")
 
             # 出租单查询: the house by its receipt number.
             s.command_key("F2")
@@ -194,13 +193,14 @@ class ClerkLetsAHouse(ProgramCase):
             s.fill("承租人姓名", "钱女士")
             s.press("push button", "保存")
             time.sleep(1)
-            row = inspect(data, "SELECT ZTW, CZJG, YJJE, SLR, SLRQ FROM TbRental WHERE SJH='%s'" % receipt)[0]
+            row = inspect(data, "SELECT ZTW, CZJG, YJJE, SLR, SLRQ, CZRXM FROM TbRental WHERE SJH='%s'" % receipt)[0]
             self.assertEqual(row[0], "01")
             self.assertEqual(float(row[1]), 1800.0)
             rate = float(inspect(data, "SELECT CSZ FROM TbFee WHERE ID=3")[0][0])
             self.assertAlmostEqual(float(row[2]), round(1800.0 * rate / 100, 2), places=2)
             self.assertEqual(row[3], "admin")
             self.assertEqual(row[4][:10], time.strftime("%Y-%m-%d"))
+            self.assertEqual(row[5], "钱女士")
 
             # The search grid to a workbook through the real save dialog.
             s.command_key("F2")
