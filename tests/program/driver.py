@@ -21,6 +21,14 @@ class ProgramError(AssertionError):
     pass
 
 
+def wait_until(condition, timeout=DEFAULT_TIMEOUT):
+    """Polls condition until it holds or timeout seconds pass; its last answer."""
+    deadline = time.time() + timeout
+    while not condition() and time.time() < deadline:
+        time.sleep(0.2)
+    return condition()
+
+
 def _start_x_server(workdir):
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(

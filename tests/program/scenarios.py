@@ -136,9 +136,7 @@ class ClerkLetsAHouse(ProgramCase):
             pdf = os.path.join(s.workdir, "回执.pdf")
             s.press("push button", "导出PDF")
             self.save_through_dialog(s, "导出PDF", pdf)
-            deadline = time.time() + 20
-            while not os.path.exists(pdf) and time.time() < deadline:
-                time.sleep(0.2)
+            driver.wait_until(lambda: os.path.exists(pdf))
             text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
             self.assertIn(receipt, text)
             # The preview stands on its own: Escape closes it.
@@ -153,9 +151,7 @@ class ClerkLetsAHouse(ProgramCase):
             s.fill("收件号", receipt)
             s.press("push button", "查询(F)")
             grid = s.wait_for("table", "查询结果")
-            deadline = time.time() + 10
-            while grid.queryTable().nRows != 1 and time.time() < deadline:
-                time.sleep(0.2)
+            driver.wait_until(lambda: grid.queryTable().nRows == 1, 10)
             cells = grid.queryTable()
             self.assertEqual(cells.nRows, 1)
             self.assertEqual(cells.getAccessibleAt(0, 0).name, receipt)
@@ -172,9 +168,7 @@ class ClerkLetsAHouse(ProgramCase):
             matches = [t for t in tables if t.name != "查询结果"]
             self.assertTrue(matches, "no match grid")
             match_grid = matches[0].queryTable()
-            deadline = time.time() + 10
-            while match_grid.nRows == 0 and time.time() < deadline:
-                time.sleep(0.2)
+            driver.wait_until(lambda: match_grid.nRows > 0, 10)
             self.assertGreater(match_grid.nRows, 0, "no request matched")
             first = match_grid.getAccessibleAt(0, 0)
             wanted = first.name
@@ -212,9 +206,7 @@ class ClerkLetsAHouse(ProgramCase):
             book = os.path.join(s.workdir, "出租单.xlsx")
             s.press("push button", "导出数据")
             self.save_through_dialog(s, "当前显示数据导出到...", book)
-            deadline = time.time() + 20
-            while not os.path.exists(book) and time.time() < deadline:
-                time.sleep(0.2)
+            driver.wait_until(lambda: os.path.exists(book))
             with zipfile.ZipFile(book) as z:
                 names = z.namelist()
                 strings = z.read("xl/sharedStrings.xml").decode("utf-8") if "xl/sharedStrings.xml" in names else ""
