@@ -3,6 +3,7 @@
 #include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/OperationLog.h"
 #include "datastore/PasswordHash.h"
 #include "datastore/Rights.h"
 
@@ -73,7 +74,8 @@ bool CheckUserPassword(int id, const QString &typed)
         // login over: a file that cannot be written stays as it was.
         try {
             storePassword(id, typed);
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
+            LogDroppedError(QCoreApplication::translate("Login", "登录密码未能改存为加密形式，下次登录再试"), e);
         }
     }
     return true;

@@ -135,6 +135,7 @@ void TSyncFm::synchronise()
     m_outcome = SyncWorkingFile(events);
     // The windows show the file as the exchange left it, on the same rows
     // where those are still there.
+    QString notShown;
     for (const auto &[ds, id] : reopen) {
         if (!ds || ds->isActive())
             continue;
@@ -142,8 +143,11 @@ void TSyncFm::synchronise()
             ds->open();
             if (id > 0)
                 ds->locate(id);
-        } catch (const EngineError &) {
-            // The window shows no rows until its query runs again.
+        } catch (const EngineError &e) {
+            // That window shows no rows until its query runs again; the
+            // clerk is told why after the exchange's own message.
+            if (notShown.isEmpty())
+                notShown = e.message();
         }
     }
     QApplication::restoreOverrideCursor();
@@ -152,6 +156,8 @@ void TSyncFm::synchronise()
     btnOk->setFocus();
     if (!m_outcome.message.isEmpty())
         Messages::information(m_outcome.message);
+    if (!notShown.isEmpty())
+        Messages::error(tr("同步后当前窗口的数据未能重新读取，请重新查询。\n%1").arg(notShown));
 }
 
 void TSyncFm::Run(QWidget *parent)
