@@ -627,10 +627,10 @@ void TestSheets::sheetsComeInReceiptOrder_data()
     QTest::addColumn<IdList>("ids");
     QTest::addColumn<QStringList>("receipts");
     QTest::newRow("menu") << "atRentalRelease" << IdList()
-                          << QStringList{"00000099", "00000101", "00000102", "00000103", "00000150"};
+                          << QStringList{"00000100", "00000101", "00000102", "00000103", "00000160"};
     QTest::newRow("selection handed in another order")
-        << "atRentalReturn" << IdList(QStringList{"150", "102", "99", "101"})
-        << QStringList{"00000099", "00000101", "00000102", "00000150"};
+        << "atRentalReturn" << IdList(QStringList{"99", "102", "150", "101"})
+        << QStringList{"00000100", "00000101", "00000102", "00000160"};
     QTest::newRow("requests") << "atQQRentalRelease" << IdList() << QStringList{"00000300", "00000301"};
 }
 
@@ -639,10 +639,11 @@ void TestSheets::sheetsComeInReceiptOrder()
     QFETCH(QString, command);
     QFETCH(IdList, ids);
     QFETCH(QStringList, receipts);
-    // Entered after the others, numbered around them.
-    addRental(150, "00000150", "00", QString());
-    addRental(99, "00000099", "00", QString());
-    exec("INSERT INTO TbQRental (ID, SJH, LRR, LRRQ) VALUES (299, '00000300', '张三', '2003-01-16')");
+    // Receipt numbers against the order of the rows: the first row has the
+    // highest number, the last ones the lowest.
+    addRental(99, "00000160", "00", QString());
+    addRental(150, "00000100", "00", QString());
+    exec("INSERT INTO TbQRental (ID, SJH, LRR, LRRQ) VALUES (302, '00000300', '张三', '2003-01-16')");
     const Sheet sheet = *SheetOfCommand(command);
     if (ids)
         PrintSheet(sheet, ids);
