@@ -426,9 +426,12 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         bool saleCommission;
     };
     static const Part parts[] = {
-        {"SLR", "房屋出租小计", "TbRental", "SLRQ", true, false},  {"LRR", "出租信息登记", "TbRental", "LRRQ", false, false},
-        {"SLR", "房屋出售小计", "TbSale", "SLRQ", true, true},     {"LRR", "出售信息登记", "TbSale", "LRRQ", false, false},
-        {"LRR", "求租信息登记", "TbQRental", "LRRQ", false, false}, {"LRR", "求购信息登记", "TbQBuy", "LRRQ", false, false},
+        {"SLR", "房屋出租小计", "TbRental", "SLRQ", true, false},
+        {"LRR", "出租信息登记", "TbRental", "LRRQ", false, false},
+        {"SLR", "房屋出售小计", "TbSale", "SLRQ", true, true},
+        {"LRR", "出售信息登记", "TbSale", "LRRQ", false, false},
+        {"LRR", "求租信息登记", "TbQRental", "LRRQ", false, false},
+        {"LRR", "求购信息登记", "TbQBuy", "LRRQ", false, false},
     };
     QStringList selects;
     QVariantList values;
@@ -448,9 +451,9 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         values << first << last;
         // Rental commissions are kept in 元, sale commissions in 万元 (the
         // unit of the price): the report adds them up in 元.
-        const QString commission = !part.deals                ? QStringLiteral("0")
+        const QString commission = !part.deals            ? QStringLiteral("0")
                                    : part.saleCommission ? QStringLiteral("ROUND(SUM(YJJE) * 10000, 4)")
-                                                          : QStringLiteral("SUM(YJJE)");
+                                                         : QStringLiteral("SUM(YJJE)");
         selects << QStringLiteral("SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 WHERE %5 GROUP BY %1")
                        .arg(who, tx(part.category), commission,
                             QString::fromLatin1(part.table), where.join(QStringLiteral(" AND ")));

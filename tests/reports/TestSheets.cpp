@@ -443,6 +443,21 @@ Register registerOf(Sheet sheet)
             buy ? "atQBuySearch" : "atQRentalSearch", nullptr, true};
 }
 
+/// Notice 0, receipt 1, archive 2: also the place of its search print item.
+int kindOf(Sheet sheet)
+{
+    switch (sheet) {
+    case Sheet::RentalRelease:
+    case Sheet::SaleRelease:
+    case Sheet::QQRentalRelease:
+    case Sheet::QBuyRelease: return 0;
+    case Sheet::RentalSave:
+    case Sheet::SaleSave: return 2;
+    default: break;
+    }
+    return 1;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Entry)
@@ -534,7 +549,7 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
     setUser(userId, userName, own, flags.toLatin1().constData());
 
     const SheetInfo &info = SheetOf(sheet);
-    const int kind = int(sheet) < 3 ? int(sheet) : int(sheet) < 6 ? int(sheet) - 3 : (int(sheet) - 6) % 2;
+    const int kind = kindOf(sheet);
     switch (entry) {
     case Entry::Menu:
     case Entry::Pdf:
