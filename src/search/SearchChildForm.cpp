@@ -166,6 +166,11 @@ void TSearchChildFm::buildMenu()
     pSimple->setCheckable(true);
     pDetail->setCheckable(true);
     pmRecord->addSeparator();
+    // The cells as they are shown, as Ctrl+C copies them.
+    pCopy = item("pCopy", tr("复制"));
+    pCopy->setShortcut(QKeySequence::Copy);
+    pCopy->setShortcutContext(Qt::WidgetShortcut);
+    pmRecord->addSeparator();
     pAdd = item("pAdd", tr("新添"));
     pEdit = item("pEdit", tr("修改"));
     pDel = item("pDel", tr("删除"));
@@ -184,6 +189,7 @@ void TSearchChildFm::buildMenu()
 
     connect(pSimple, &QAction::triggered, this, &TSearchChildFm::ShowSimpleView);
     connect(pDetail, &QAction::triggered, this, &TSearchChildFm::ShowDetailedView);
+    connect(pCopy, &QAction::triggered, dgSearch, &DataGrid::copySelection);
     for (const auto &[action, button] : navigatorItems()) {
         connect(action, &QAction::triggered, this, [button = button] {
             if (TMainFm *main = TMainFm::instance()) {

@@ -93,7 +93,7 @@ public:
     QAction *pSimple = nullptr, *pDetail = nullptr, *pAdd = nullptr, *pEdit = nullptr, *pDel = nullptr,
             *pSave = nullptr, *pCancel = nullptr, *pFirst = nullptr, *pPrev = nullptr, *pNext = nullptr,
             *pLast = nullptr, *pRefresh = nullptr, *pPrintRelease = nullptr, *pPrintReturn = nullptr,
-            *pPrintSave = nullptr;
+            *pPrintSave = nullptr, *pCopy = nullptr;
 
     // ---------------------------------------------------------------- hooks
     /// Narrows 新增, 修改, 删除 and the print items for the current row of

@@ -138,10 +138,15 @@ QStringList TestShownTexts::readBy(const QString &path, DataGrid *grid, int colu
                 out << QGuiApplication::clipboard()->text();
             }
         }
-    } else if (path == QLatin1String("copy rows")) {
+    } else if (path == QLatin1String("copy rows") || path == QLatin1String("copy item")) {
         grid->selectAll();
-        QTest::keySequence(grid, QKeySequence::Copy);
-        QTest::keyRelease(grid, Qt::Key_Control);
+        if (path == QLatin1String("copy item")) {
+            QGuiApplication::clipboard()->clear();
+            qobject_cast<TSearchChildFm *>(m_form->CurrentChild())->pCopy->trigger();
+        } else {
+            QTest::keySequence(grid, QKeySequence::Copy);
+            QTest::keyRelease(grid, Qt::Key_Control);
+        }
         for (const QString &line : QGuiApplication::clipboard()->text().split(QLatin1Char('\n')))
             out << line.split(QLatin1Char('\t')).value(shownPosition(grid, column));
     } else if (path == QLatin1String("filter list")) {
@@ -183,11 +188,11 @@ void TestShownTexts::everyPathShowsTheCell_data()
     QTest::addColumn<QString>("flags");
     QTest::addColumn<QStringList>("phones");
     QTest::addColumn<QStringList>("addresses");
-    const QStringList paths = {"cell", "tool tip", "copy", "copy rows", "filter list", "export"};
+    const QStringList paths = {"cell", "tool tip", "copy", "copy rows", "copy item", "filter list", "export"};
     for (bool match : {false, true}) {
         for (const QString &path : paths) {
-            // The main window exports the search grid.
-            if (match && path == QLatin1String("export"))
+            // The main window exports the search grid; its pop-up menu copies.
+            if (match && (path == QLatin1String("export") || path == QLatin1String("copy item")))
                 continue;
             for (const Reader &r : readers()) {
                 QTest::addRow("%s, %s, %s", match ? "match grid" : "search grid", qPrintable(path), r.name)
