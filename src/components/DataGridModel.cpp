@@ -1,6 +1,7 @@
 #include "components/DataGridModel.h"
 
 #include "base/Messages.h"
+#include "datastore/OperationLog.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -99,7 +100,9 @@ void DataGridModel::reset()
         int known = 0;
         try {
             known = m_dataSet->availableRows(m_probeRows);
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
+            // The full count below says what is wrong, to the user.
+            TraceFallback("rows probed before counting", e);
             known = -1;
         }
         if (known >= 0 && known < m_probeRows) {

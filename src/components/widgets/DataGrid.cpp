@@ -4,6 +4,7 @@
 #include "components/DataSetExport.h"
 #include "components/GridExport.h"
 #include "components/SettingsStore.h"
+#include "datastore/OperationLog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -391,7 +392,9 @@ bool DataGrid::setFilter(int column, const QString &field, const QVariant &value
         Messages::error(e.message());
         try {
             reopenWithFilters();
-        } catch (const EngineError &) {
+        } catch (const EngineError &again) {
+            // The clerk has been told of the first error; this one is for whoever looks into it.
+            LogDroppedError(tr("筛选出错后，去掉筛选的查询也未能打开"), again);
         }
         return false;
     }
