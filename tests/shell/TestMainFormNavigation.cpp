@@ -533,19 +533,28 @@ void TestMainFormNavigation::recordLogEntries()
     command("btnNext")->trigger();
     command("btnEdit")->trigger();
     command("btnCancel")->trigger();
+    // Cancelled rows were never stored: nothing is logged for them.
+    QCOMPARE(logLines(), QStringList());
+    command("btnEdit")->trigger();
+    command("btnSave")->trigger();
     // The delete entry comes before the question, so a cancelled delete is logged too.
     m_messages->setNextAnswer(Messages::Answer::Cancel);
     command("btnDel")->trigger();
+    command("btnAdd")->trigger();
+    m_lastManage->rows->setValue(QStringLiteral("SJH"), QStringLiteral("00000003"));
+    command("btnSave")->trigger();
     const QString user = QStringLiteral("O'Brien 张");
-    const QStringList expected = keepLog ? QStringList{user + QStringLiteral("|新增出租单| "),
-                                                       user + QStringLiteral("|修改出租单|收件号：00000002"),
-                                                       user + QStringLiteral("|删除出租单|收件号：00000002")}
+    const QStringList expected = keepLog ? QStringList{user + QStringLiteral("|修改出租单|收件号：00000002"),
+                                                       user + QStringLiteral("|删除出租单|收件号：00000002"),
+                                                       user + QStringLiteral("|新增出租单| ")}
                                          : QStringList{};
     QCOMPARE(logLines(), expected);
-    // A search window's rows are not logged.
+    // A search window's rows are not logged; the edit it hands over is, once saved.
     command("atRentalSearch")->trigger();
     command("btnEdit")->trigger();
-    QCOMPARE(logLines().size(), expected.size() + (keepLog ? 1 : 0)); // the edit went to the rental window
+    QCOMPARE(logLines().size(), expected.size());
+    command("btnSave")->trigger();
+    QCOMPARE(logLines().size(), expected.size() + (keepLog ? 1 : 0));
 }
 
 void TestMainFormNavigation::historyButtons()
