@@ -145,7 +145,7 @@ void TestMainFormWork::windowsAfterLogin()
 }
 
 namespace {
-enum Way { OtherWindow, Login, Quit };
+enum Way { OtherWindow, Login, Quit, StepAway };
 }
 
 void TestMainFormWork::leavingARowBeingTyped_data()
@@ -154,7 +154,7 @@ void TestMainFormWork::leavingARowBeingTyped_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("row");
 
-    const QList<QPair<Way, const char *>> ways = {{OtherWindow, "other window"}, {Login, "login"}, {Quit, "quit"}};
+    const QList<QPair<Way, const char *>> ways = {{OtherWindow, "other window"}, {Login, "login"}, {Quit, "quit"}, {StepAway, "step away"}};
     const QList<QPair<Messages::Answer, const char *>> answers = {
         {Messages::Answer::Yes, "是"}, {Messages::Answer::No, "否"}, {Messages::Answer::Cancel, "取消"}};
     for (const auto &way : ways)
@@ -199,6 +199,7 @@ void TestMainFormWork::leavingARowBeingTyped()
         m_messages->answers.prepend(Messages::Answer::Ok); // 确定 to the exit question
         m_form->close();
         break;
+    case StepAway: command("atAlway")->trigger(); break;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -231,6 +232,7 @@ void TestMainFormWork::leavingARowBeingTyped()
         QCOMPARE(m_form->CurrentChild(), window.data());
         QCOMPARE(rows()->state(), typing);
         QCOMPARE(logins, 0);
+        QVERIFY(!m_form->AwayMode);
         if (answer == int(Messages::Answer::Yes))
             QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("联系人")));
         return;
@@ -248,6 +250,11 @@ void TestMainFormWork::leavingARowBeingTyped()
         break;
     case Quit:
         QVERIFY(m_form.isNull() || !m_form->isVisible());
+        break;
+    case StepAway:
+        QVERIFY(m_form->AwayMode);
+        QCOMPARE(m_form->CurrentChild(), window.data());
+        QCOMPARE(rows()->state(), DataSet::State::Browse);
         break;
     }
 }
