@@ -1,6 +1,8 @@
 #include "shell/MainForm.h"
 
 #include "base/Messages.h"
+#include "components/DataGridModel.h"
+#include "components/widgets/DataGrid.h"
 #include "components/widgets/SideBar.h"
 #include "datastore/Alerts.h"
 #include "datastore/DataModule.h"
@@ -267,6 +269,7 @@ void TMainFm::Relogin()
 {
     // The row being typed belongs to whoever typed it: settled before
     // somebody else may take over the window.
+    const int before = CurrentUser.Id;
     if (!loginDialog() || !SettleUnsavedRow() || !loginDialog()(true))
         return;
     // The rights of whoever logged in, from none; the working file and the
@@ -274,6 +277,35 @@ void TMainFm::Relogin()
     LoadRights(CurrentUser.Id);
     ApplyRights();
     ShowLoginStatus();
+    QString remake;
+    if (CurrentUser.Id != before) {
+        // A search window lays out its columns for the user it was made for
+        // (the administrator reads the full addresses): another user gets
+        // his own, made anew, and nothing of the previous user's searches.
+        for (auto it = m_kept.begin(); it != m_kept.end();) {
+            if (it.value() && it.value() != m_currentChild) {
+                it.value()->deleteLater();
+                it = m_kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_currentChild && m_currentChild->SearchHistory()) {
+            TChildFm *old = m_currentChild;
+            const QString command = old->property("command").toString();
+            if (leaveCurrent()) {
+                m_kept.remove(command);
+                old->deleteLater();
+                remake = command;
+            }
+        }
+    }
+    if (!remake.isEmpty() && mayOpen(remake)) {
+        if (remake == QLatin1String("atAlertSearch"))
+            OpenAlertSearch(true);
+        else
+            OpenChild(remake);
+    }
     applyLoginToWindows();
 }
 
@@ -314,12 +346,12 @@ void TMainFm::applyLoginToWindows()
             refused->deleteLater();
         }
     }
-    if (!m_currentChild) {
+    if (!m_currentChild)
         OpenFirstWindow();
-    } else {
-        // Masks and record commands for the new user, on every box and grid.
-        for (QWidget *w : m_currentChild->findChildren<QWidget *>())
-            w->update();
+    // The grids show their cells anew, masked for the new user.
+    for (TChildFm *window : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
+        for (DataGrid *grid : window->findChildren<DataGrid *>())
+            grid->gridModel()->sync();
     }
     RefreshToolbar();
 }

@@ -1,7 +1,10 @@
+#include "components/DataGridModel.h"
 #include "components/widgets/DataBoxes.h"
+#include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Rights.h"
+#include "search/SearchChildForm.h"
 #include "shell/DesktopChildForm.h"
 #include "shell/MainForm.h"
 #include "support/MainWindowFixture.h"
@@ -66,7 +69,7 @@ qint64 TestMainFormWork::addRental(const QString &receiptNo, const QString &bran
 {
     return insertRow(*m_dm, QStringLiteral("TbRental"),
                      {{QStringLiteral("SJH"), receiptNo}, {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
-                      {QStringLiteral("ZJ"), 1500.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
+                      {QStringLiteral("DGDZ"), QStringLiteral("解放路")}, {QStringLiteral("ZJ"), 1500.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
                       {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
                       {QStringLiteral("SSFD"), branch}, {QStringLiteral("LRR"), QStringLiteral("admin")},
                       {QStringLiteral("LRRQ"), QDate::currentDate()}, {QStringLiteral("CZJG"), 0.0},
@@ -75,7 +78,7 @@ qint64 TestMainFormWork::addRental(const QString &receiptNo, const QString &bran
 
 void TestMainFormWork::windowsAfterLogin_data()
 {
-    QTest::addColumn<QString>("before");  // the window the administrator left open
+    QTest::addColumn<QString>("before");  // the windows the administrator opened, the last left open
     QTest::addColumn<QString>("revoked"); // a right the clerk lacks: "column group", empty for none
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QString>("after");   // the window shown after the login, empty for none
@@ -91,7 +94,12 @@ void TestMainFormWork::windowsAfterLogin_data()
     QTest::newRow("sale search, clerk may not browse") << "atSaleSearch" << "LLQX 2" << false << "atRentalManage" << 1;
     QTest::newRow("rent requests, clerk may not add") << "atQRentalManage" << "XZQX 3" << true << "atQRentalManage" << 0;
     QTest::newRow("buy requests, clerk may add") << "atQBuyManage" << "" << true << "atQBuyManage" << 1;
-    QTest::newRow("rental search, clerk may browse") << "atRentalSearch" << "" << true << "atRentalSearch" << -1;
+    // Search windows are made anew for another user: their columns are laid out for the user they serve.
+    QTest::newRow("rental search, clerk may browse") << "atRentalSearch" << "" << false << "atRentalSearch" << -1;
+    QTest::newRow("rental search behind 系统参数, clerk may browse")
+        << "atRentalSearch atBaseInfo" << "" << false << "atRentalManage" << 1;
+    QTest::newRow("rental search behind 系统参数, clerk may not browse")
+        << "atRentalSearch atBaseInfo" << "LLQX 1" << false << "" << 0;
     QTest::newRow("loan calculator, clerk") << "atLoan" << "" << true << "atLoan" << 0;
 }
 
@@ -110,8 +118,21 @@ void TestMainFormWork::windowsAfterLogin()
         const QStringList parts = revoked.split(QLatin1Char(' '));
         m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbRes SET %1=0 WHERE YHID=7 AND Sort=?").arg(parts[0]), {parts[1].toInt()}));
     }
-    command(before.toLatin1().constData())->trigger();
-    QCOMPARE(currentCommand(), before);
+    QPointer<TSearchChildFm> search;
+    for (const QString &opened : before.split(QLatin1Char(' '))) {
+        command(opened.toLatin1().constData())->trigger();
+        QCOMPARE(currentCommand(), opened);
+        if (opened == QLatin1String("atRentalSearch")) {
+            search = qobject_cast<TSearchChildFm *>(m_form->CurrentChild());
+            search->SetAreaIndex(0);
+            search->btnStart->click();
+            search->pDetail->trigger();
+            QCOMPARE(search->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
+            // The administrator sees the full address.
+            QCOMPARE(search->dgSearch->gridModel()->cellText(0, search->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
+                     QStringLiteral("解放路12号"));
+        }
+    }
     QPointer<TChildFm> window = m_form->CurrentChild();
     m_messages->clear();
 
@@ -125,6 +146,8 @@ void TestMainFormWork::windowsAfterLogin()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
     QCOMPARE(window.isNull(), !kept);
+    // Nor is the administrator's search window, shown or kept behind, handed to the clerk.
+    QVERIFY(search.isNull());
     QCOMPARE(currentCommand(), after);
     if (kept)
         QCOMPARE(m_form->CurrentChild(), window.data());
@@ -138,9 +161,22 @@ void TestMainFormWork::windowsAfterLogin()
         QVERIFY(!command("btnEdit")->isEnabled());
     }
     // A window the clerk may not open is not there to come back to either.
+    const QString last = before.section(QLatin1Char(' '), -1);
     if (!kept && !revoked.isEmpty()) {
-        command(before.toLatin1().constData())->trigger();
-        QVERIFY(currentCommand() != before);
+        command(last.toLatin1().constData())->trigger();
+        QVERIFY(currentCommand() != last);
+    }
+    // Where the administrator searched, the clerk searching reads only the rough address.
+    if (before.startsWith(QLatin1String("atRentalSearch")) && revoked.isEmpty()) {
+        command("atRentalSearch")->trigger();
+        auto *now = qobject_cast<TSearchChildFm *>(m_form->CurrentChild());
+        QVERIFY(now);
+        now->SetAreaIndex(0);
+        now->btnStart->click();
+        now->pDetail->trigger();
+        QCOMPARE(now->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
+        QCOMPARE(now->dgSearch->gridModel()->cellText(0, now->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
+                 QStringLiteral("解放路"));
     }
 }
 
