@@ -341,10 +341,15 @@ void TMainFm::applyLoginToWindows()
     if (m_currentChild && !mayOpen(m_currentChild->property("command").toString())) {
         TChildFm *refused = m_currentChild;
         const QString command = refused->property("command").toString();
-        if (leaveCurrent() && m_kept.value(command) == refused) {
-            m_kept.remove(command);
-            refused->deleteLater();
+        if (!leaveCurrent()) {
+            // Its own checks would keep it, but it is not the new user's to
+            // use: it goes with what could not be saved (it has said why).
+            forgetChild(refused);
+            lbCaption->clear();
+            refused->hide();
         }
+        m_kept.remove(command);
+        refused->deleteLater();
     }
     if (!m_currentChild)
         OpenFirstWindow();

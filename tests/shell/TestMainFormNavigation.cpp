@@ -629,6 +629,17 @@ void TestMainFormNavigation::relogin()
     QCOMPARE(panel->text(), QStringLiteral("登录用户：王五"));
     // The current window and the working file stay.
     QCOMPARE(m_form->CurrentChild(), current);
+
+    // Once the clerk may no longer browse rentals, the window goes even when it would refuse to close.
+    m_dm->ExecSql(Sql("UPDATE TbRes SET LLQX=0 WHERE YHID=7 AND Sort=1"));
+    QPointer<ManageWindow> refusing = current;
+    refusing->refuseClose = true;
+    command("atLogin")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(refusing.isNull());
+    QCOMPARE(m_form->CurrentChild(), nullptr);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), nullptr);
+    QVERIFY(m_form->lbCaption->text().isEmpty());
 }
 
 void TestMainFormNavigation::stepAwayAndResume()
