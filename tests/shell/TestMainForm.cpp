@@ -492,6 +492,10 @@ void TestMainForm::helpWindowStandsOverTheMainWindow()
     QVERIFY(help->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(THelpFm::instance(), nullptr);
+    // Left open, it goes with the main window: the program does not linger on as a help window.
+    QVERIFY(ShowHelp());
+    delete m_form.data();
+    QCOMPARE(THelpFm::instance(), nullptr);
 }
 
 void TestMainForm::logWindowThroughItsBinding()
