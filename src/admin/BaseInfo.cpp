@@ -1,5 +1,6 @@
 #include "admin/BaseInfo.h"
 
+#include "admin/Login.h"
 #include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
@@ -165,8 +166,13 @@ void TUserAccounts::beforeUserPost(DataSet::PostVeto *veto)
     // What was typed is stored as the login stores it; a stored hash stays as it is.
     const QString passwordField = QStringLiteral("YHMM");
     const QString password = QUser->asText(passwordField);
-    if (!PasswordHash::isHashed(password))
-        QUser->setValue(passwordField, PasswordHash::hash(password));
+    if (PasswordHash::isHashed(password))
+        return;
+    if (!CheckPasswordLength(password)) {
+        veto->abandon = true;
+        return;
+    }
+    QUser->setValue(passwordField, PasswordHash::hash(password));
 }
 
 } // namespace brel

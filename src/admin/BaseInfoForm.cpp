@@ -3,6 +3,7 @@
 #include "ui_BaseInfoForm.h"
 
 #include "admin/Login.h"
+#include "admin/LoginDialog.h"
 #include "base/Messages.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
@@ -14,12 +15,31 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QLineEdit>
 
 namespace brel {
 
 namespace {
 
 const QString PasswordField = QStringLiteral("YHMM");
+
+/// The users grid's password editor, saying the limit like every password
+/// box; the length is checked when the row is saved, so nothing is cut.
+class UserPasswordDelegate : public PasswordDelegate {
+public:
+    explicit UserPasswordDelegate(QObject *parent)
+        : PasswordDelegate(32767, parent)
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = PasswordDelegate::createEditor(parent, option, index);
+        if (auto *box = qobject_cast<QLineEdit *>(editor))
+            ShowPasswordLimit(box);
+        return editor;
+    }
+};
 
 /// A grid that is typed into in place, without the search windows' filters.
 void setUpEditGrid(DataGrid *grid, const GridColumns &columns, const QString &name)
@@ -89,7 +109,7 @@ void TBaseInfoFm::setUpUsersPage()
         if (column == password)
             text = QStringLiteral("*");
     });
-    dgUser->setItemDelegateForColumn(password, new PasswordDelegate(MaxPasswordLength, dgUser));
+    dgUser->setItemDelegateForColumn(password, new UserPasswordDelegate(dgUser));
     m_branches = new PickListDelegate(dgUser);
     dgUser->setItemDelegateForColumn(dgUser->columnOfField(QStringLiteral("SSFD")), m_branches);
     dgUser->setDataSource(dsUser);

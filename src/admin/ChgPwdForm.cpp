@@ -1,6 +1,7 @@
 #include "admin/ChgPwdForm.h"
 
 #include "admin/Login.h"
+#include "admin/LoginDialog.h"
 #include "base/Messages.h"
 
 #include <QFrame>
@@ -34,8 +35,8 @@ TChgPwdFm::TChgPwdFm(QWidget *parent)
     edOldPwd = passwordBox(QStringLiteral("edOldPwd"), pnDesktop);
     edNewPwd = passwordBox(QStringLiteral("edNewPwd"), pnDesktop);
     edCkPwd = passwordBox(QStringLiteral("edCkPwd"), pnDesktop);
-    edNewPwd->setMaxLength(MaxPasswordLength);
-    edCkPwd->setMaxLength(MaxPasswordLength);
+    for (QLineEdit *box : {edOldPwd, edNewPwd, edCkPwd})
+        ShowPasswordLimit(box);
     btnOk = new QPushButton(tr("确定"), pnDesktop);
     btnOk->setObjectName(QStringLiteral("btnOk"));
 
@@ -50,7 +51,7 @@ TChgPwdFm::TChgPwdFm(QWidget *parent)
     grid->addWidget(edOldPwd, 0, 1);
     grid->addWidget(label(tr("新密码："), edNewPwd), 1, 0, Qt::AlignRight);
     grid->addWidget(edNewPwd, 1, 1);
-    grid->addWidget(new QLabel(tr("（不能超过10个字符或者数字）"), pnDesktop), 1, 2);
+    grid->addWidget(new QLabel(tr("（%1）").arg(PasswordLengthNote()), pnDesktop), 1, 2);
     grid->addWidget(label(tr("新密码校验："), edCkPwd), 2, 0, Qt::AlignRight);
     grid->addWidget(edCkPwd, 2, 1);
     grid->addWidget(new QLabel(tr("（必须与新密码相同）"), pnDesktop), 2, 2);
@@ -69,6 +70,10 @@ void TChgPwdFm::changePassword()
     case PasswordChange::WrongOld:
         Messages::warning(tr("原密码错误，请重新输入"));
         edOldPwd->setFocus(Qt::OtherFocusReason);
+        break;
+    case PasswordChange::TooLong:
+        Messages::warning(tr("新密码不能超过%1个字符，请重新输入。").arg(MaxPasswordLength));
+        edNewPwd->setFocus(Qt::OtherFocusReason);
         break;
     case PasswordChange::Mismatch:
         Messages::warning(tr("新密码与新密码校验输入不相同，请重新输入"));

@@ -1,13 +1,22 @@
 #include "admin/Login.h"
 
+#include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/OperationLog.h"
 #include "datastore/PasswordHash.h"
 #include "datastore/Rights.h"
+
+#include <QCoreApplication>
 
 namespace brel {
 
 namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("brel::Login", text);
+}
 
 QString storedPassword(int id)
 {
@@ -31,8 +40,29 @@ QList<LoginUser> LoginUsers()
     return users;
 }
 
+QString PasswordLengthNote()
+{
+    return tr("最多%1个字符").arg(MaxPasswordLength);
+}
+
+bool PasswordLengthFits(const QString &password)
+{
+    // Characters as a clerk counts them: one for each, also beyond the 16-bit range.
+    return password.size() <= MaxPasswordLength || password.toUcs4().size() <= MaxPasswordLength;
+}
+
+bool CheckPasswordLength(const QString &password)
+{
+    if (PasswordLengthFits(password))
+        return true;
+    Messages::warning(tr("密码不能超过%1个字符，请重新输入。").arg(MaxPasswordLength));
+    return false;
+}
+
 bool CheckUserPassword(int id, const QString &typed)
 {
+    if (!PasswordLengthFits(typed))
+        return false;
     // A missing user reads as an empty password; it must not let anyone in.
     if (!DM()->HasRows(Sql(QStringLiteral("SELECT Id FROM TbUser WHERE Id=?"), {id})))
         return false;
@@ -44,7 +74,8 @@ bool CheckUserPassword(int id, const QString &typed)
         // login over: a file that cannot be written stays as it was.
         try {
             storePassword(id, typed);
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
+            LogDroppedError(QCoreApplication::translate("Login", "登录密码未能改存为加密形式，下次登录再试"), e);
         }
     }
     return true;
@@ -64,6 +95,8 @@ PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, c
 {
     if (!PasswordHash::verify(oldPwd, storedPassword(CurrentUser.Id)))
         return PasswordChange::WrongOld;
+    if (!PasswordLengthFits(newPwd) || !PasswordLengthFits(checkPwd))
+        return PasswordChange::TooLong;
     if (PasswordHash::foldCase(newPwd) != PasswordHash::foldCase(checkPwd))
         return PasswordChange::Mismatch;
     storePassword(CurrentUser.Id, checkPwd);

@@ -21,24 +21,35 @@ struct LoginUser {
 QList<LoginUser> LoginUsers();
 
 /// True when typed is the password of user id (compared without regard to
-/// the case of A to Z). A password still stored in plain text is replaced by
-/// its hash on success. Engine errors pass on.
+/// the case of A to Z). A password longer than MaxPasswordLength is never
+/// one. A password still stored in plain text is replaced by its hash on
+/// success. Engine errors pass on.
 bool CheckUserPassword(int id, const QString &typed);
 
 /// Makes user id the logged-in user: CurrentUser.Id, YHXM (name), YHMM
 /// (typed) and SSFD (read from TbUser). Rights are loaded separately.
 void SetCurrentUser(int id, const QString &name, const QString &typed);
 
+/// Longest password, in characters, that any password box takes: the login,
+/// 修改登录密码 and the users grid share it. The stored hash has one length
+/// whatever the password's, so the limit only keeps typing within reason.
+inline constexpr int MaxPasswordLength = 64;
+
+/// "最多64个字符": what every password box says about its length.
+QString PasswordLengthNote();
+/// True when password is at most MaxPasswordLength characters long.
+bool PasswordLengthFits(const QString &password);
+/// PasswordLengthFits, showing the warning that says the limit when it fails.
+bool CheckPasswordLength(const QString &password);
+
 /// Outcome of a password change by the logged-in user.
-enum class PasswordChange { Changed, WrongOld, Mismatch };
+enum class PasswordChange { Changed, WrongOld, TooLong, Mismatch };
 
 /// Changes CurrentUser's stored password to checkPwd when oldPwd matches the
-/// stored one and newPwd equals checkPwd apart from the case of A to Z.
-/// CurrentUser.YHMM stays as it is. Engine errors pass on.
+/// stored one, neither new box is longer than MaxPasswordLength and newPwd
+/// equals checkPwd apart from the case of A to Z. CurrentUser.YHMM stays as
+/// it is. Engine errors pass on.
 PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, const QString &checkPwd);
-
-/// Longest password the password window accepts.
-inline constexpr int MaxPasswordLength = 10;
 
 /// The steps after a login that other modules provide; empty ones are skipped.
 struct AfterLoginSteps {

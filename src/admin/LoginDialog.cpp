@@ -30,6 +30,7 @@ TLoginDlg::TLoginDlg(bool allowChooseUser, QWidget *parent)
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    ShowPasswordLimit(edPassword);
     lbTip = new QLabel(tr("首次登录管理员密码为空"), this);
     lbTip->setObjectName(QStringLiteral("lbTip"));
     btnOk = new QPushButton(tr("登录"), this);
@@ -97,6 +98,12 @@ void TLoginDlg::login()
 {
     const int id = edCode->currentIndex() >= 0 ? edCode->currentData().toInt() : 0;
     const QString typed = edPassword->text();
+    // Too long to be anyone's password: said as such, and no guess is counted.
+    if (!CheckPasswordLength(typed)) {
+        edPassword->setFocus(Qt::OtherFocusReason);
+        edPassword->selectAll();
+        return;
+    }
     if (id != 0 && CheckUserPassword(id, typed)) {
         SetCurrentUser(id, edCode->currentText(), typed);
         accept();
@@ -109,6 +116,16 @@ void TLoginDlg::login()
         Messages::error(tr("三次密码输入错误！您不能使用此软件。"));
         reject();
     }
+}
+
+void ShowPasswordLimit(QLineEdit *box)
+{
+    const QString note = PasswordLengthNote();
+    box->setToolTip(note);
+    box->setPlaceholderText(note);
+    box->setAccessibleDescription(note);
+    // Nothing typed or pasted is cut short without a word.
+    box->setMaxLength(32767);
 }
 
 bool ShowLogin(bool AllowChooseUser, QWidget *parent)

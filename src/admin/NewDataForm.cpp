@@ -53,6 +53,14 @@ void TNewDataFm::create()
         Messages::warning(tr("请输入数据文件名称,且名称中不能包含空格字符。"));
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
+    case NewFileName::BadName: {
+        QString why = NewDataFileNameProblem(edDataFile->text());
+        if (why.isEmpty())
+            why = tr("这样的名称会把文件建到数据文件夹以外。");
+        Messages::warning(tr("数据文件名称“%1”不能使用：%2请重新输入。").arg(edDataFile->text(), why));
+        edDataFile->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     case NewFileName::Taken:
         Messages::error(tr("已有同名的数据文件,请重新命名。"));
         edDataFile->setFocus(Qt::OtherFocusReason);

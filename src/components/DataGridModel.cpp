@@ -274,6 +274,11 @@ QVariant DataGridModel::cellData(const QModelIndex &index, int role) const
         const QColor c = cell(index.row(), index.column()).background;
         return c.isValid() ? QVariant(c) : QVariant();
     }
+    case Qt::ToolTipRole: {
+        // A cell too narrow for its text tells it on hovering - the text it shows.
+        const QString &text = cell(index.row(), index.column()).text;
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
     case Qt::EditRole:
         return editText(rawValue(index.row(), index.column()));
     case ValueRole:

@@ -53,7 +53,8 @@ public:
     /// Runs a pending COUNT(*) now.
     void finishCount();
 
-    /// The cell's text as shown (format and hook applied).
+    /// The cell's text as shown (format and hook applied): what painting,
+    /// tool tips, copying and the filter lists of the grid show.
     QString cellText(int row, int column) const;
     /// Re-reads the row count and repaints (after changes made elsewhere).
     void sync();

@@ -25,9 +25,14 @@ constexpr double FrameLine = 0.25;
 
 QString numberText(const QVariant &value, const QString &pattern)
 {
-    // Nothing stored: amounts read as zero, counts and areas as nothing.
+    // Nothing stored: amounts read as zero, counts, areas and plain amounts as nothing.
+    const bool plain = pattern == QLatin1String("0.####");
     if (value.isNull())
-        return pattern == QLatin1String("0") ? QString() : Money().format(pattern);
+        return pattern == QLatin1String("0") || plain ? QString() : Money().format(pattern);
+    if (plain) {
+        return value.metaType() == QMetaType::fromType<Money>() ? value.value<Money>().toString()
+                                                                : Money::fromDouble(value.toDouble()).toString();
+    }
     if (pattern == QLatin1String("0")) {
         const double number = value.metaType() == QMetaType::fromType<Money>() ? value.value<Money>().toDouble()
                                                                                : value.toDouble();
@@ -41,7 +46,8 @@ QString numberText(const QVariant &value, const QString &pattern)
 bool isNumberPattern(const QString &pattern)
 {
     return pattern == QLatin1String("0") || pattern == QLatin1String("#0.00") || pattern == QLatin1String("#.##")
-           || pattern == QLatin1String("%0.2f") || pattern == QLatin1String("0.0000");
+           || pattern == QLatin1String("%0.2f") || pattern == QLatin1String("0.0000")
+           || pattern == QLatin1String("0.####");
 }
 
 QDate dateOf(const QVariant &value)
@@ -214,25 +220,38 @@ int Report::prepare()
         beforeStart();
     double top = 0;
     place(BandKind::Title, -1, top);
-    if (m_data && m_data->isActive() && !m_data->isEmpty() && m_data->first()) {
+    if (m_data && m_data->isActive() && !m_data->isEmpty()) {
         const int groupIndex = groupField.isEmpty() ? -1 : m_data->fieldIndex(groupField);
+        // The chosen rows, or every row as the data set holds them; the
+        // cursor stands on the row being laid out, for the hooks.
+        int next = 0;
+        auto advance = [this, &next]() -> bool {
+            if (m_rows) {
+                while (next < m_rows->size()) {
+                    if (m_data->moveTo(m_rows->at(next++)))
+                        return true;
+                }
+                return false;
+            }
+            const bool moved = next++ == 0 ? m_data->first() : m_data->next();
+            return moved && !m_data->eof();
+        };
         QVariant group;
-        int row = 0;
-        while (!m_data->eof() && !m_stopRequested) {
-            row = m_data->recNo();
+        int previous = -1; // the row laid out last
+        while (!m_stopRequested && advance()) {
+            const int row = m_data->recNo();
             const QVariant value = groupIndex >= 0 ? m_data->value(groupIndex) : QVariant();
-            if (groupIndex >= 0 && (row == 0 || value != group)) {
-                if (row > 0)
-                    place(BandKind::GroupFooter, row - 1, top);
+            if (groupIndex >= 0 && (previous < 0 || value != group)) {
+                if (previous >= 0)
+                    place(BandKind::GroupFooter, previous, top);
                 group = value;
                 place(BandKind::GroupHeader, row, top);
             }
             place(BandKind::Detail, row, top);
-            if (!m_data->next())
-                break;
+            previous = row;
         }
-        if (groupIndex >= 0)
-            place(BandKind::GroupFooter, row, top);
+        if (groupIndex >= 0 && previous >= 0)
+            place(BandKind::GroupFooter, previous, top);
     }
     place(BandKind::Summary, -1, top);
     m_stoppedEarly = m_stopRequested;
@@ -248,6 +267,43 @@ int Report::bandsOnPage(int page, BandKind kind) const
     for (int i = m_pageStart.at(page - 1); i < end; ++i)
         count += m_placed.at(i).kind == kind ? 1 : 0;
     return count;
+}
+
+QString Report::itemText(const Placed &placed, const ReportItem &item) const
+{
+    switch (item.kind) {
+    case ReportItem::Kind::Label: {
+        const int i = item.name.isEmpty() ? -1 : m_names.indexOf(item.name);
+        return i >= 0 && placed.snapshot >= 0 ? m_snapshots.at(placed.snapshot).at(i) : item.text;
+    }
+    case ReportItem::Kind::Field:
+    case ReportItem::Kind::Memo: {
+        if (!m_data || placed.row < 0)
+            return QString();
+        const QVariant value = fieldValue ? fieldValue(placed.row, item.text)
+                                          : m_data->valueAt(placed.row, m_data->fieldIndex(item.text));
+        return formatValue(value, item.format);
+    }
+    case ReportItem::Kind::Frame:
+    case ReportItem::Kind::Paint: break;
+    }
+    return QString();
+}
+
+QStringList Report::pageTexts(int page) const
+{
+    QStringList texts;
+    if (page < 1 || page > pageCount())
+        return texts;
+    const int end = page < pageCount() ? m_pageStart.at(page) : int(m_placed.size());
+    for (int i = m_pageStart.at(page - 1); i < end; ++i) {
+        const Placed &placed = m_placed.at(i);
+        for (const ReportItem &item : band(placed.kind).items) {
+            if (const QString text = itemText(placed, item); !text.isEmpty())
+                texts << text;
+        }
+    }
+    return texts;
 }
 
 void Report::drawBand(QPainter &painter, const Placed &placed, double mmToDevice) const
@@ -275,14 +331,7 @@ void Report::drawBand(QPainter &painter, const Placed &placed, double mmToDevice
             }
             continue;
         }
-        QString text;
-        if (item.kind == ReportItem::Kind::Label) {
-            const int i = item.name.isEmpty() ? -1 : m_names.indexOf(item.name);
-            text = i >= 0 && placed.snapshot >= 0 ? m_snapshots.at(placed.snapshot).at(i) : item.text;
-        } else if (m_data && placed.row >= 0) {
-            const QVariant value = m_data->valueAt(placed.row, m_data->fieldIndex(item.text));
-            text = formatValue(value, item.format);
-        }
+        const QString text = itemText(placed, item);
         if (text.isEmpty())
             continue;
         QFont font(m_family);

@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QPagedPaintDevice;
 class QPainter;
@@ -82,6 +83,14 @@ public:
     QString groupField;
     /// Runs before the layout starts.
     std::function<void()> beforeStart;
+    /// The value a field prints for a data row; unset = the stored value.
+    /// Lets a report print less than its data set holds (masked contacts).
+    std::function<QVariant(int row, const QString &field)> fieldValue;
+
+    /// The data rows laid out, in this order (row numbers of the data set);
+    /// none = every row in the data set's order. Takes effect at prepare().
+    void setRows(std::optional<QVector<int>> rows) { m_rows = std::move(rows); }
+    const std::optional<QVector<int>> &rows() const { return m_rows; }
 
     void setDataSet(DataSet *data) { m_data = data; }
     DataSet *dataSet() const { return m_data; }
@@ -104,6 +113,10 @@ public:
     /// Band placements on a page (1-based): what a test or a preview counts.
     int bandsOnPage(int page, BandKind kind) const;
 
+    /// The texts drawn on page (1-based), band by band in print order: what
+    /// a reader of the page sees, whatever the device.
+    QStringList pageTexts(int page) const;
+
     /// Draws page (1-based) on the painter's device, the page's corner at (0, 0).
     void drawPage(QPainter &painter, int page) const;
     /// Prints pages from..to (1-based, to 0 = the last) on a paged device
@@ -116,7 +129,8 @@ public:
     static void setUpDevice(QPagedPaintDevice &device);
 
     /// Display text of a value: "" as stored; "#0.00", "#.##", "%0.2f" for
-    /// amounts; "0" for whole numbers; a number pattern followed by a space
+    /// amounts; "0.####" an amount in its plain form (0.668, 2, nothing
+    /// when none is stored); "0" for whole numbers; a number pattern followed by a space
     /// and a unit ("#0.00 元", "0 件"), the unit only after a number; no
     /// value is 0.00 for amounts and nothing for counts and areas;
     /// "dddddd" the long date (2003年1月1日);
@@ -135,9 +149,12 @@ private:
     const ReportBand &band(BandKind kind) const;
     void place(BandKind kind, int row, double &top);
     void drawBand(QPainter &painter, const Placed &placed, double mmToDevice) const;
+    /// The text an item of a placed band shows (empty for frames and charts).
+    QString itemText(const Placed &placed, const ReportItem &item) const;
 
     DataSet *m_data = nullptr;
     QString m_family = defaultFontFamily();
+    std::optional<QVector<int>> m_rows;
     QVector<Placed> m_placed;
     QVector<int> m_pageStart; ///< first index into m_placed of each page
     QVector<QStringList> m_snapshots;

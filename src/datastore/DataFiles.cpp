@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace brel {
 
 namespace {
@@ -104,11 +106,51 @@ QString BlankTemplate()
     return DataFolder() + QStringLiteral("/Blank");
 }
 
+namespace {
+
+/// Characters no file name may hold here or where the file may be copied to.
+const QString NotInFileNames = QStringLiteral("/\\:*?\"<>|");
+
+bool isDeviceName(const QString &name)
+{
+    // Such a name opens a device instead of a file where data files are shared.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).toUpper();
+    static const QStringList devices = {QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+                                        QStringLiteral("NUL")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+           && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+}
+
+} // namespace
+
+QString NewDataFileNameProblem(const QString &name)
+{
+    for (QChar c : name) {
+        if (NotInFileNames.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return tr("名称中不能包含字符 \\ / : * ? \" < > | 。");
+    }
+    if (name.contains(QLatin1String("..")))
+        return tr("名称中不能包含“..”。");
+    if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
+        return tr("名称不能以“.”开头或结尾。");
+    if (isDeviceName(name))
+        return tr("“%1”是系统保留的设备名称，不能用作文件名称。").arg(name);
+    return {};
+}
+
 NewFileName CheckNewDataFileName(const QString &name, QString *target)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char(' ')))
+    const bool blank = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); });
+    if (name.isEmpty() || blank)
         return NewFileName::Invalid;
+    if (!NewDataFileNameProblem(name).isEmpty())
+        return NewFileName::BadName;
     *target = DataFolder() + QLatin1Char('/') + name + QStringLiteral(".mdb");
+    // Whatever slipped through, the file lands in the Data folder or nowhere.
+    if (QFileInfo(*target).absolutePath() != QFileInfo(DataFolder()).absoluteFilePath())
+        return NewFileName::BadName;
     return QFileInfo::exists(*target) ? NewFileName::Taken : NewFileName::Usable;
 }
 

@@ -25,11 +25,17 @@ using CopyProgress = std::function<void(int percent)>;
 /// What a name typed for a new data file is worth.
 enum class NewFileName {
     Usable,   ///< target holds the file to create
-    Invalid,  ///< empty or holding a space
+    Invalid,  ///< empty or holding a space (any blank, also at either end)
+    BadName,  ///< could name a file outside the Data folder, or one a file system refuses
     Taken     ///< a data file of that name exists
 };
-/// Checks name and sets target to DataFolder()/name.mdb.
+/// Checks name and sets target to DataFolder()/name.mdb. A name is one plain
+/// file name: none of the characters \ / : * ? " < > | nor a control
+/// character, no "..", no "." at either end (a hidden file, or one a file
+/// system trims), not a device name (CON, NUL, COM1, ...).
 NewFileName CheckNewDataFileName(const QString &name, QString *target);
+/// Why a new data file cannot be named so (for the user); empty when it can.
+QString NewDataFileNameProblem(const QString &name);
 /// Copies the blank template to target, never over an existing file.
 /// False with the reason (for the user) when the copy failed; nothing is
 /// left behind then.

@@ -3,6 +3,7 @@
 #include "datastore/DataFiles.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Money.h"
+#include "datastore/OperationLog.h"
 #include "datastore/Rights.h"
 #include "datastore/Schema.h"
 
@@ -137,7 +138,8 @@ int TDM::GetMaxId(const QString &table)
                                 QStringLiteral("MaxId"))
                            .toInt(&ok);
         return ok ? id : 0;
-    } catch (const EngineError &) {
+    } catch (const EngineError &e) {
+        LogDroppedError(tr("最大编号读取失败，按0计算"), e);
         return 0;
     }
 }
@@ -226,8 +228,10 @@ double TDM::CompactWorkingFile(CompactFailure *failure, const std::function<void
                 auto size = probe.prepare(Sql("PRAGMA page_size"));
                 if (pages->step() && free->step() && size->step())
                     used = qMax<qint64>(1, (pages->int64(0) - free->int64(0)) * size->int64(0));
-            } catch (const EngineError &) {
-                // The compaction itself says what is wrong with the file.
+            } catch (const EngineError &e) {
+                // The compaction itself says what is wrong with the file;
+                // only its progress is not measured.
+                TraceFallback("size of the used pages before compaction", e);
             }
         }
         working = [&progress, tmp, used] { progress(int(qMin<qint64>(99, FileSizeOf(tmp) * 100 / used))); };

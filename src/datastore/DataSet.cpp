@@ -1,5 +1,6 @@
 #include "datastore/DataSetPrivate.h"
 
+#include "datastore/OperationLog.h"
 #include "datastore/SqlText.h"
 
 #include <QCoreApplication>
@@ -65,8 +66,9 @@ Row DataSet::Private::reread(qint64 id)
         Row r = pager.readById(id);
         if (!r.isEmpty())
             return r;
-    } catch (const EngineError &) {
+    } catch (const EngineError &e) {
         // A statement that cannot be wrapped falls back to the base table.
+        TraceFallback("row read by its key", e);
     }
     // The row no longer matches the statement: compute its columns without
     // the statement's condition.
@@ -76,8 +78,9 @@ Row DataSet::Private::reread(qint64 id)
             auto st = prepare(unfiltered);
             if (st->columnCount() == q->m_fields.size() && st->step())
                 return pager.readRow(*st);
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
             // An alias or a join the key condition does not fit: read the table.
+            TraceFallback("row read without the condition", e);
         }
     }
     Row r(q->m_fields.size());
@@ -273,8 +276,9 @@ RowPager::Layout DataSet::Private::pageLayout(const Sql &sql, const QVector<bool
         try {
             prepare(Sql(QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(sql.text, order), sql.values));
             l.offsetOrder = order;
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
             // Terms naming the statement's own tables: pages keep its order.
+            TraceFallback("pages in the key's order", e);
         }
         return l;
     };
@@ -649,7 +653,9 @@ bool DataSet::post()
         Row r;
         try {
             r = d->reread(id);
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
+            // The row is stored; only its computed columns wait for the next read.
+            TraceFallback("row read after writing", e);
             r = Row(m_fields.size());
             for (int f = 0; f < m_fields.size(); ++f)
                 r.set(f, toStorage(d->buffer.value(f)));

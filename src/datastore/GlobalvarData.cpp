@@ -3,6 +3,7 @@
 // pull in the data module.
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/OperationLog.h"
 #include "datastore/Schema.h"
 #include "base/Messages.h"
 
@@ -63,7 +64,8 @@ Money GetFeeRate(int id)
             DM()->GetValue(Sql(QStringLiteral("SELECT CSZ AS YJBL FROM TbFee WHERE Id=?"), {id}),
                            QStringLiteral("YJBL"));
         return Money::parse(value).value_or(Money());
-    } catch (const EngineError &) {
+    } catch (const EngineError &e) {
+        LogDroppedError(QCoreApplication::translate("Globalvar", "佣金比例读取失败，佣金按0计算"), e);
         return Money();
     }
 }
@@ -81,7 +83,8 @@ QDate EarliestEntryDate(const QString &table)
             QStringLiteral("LRRQ"));
         const QDate date = dateTimeValue(value).date();
         return date.isValid() ? date : QDate::currentDate();
-    } catch (const EngineError &) {
+    } catch (const EngineError &e) {
+        LogDroppedError(QCoreApplication::translate("Globalvar", "最早录入日期读取失败，查询从今天开始"), e);
         return QDate::currentDate();
     }
 }

@@ -1,16 +1,22 @@
 #include "datastore/OperationLog.h"
 
 #include "datastore/DataModule.h"
+#include "datastore/Engine.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Schema.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QLoggingCategory>
+#include <QSet>
 
 namespace brel {
 
 namespace {
+
+// Off unless asked for (QT_LOGGING_RULES="brelvanto.fallback.info=true").
+Q_LOGGING_CATEGORY(lcFallback, "brelvanto.fallback", QtWarningMsg)
 
 const QString LogTable = QStringLiteral("TbLog");
 
@@ -55,6 +61,30 @@ bool WriteRecordLog(const QString &action, const QString &details)
         return false;
     WriteLog(action, details);
     return true;
+}
+
+void LogDroppedError(const QString &reason, const EngineError &error)
+{
+    qWarning("%s: %s", qPrintable(reason), qPrintable(error.message()));
+    // Once a run: a failing read repeated on every screen must not fill the log.
+    static QSet<QString> written;
+    static bool writing = false;
+    const QString details = reason + QStringLiteral("：") + error.message();
+    if (writing || written.contains(details) || !DM())
+        return;
+    written.insert(details);
+    writing = true;
+    try {
+        WriteLog(QCoreApplication::translate("OperationLog", "程序错误"), details);
+    } catch (const EngineError &again) {
+        qWarning("the entry could not be written either: %s", qPrintable(again.message()));
+    }
+    writing = false;
+}
+
+void TraceFallback(const char *where, const EngineError &error)
+{
+    qCInfo(lcFallback, "%s: %s", where, qPrintable(error.message()));
 }
 
 QString ReceiptLogDetails(const QString &receiptNo)

@@ -6,6 +6,7 @@
 namespace brel {
 
 class Database;
+class EngineError;
 
 /// Writes one entry to the operation log TbLog of the working file: the
 /// program's clock as the time, CurrentUser.YHXM as the operator. An
@@ -25,6 +26,19 @@ bool WriteRecordLog(const QString &action, const QString &details);
 
 /// The details of an entry about an existing record: "收件号：" + receipt number.
 QString ReceiptLogDetails(const QString &receiptNo);
+
+/// An engine error the program goes on without (a default stands in for the
+/// value that could not be read, or a step after the real failure failed
+/// too): never silent. It goes to the program's warnings and, once per reason
+/// and message in a run, to the operation log as "程序错误" with the reason
+/// (Chinese: what failed and what the program did instead) and the engine's
+/// message. When the entry cannot be written either, the warning remains.
+void LogDroppedError(const QString &reason, const EngineError &error);
+
+/// A statement form tried first and refused by the engine, another way taken
+/// with the same result: a trace for the maintainer, no entry in the log (it
+/// is the expected way for statements of that form).
+void TraceFallback(const char *where, const EngineError &error);
 
 /// Drops old days from the log when it spans more than 15 distinct days:
 /// every row stamped at or before 00:00:00 of the day 16 days before today

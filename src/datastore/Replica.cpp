@@ -467,7 +467,10 @@ void detachAfterFailure(Database &db)
     db.rollback();
     try {
         db.execute(Sql("DETACH DATABASE shared"));
-    } catch (const EngineError &) {
+    } catch (const EngineError &e) {
+        // Not to the operation log: this connection need not be the working
+        // file's, and the first error is passed on to the caller anyway.
+        qWarning("the shared copy stays attached after a failed exchange: %s", qPrintable(e.message()));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "datastore/Upgrade.h"
 
 #include "datastore/DataModule.h"
+#include "datastore/OperationLog.h"
 #include "datastore/Rights.h"
 #include "datastore/Schema.h"
 
@@ -407,7 +408,9 @@ public:
         try {
             db().execute(Sql(QStringLiteral("PRAGMA cache_size=%1").arg(m_cache)));
             db().prepare(Sql(QStringLiteral("PRAGMA secure_delete=%1").arg(m_secure)))->step();
-        } catch (const EngineError &) {
+        } catch (const EngineError &e) {
+            // Settings of this connection only: the file itself is not affected.
+            LogDroppedError(QCoreApplication::translate("Upgrade", "升级后缓存设置未能恢复"), e);
         }
     }
     BulkWork(const BulkWork &) = delete;

@@ -70,6 +70,7 @@ void DbMaskPickBox::applyMask()
     setCurrentIndex(-1);
     setEditText(QString(length, QLatin1Char('*')));
     lineEdit()->setReadOnly(true);
+    showReadOnlyLook(this, true);
     view()->setEnabled(false);
     m_showing = false;
 }
@@ -364,6 +365,11 @@ void TManageChildFm::RefreshRecordRights()
     }
 
     SetEditorsEditable(m_rowEditable);
+    // The base leaves the commission calculator to its enabling, but a
+    // commission is part of the row: it may be changed only where the rest
+    // of the row may.
+    for (DbCalcEdit *calc : pnDesktop->findChildren<DbCalcEdit *>())
+        calc->setDataReadOnly(!m_rowEditable);
     narrow("btnDel", hasRow && CanDeleteRecord(g, branch, enteredBy));
     if (m_print)
         m_print->setEnabled(hasRow && CanPrintRecord(g, branch, enteredBy));

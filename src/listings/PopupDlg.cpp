@@ -7,6 +7,8 @@
 #include "datastore/Schema.h"
 
 #include <QListWidget>
+#include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace brel {
@@ -14,6 +16,10 @@ namespace brel {
 namespace {
 
 QPointer<TPopupDlg> instance;
+
+// The panel's size when its entries fit; it grows wider for longer entries.
+constexpr int PanelWidth = 377;
+constexpr int PanelHeight = 123;
 
 // The fill statement of a base-data table of one text column. Both names come
 // from the data dictionary, never from the caller's text.
@@ -35,7 +41,7 @@ TPopupDlg::TPopupDlg(QWidget *parent) : TEnterFm(parent)
     // A panel inside the box's drop-down frame, not a window of its own.
     setWindowFlags(Qt::Widget);
     setObjectName(QStringLiteral("PopupDlg"));
-    setFixedSize(377, 123);
+    setFixedSize(PanelWidth, PanelHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_list = new QListWidget(this);
@@ -44,8 +50,11 @@ TPopupDlg::TPopupDlg(QWidget *parent) : TEnterFm(parent)
     m_list->setFlow(QListView::LeftToRight);
     m_list->setWrapping(true);
     m_list->setResizeMode(QListView::Adjust);
-    m_list->setUniformItemSizes(true);
+    // Each entry as wide as its own text needs: a uniform size would be
+    // the first entry's, and cut every longer one.
+    m_list->setUniformItemSizes(false);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_list);
     connect(m_list, &QListWidget::itemChanged, this, &TPopupDlg::itemChanged);
     layoutColumns();
@@ -61,8 +70,28 @@ void TPopupDlg::resizeEvent(QResizeEvent *event)
 
 void TPopupDlg::layoutColumns()
 {
-    const int width = std::max(40, (m_list->viewport()->width() - 2) / 2);
-    m_list->setGridSize(QSize(width, m_list->fontMetrics().height() + 6));
+    // Two columns, each wide enough for the longest entry. Worked out from
+    // the panel's own size and the entries, never from the list's current
+    // geometry, which is not laid out yet when the panel first opens and
+    // shrinks when a scroll bar appears.
+    int entry = 0;
+    int rowHeight = m_list->fontMetrics().height() + 6;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const QSize hint = m_list->sizeHintForIndex(m_list->model()->index(i, 0));
+        entry = std::max(entry, hint.width());
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    const int frame = 2 * m_list->frameWidth();
+    const int rows = (m_list->count() + 1) / 2;
+    const bool scrolls = rows * rowHeight > PanelHeight - frame;
+    const int scrollBar =
+        scrolls ? style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list->verticalScrollBar()) : 0;
+    // A little slack: the list wraps an item that would touch its edge.
+    const int slack = 2;
+    const int column = std::max((PanelWidth - frame - scrollBar - slack) / 2, entry + 4);
+    m_list->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    m_list->setGridSize(QSize(column, rowHeight));
+    setFixedSize(std::max(PanelWidth, 2 * column + frame + scrollBar + slack), PanelHeight);
 }
 
 void TPopupDlg::ShowChoicePopup(DbPopupEdit *box, ChoiceKind kind)

@@ -29,9 +29,10 @@ TSyncFm::TSyncFm(QWidget *parent)
     lbHint->setMinimumHeight(lbHint->fontMetrics().lineSpacing() * 4);
 
     auto *statusCaption = new QLabel(tr("状态："), this);
-    lbStatus = new QLabel(tr("同步准备就绪"), this);
+    lbStatus = new QLabel(this);
     lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    lbStatus->setAccessibleName(tr("状态"));
+    // What the line is, for a screen reader; its name is the status itself.
+    lbStatus->setAccessibleDescription(tr("同步状态"));
     lbStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lbProgressCaption = new QLabel(tr("完成进度："), this);
     lbProgress = new QLabel(this);
@@ -41,6 +42,8 @@ TSyncFm::TSyncFm(QWidget *parent)
     // Shown once data move: until then there is nothing to count.
     lbProgressCaption->hide();
     lbProgress->hide();
+
+    setStatus(tr("同步准备就绪"));
 
     btnOk = new QPushButton(tr("同步"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
@@ -76,6 +79,9 @@ TSyncFm::TSyncFm(QWidget *parent)
 void TSyncFm::setStatus(const QString &text)
 {
     lbStatus->setText(text);
+    // A screen reader reads the line by its name; a new name is announced
+    // as a name change, so the status is heard as it changes.
+    lbStatus->setAccessibleName(text);
 }
 
 void TSyncFm::showBytes(qint64 bytes)
@@ -129,6 +135,7 @@ void TSyncFm::synchronise()
     m_outcome = SyncWorkingFile(events);
     // The windows show the file as the exchange left it, on the same rows
     // where those are still there.
+    QString notShown;
     for (const auto &[ds, id] : reopen) {
         if (!ds || ds->isActive())
             continue;
@@ -136,8 +143,11 @@ void TSyncFm::synchronise()
             ds->open();
             if (id > 0)
                 ds->locate(id);
-        } catch (const EngineError &) {
-            // The window shows no rows until its query runs again.
+        } catch (const EngineError &e) {
+            // That window shows no rows until its query runs again; the
+            // clerk is told why after the exchange's own message.
+            if (notShown.isEmpty())
+                notShown = e.message();
         }
     }
     QApplication::restoreOverrideCursor();
@@ -146,6 +156,8 @@ void TSyncFm::synchronise()
     btnOk->setFocus();
     if (!m_outcome.message.isEmpty())
         Messages::information(m_outcome.message);
+    if (!notShown.isEmpty())
+        Messages::error(tr("同步后当前窗口的数据未能重新读取，请重新查询。\n%1").arg(notShown));
 }
 
 void TSyncFm::Run(QWidget *parent)

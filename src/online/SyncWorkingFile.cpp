@@ -4,6 +4,7 @@
 #include "components/ZipArchive.h"
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
+#include "datastore/OperationLog.h"
 #include "datastore/Schema.h"
 #include "online/MakerSite.h"
 
@@ -205,8 +206,9 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         // and the program goes on with the working file as it was.
         try {
             dm->DbBase->ensureOpen();
-        } catch (const EngineError &) {
+        } catch (const EngineError &again) {
             // The next statement of the program says what is wrong with it.
+            LogDroppedError(tr("同步失败后工作数据文件未能重新打开"), again);
         }
         return run.fail(tr("同步失败！"), e.message());
     }

@@ -117,7 +117,9 @@ TQChildFm::TQChildFm(QWidget *parent) : TChildFm(parent)
     setTabOrder(edForm, edTo);
     btnPrev->setEnabled(false);
     btnNext->setEnabled(false);
-    edPage->installEventFilter(this);
+    // The page box's keys reach eventFilter through the application-wide
+    // filter every window of this kind has; a filter on the box as well
+    // would handle each key twice.
 
     connect(btnPrev, &QPushButton::clicked, this, &TQChildFm::PriorPage);
     connect(btnNext, &QPushButton::clicked, this, &TQChildFm::NextPage);

@@ -1,6 +1,13 @@
 #include "reports/ReportLayouts.h"
 
+#include "datastore/DataSet.h"
+#include "datastore/Globalvar.h"
+#include "datastore/Rights.h"
+
 #include <QCoreApplication>
+#include <QSet>
+
+#include <memory>
 
 namespace brel {
 
@@ -114,7 +121,8 @@ QVector<Line> sheetLines(Sheet sheet)
     const QVector<Line> handled = {heading("受理方信息"),
                                    fields({P("合同号：", "HTH"),
                                            P("佣金金额：", "YJJE",
-                                             sheet == Sheet::SaleSave ? QString() : QStringLiteral("#0.00"))}),
+                                             sheet == Sheet::SaleSave ? QStringLiteral("0.#### (万元)")
+                                                                      : QStringLiteral("#0.00"))}),
                                    fields({P("受理人：", "SLR"), P("受理日期：", "SLRQ", date)})};
 
     switch (sheet) {
@@ -170,6 +178,14 @@ QVector<Line> sheetLines(Sheet sheet)
     }
     return {};
 }
+
+const QStringList RuleColumns = {QStringLiteral("SSFD"), QStringLiteral("LRR"), QStringLiteral("DGDZ")};
+
+/// Fields a user who may not see a row's contacts gets one '*' per
+/// character of, as the screen shows them.
+const QSet<QString> StarredFields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRSFZH"),
+                                     QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"), QStringLiteral("GMRLXDH"),
+                                     QStringLiteral("GMRSFZH")};
 
 const QString Company = QStringLiteral(
     ", (SELECT QYMC FROM TbCompanyInfo WHERE Id=1) AS GSMC, (SELECT LXDH FROM TbCompanyInfo WHERE Id=1) AS SLDH");
@@ -248,11 +264,75 @@ Sql SheetStatement(Sheet sheet)
          "TbQBuy", nullptr},
     };
     const Statement &st = statements[int(sheet)];
+    // What FitSheetToUser reads besides the printed columns: the branch and
+    // the clerk of each row, and the rough address that stands in for the
+    // full one.
+    QString columns = QString::fromLatin1(st.columns);
+    const QStringList printed = columns.split(QStringLiteral(", "));
+    for (const QString &rule : RuleColumns) {
+        if (!printed.contains(rule))
+            columns += QStringLiteral(", ") + rule;
+    }
     const QString text = QStringLiteral("SELECT %1%2 FROM %3 WHERE ")
-                             .arg(QString::fromLatin1(st.columns), Company, QString::fromLatin1(st.table));
+                             .arg(columns, Company, QString::fromLatin1(st.table));
+    // Receipt numbers order every sheet, whichever way the rows were chosen.
+    const QString order = QStringLiteral("SJH, ID");
     if (!st.state)
-        return Sql(text + QStringLiteral("ID<>0"));
-    return Sql(text + QStringLiteral("ZTW=?"), {QString::fromLatin1(st.state)});
+        return Sql(text + QStringLiteral("ID<>0"), {}, order);
+    return Sql(text + QStringLiteral("ZTW=?"), {QString::fromLatin1(st.state)}, order);
+}
+
+int SheetRightsGroup(Sheet sheet)
+{
+    switch (sheet) {
+    case Sheet::RentalRelease:
+    case Sheet::RentalReturn:
+    case Sheet::RentalSave: return GroupRental;
+    case Sheet::SaleRelease:
+    case Sheet::SaleReturn:
+    case Sheet::SaleSave: return GroupSale;
+    case Sheet::QQRentalRelease:
+    case Sheet::QQRentalReturn:
+    case Sheet::QBuyRelease:
+    case Sheet::QBuyReturn: break;
+    }
+    return GroupRequest;
+}
+
+int FitSheetToUser(Report &report, Sheet sheet)
+{
+    DataSet *data = report.dataSet();
+    QVector<int> rows;
+    auto masked = std::make_shared<QSet<int>>();
+    if (data && data->isActive() && !data->isEmpty()) {
+        const int g = SheetRightsGroup(sheet);
+        const int branchField = data->fieldIndex(QStringLiteral("SSFD"));
+        const int clerkField = data->fieldIndex(QStringLiteral("LRR"));
+        for (bool more = data->first(); more && !data->eof(); more = data->next()) {
+            const int row = data->recNo();
+            const QString branch = data->valueAt(row, branchField).toString();
+            const QString clerk = data->valueAt(row, clerkField).toString();
+            if (!CanPrintRecord(g, branch, clerk))
+                continue;
+            rows << row;
+            if (CurrentUser.Id != 1 && !CanSeeContacts(g, branch, clerk))
+                masked->insert(row);
+        }
+        data->first();
+    }
+    report.setRows(rows);
+    report.fieldValue = [data, masked](int row, const QString &field) -> QVariant {
+        if (masked->contains(row)) {
+            if (field == QLatin1String("FWDZ"))
+                return data->valueAt(row, data->fieldIndex(QStringLiteral("DGDZ")));
+            if (StarredFields.contains(field)) {
+                const QString text = data->valueAt(row, data->fieldIndex(field)).toString();
+                return QString(text.size(), QLatin1Char('*'));
+            }
+        }
+        return data->valueAt(row, data->fieldIndex(field));
+    };
+    return int(rows.size());
 }
 
 void BuildSheetLayout(Report &report, Sheet sheet)
@@ -343,11 +423,15 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
     struct Part {
         const char *who, *category, *table, *dateColumn;
         bool deals;
+        bool saleCommission;
     };
     static const Part parts[] = {
-        {"SLR", "房屋出租小计", "TbRental", "SLRQ", true},  {"LRR", "出租信息登记", "TbRental", "LRRQ", false},
-        {"SLR", "房屋出售小计", "TbSale", "SLRQ", true},    {"LRR", "出售信息登记", "TbSale", "LRRQ", false},
-        {"LRR", "求租信息登记", "TbQRental", "LRRQ", false}, {"LRR", "求购信息登记", "TbQBuy", "LRRQ", false},
+        {"SLR", "房屋出租小计", "TbRental", "SLRQ", true, false},
+        {"LRR", "出租信息登记", "TbRental", "LRRQ", false, false},
+        {"SLR", "房屋出售小计", "TbSale", "SLRQ", true, true},
+        {"LRR", "出售信息登记", "TbSale", "LRRQ", false, false},
+        {"LRR", "求租信息登记", "TbQRental", "LRRQ", false, false},
+        {"LRR", "求购信息登记", "TbQBuy", "LRRQ", false, false},
     };
     QStringList selects;
     QVariantList values;
@@ -365,9 +449,13 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         }
         where << QStringLiteral("date(%1) BETWEEN ? AND ?").arg(QString::fromLatin1(part.dateColumn));
         values << first << last;
+        // Rental commissions are kept in 元, sale commissions in 万元 (the
+        // unit of the price): the report adds them up in 元.
+        const QString commission = !part.deals            ? QStringLiteral("0")
+                                   : part.saleCommission ? QStringLiteral("ROUND(SUM(YJJE) * 10000, 4)")
+                                                         : QStringLiteral("SUM(YJJE)");
         selects << QStringLiteral("SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 WHERE %5 GROUP BY %1")
-                       .arg(who, tx(part.category),
-                            part.deals ? QStringLiteral("SUM(YJJE)") : QStringLiteral("0"),
+                       .arg(who, tx(part.category), commission,
                             QString::fromLatin1(part.table), where.join(QStringLiteral(" AND ")));
     }
     Sql sql(selects.join(QStringLiteral(" UNION ")), values);

@@ -53,7 +53,9 @@ void TQSheetFm::LoadReport(const IdList &ids)
         return;
     TQChildFm::LoadReport(ids);
     OpenReport(SheetStatement(m_sheet).followedBy(IdFilter()));
-    if (const int count = QReport->recordCount(); count > 0)
+    // Whichever way the sheet was asked for, it prints what the user may
+    // print and shows what the user may see.
+    if (const int count = FitSheetToUser(QuickRep1, m_sheet); count > 0)
         ShowProgress(count, this);
     else
         Messages::warning(SheetOf(m_sheet).noRecordMessage);

@@ -13,8 +13,10 @@ public:
     TQSheetFm(Sheet sheet, QWidget *parent = nullptr);
 
     Sheet sheet() const { return m_sheet; }
-    /// Runs the sheet's statement with IdFilter; a progress window steps
-    /// through the records; no record shows the sheet's message and an empty report.
+    /// Runs the sheet's statement with IdFilter and keeps the rows the user
+    /// may print, contacts masked as on screen (FitSheetToUser); a progress
+    /// window steps through them; none left shows the sheet's message and
+    /// an empty report.
     void LoadReport(const IdList &ids) override;
 
 private:

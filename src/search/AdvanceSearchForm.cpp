@@ -30,6 +30,21 @@ enum Column { colItem, colList, colValue };
 
 const char *RowProperty = "conditionRow";
 
+/// The value box of a row. Its pick list is filled each time it opens: a
+/// click on its arrow reaches it without the row's comparison box ever
+/// having had the focus, and the lists may have changed since.
+class ValueBox : public QComboBox {
+public:
+    std::function<void()> beforePopup;
+
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
+
 } // namespace
 
 TAdvanceSearchFm::TAdvanceSearchFm(QWidget *parent) : TEnterFm(parent)
@@ -184,7 +199,15 @@ void TAdvanceSearchFm::FillConditionRows()
         comparison->setProperty(RowProperty, i);
         dxTreeList->setCellWidget(i, colList, comparison);
 
-        auto *value = new QComboBox;
+        auto *value = new ValueBox;
+        value->beforePopup = [this, i] {
+            try {
+                FillConditionChoices(i);
+            } catch (const EngineError &e) {
+                // The list stays as it was; the box still opens.
+                Messages::error(e.message());
+            }
+        };
         value->setObjectName(QStringLiteral("colValue%1").arg(i));
         value->setAccessibleName(tr("%1的查找内容").arg(row.caption));
         value->setEditable(true);

@@ -28,7 +28,10 @@ TAlertSearchFm::TAlertSearchFm(QWidget *parent) : TSearchChildFm(parent)
 {
     setObjectName(QStringLiteral("AlertSearchFm"));
     setWindowTitle(tr("房屋出租报警查询"));
-    // No hint: no rights group, so only the administrator sees full addresses.
+    // The alerts are houses for rent: the rules of that group decide what
+    // may be added, changed, deleted or printed from here and who reads the
+    // full address, as in the rental search.
+    setHint(tr("房屋出租"));
 
     // The period boxes take the place of the date and receipt-number filters.
     for (QWidget *w : std::initializer_list<QWidget *>{rbLRRQ, edLRRQ, rbSJH, edSJH}) {

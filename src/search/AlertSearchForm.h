@@ -10,9 +10,10 @@ class DbDateEdit;
 
 /// 房屋出租报警查询: the let houses whose follow-up alert falls between two
 /// days, both included, earliest first. Opened from 跟踪报警, and at start-up
-/// with its result when an alert is due within the coming week. It has no
-/// rights group, no pop-up menu and no matching; it is closed like any other
-/// child window when the user moves on.
+/// with its result when an alert is due within the coming week. Its rows
+/// are houses for rent, so the rights group 房屋出租 rules its commands and
+/// cells; it has no pop-up menu and no matching, and is closed like any
+/// other child window when the user moves on.
 class TAlertSearchFm : public TSearchChildFm {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "ui_SearchChildForm.h"
 
 #include "base/Messages.h"
+#include "components/GridColumn.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QRadioButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace brel {
@@ -31,7 +33,9 @@ const QString StateCaption = QStringLiteral("状态位");
 const QString BranchCaption = QStringLiteral("所属分店");
 /// Columns hidden behind "*" from a user who may not see the row's contacts,
 /// as the management windows hide their boxes.
-const QStringList ContactFields = {QStringLiteral("LXRDH1"), QStringLiteral("LXRSFZH")};
+const QStringList ContactFields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRDH2"),
+                                   QStringLiteral("LXRSFZH"), QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"),
+                                   QStringLiteral("GMRLXDH"), QStringLiteral("GMRSFZH")};
 
 /// Background of let or sold rows (01) and of voided rows (02).
 const QColor ClosedColour(0xC0, 0xC0, 0xC0);
@@ -162,6 +166,11 @@ void TSearchChildFm::buildMenu()
     pSimple->setCheckable(true);
     pDetail->setCheckable(true);
     pmRecord->addSeparator();
+    // The cells as they are shown, as Ctrl+C copies them.
+    pCopy = item("pCopy", tr("复制"));
+    pCopy->setShortcut(QKeySequence::Copy);
+    pCopy->setShortcutContext(Qt::WidgetShortcut);
+    pmRecord->addSeparator();
     pAdd = item("pAdd", tr("新添"));
     pEdit = item("pEdit", tr("修改"));
     pDel = item("pDel", tr("删除"));
@@ -180,6 +189,7 @@ void TSearchChildFm::buildMenu()
 
     connect(pSimple, &QAction::triggered, this, &TSearchChildFm::ShowSimpleView);
     connect(pDetail, &QAction::triggered, this, &TSearchChildFm::ShowDetailedView);
+    connect(pCopy, &QAction::triggered, dgSearch, &DataGrid::copySelection);
     for (const auto &[action, button] : navigatorItems()) {
         connect(action, &QAction::triggered, this, [button = button] {
             if (TMainFm *main = TMainFm::instance()) {
@@ -226,6 +236,13 @@ void TSearchChildFm::wireControls()
         m_drawnGrid = dgMatch;
         DrawGridCell(m_matchGroup, column, background, text, row);
         m_drawnGrid = nullptr;
+    });
+    // A filter list offers what the cells show, by the same rule.
+    dgSearch->setFilterChoiceHook([this](int column, const Sql &rows, int limit) {
+        return filterChoicesOf(dgSearch, RightsGroupIndex, column, rows, limit);
+    });
+    dgMatch->setFilterChoiceHook([this](int column, const Sql &rows, int limit) {
+        return filterChoicesOf(dgMatch, m_matchGroup, column, rows, limit);
     });
 }
 
@@ -574,6 +591,21 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
     return plan;
 }
 
+TSearchChildFm::Shows TSearchChildFm::cellShows(const CellPlan &plan, int group, int column, bool emptyText,
+                                                const QString &branch, const QString &clerk)
+{
+    if (column == plan.addressColumn && plan.fullAddress >= 0) {
+        const bool full = CurrentUser.Id == 1
+                          || (group >= 1 && group <= 3 && CurrentUser.Res[group].DHQX && !CurrentUser.SSFD.isEmpty()
+                              && branch == CurrentUser.SSFD);
+        return full ? Shows::FullAddress : Shows::Stored;
+    }
+    if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !emptyText
+        && !CanSeeContacts(group, branch, clerk))
+        return Shows::Hidden;
+    return Shows::Stored;
+}
+
 void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background, QString &text, int row)
 {
     DataGrid *grid = m_drawnGrid;
@@ -581,18 +613,21 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
         return;
     CellPlan &plan = planFor(grid);
-    auto branch = [&] { return plan.branch >= 0 ? ds->valueAt(row, plan.branch).toString() : QString(); };
-    if (column == plan.addressColumn && plan.fullAddress >= 0) {
-        const bool full = CurrentUser.Id == 1
-                          || (groupIndex >= 1 && groupIndex <= 3 && CurrentUser.Res[groupIndex].DHQX
-                              && !CurrentUser.SSFD.isEmpty() && branch() == CurrentUser.SSFD);
-        if (full)
-            text = ds->valueAt(row, plan.fullAddress).toString();
-    }
-    if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !text.isEmpty()) {
+    // Only the address and the contacts depend on who reads them.
+    if ((column == plan.addressColumn && plan.fullAddress >= 0)
+        || (column < plan.contact.size() && plan.contact.at(column))) {
+        const QString branch = plan.branch >= 0 ? ds->valueAt(row, plan.branch).toString() : QString();
         const QString clerk = plan.enteredBy >= 0 ? ds->valueAt(row, plan.enteredBy).toString() : QString();
-        if (!CanSeeContacts(groupIndex, branch(), clerk))
+        switch (cellShows(plan, groupIndex, column, text.isEmpty(), branch, clerk)) {
+        case Shows::FullAddress:
+            text = ds->valueAt(row, plan.fullAddress).toString();
+            break;
+        case Shows::Hidden:
             text = QString(text.size(), QLatin1Char('*'));
+            break;
+        case Shows::Stored:
+            break;
+        }
     }
     if (plan.colours && plan.state >= 0) {
         // Every cell of a row has the row's colour: its state is read once.
@@ -606,6 +641,63 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
         if (plan.colour.isValid())
             background = plan.colour;
     }
+}
+
+std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int group, int column, const Sql &rows,
+                                                             int limit)
+{
+    DataSet *ds = grid->dataSet();
+    if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
+        return std::nullopt;
+    const CellPlan &plan = planFor(grid);
+    const bool address = column == plan.addressColumn && plan.fullAddress >= 0;
+    const bool contact = column < plan.contact.size() && plan.contact.at(column);
+    if (!address && !(contact && CurrentUser.Id != 1))
+        return std::nullopt;
+    const GridColumn &col = grid->columns().at(column);
+    const int field = ds->fieldIndex(col.field);
+    if (field < 0 || !isPlainIdentifier(col.field))
+        return std::nullopt;
+    // Each stored value once per branch and clerk: whether a row shows it
+    // depends on those alone.
+    auto name = [ds](int index) { return index >= 0 ? ds->fieldInfo(index).name : QStringLiteral("NULL"); };
+    const Sql distinct(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM (%5) ORDER BY 1")
+                           .arg(col.field, address ? name(plan.fullAddress) : QStringLiteral("NULL"),
+                                name(plan.branch), name(plan.enteredBy), rows.text),
+                       rows.values);
+    const FieldType type = ds->fieldInfo(field).type;
+    const FieldType fullType = plan.fullAddress >= 0 ? ds->fieldInfo(plan.fullAddress).type : FieldType::Unknown;
+    FilterChoices out;
+    QSet<QString> seen;
+    auto st = ds->database()->prepare(distinct);
+    while (st->step()) {
+        const QVariant stored = st->value(0);
+        const QString text = stored.isNull() ? QString() : displayText(fromStorage(stored, type), col.format);
+        const Shows shows =
+            cellShows(plan, group, column, text.isEmpty(), st->value(2).toString(), st->value(3).toString());
+        if (shows == Shows::Hidden)
+            continue;
+        FilterChoice choice{text, col.field, stored};
+        if (shows == Shows::FullAddress) {
+            const QVariant full = st->value(1);
+            choice = {full.isNull() ? QString() : displayText(fromStorage(full, fullType), QString()),
+                      ds->fieldInfo(plan.fullAddress).name, full};
+        }
+        const QString key = choice.field.toUpper() + QLatin1Char('\x1f')
+                            + (choice.value.isNull() ? QStringLiteral("\x1e") : choice.value.toString());
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        out << choice;
+        if (limit > 0 && out.size() >= limit)
+            break;
+    }
+    std::sort(out.begin(), out.end(), [](const FilterChoice &a, const FilterChoice &b) {
+        if (a.value.isNull() != b.value.isNull())
+            return a.value.isNull();
+        return a.text < b.text;
+    });
+    return out;
 }
 
 // -------------------------------------------------------------------- rows

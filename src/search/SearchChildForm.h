@@ -23,6 +23,7 @@ namespace brel {
 
 class DataGrid;
 class DbDateEdit;
+struct FilterChoice;
 
 namespace Ui {
 class TSearchChildFm;
@@ -92,7 +93,7 @@ public:
     QAction *pSimple = nullptr, *pDetail = nullptr, *pAdd = nullptr, *pEdit = nullptr, *pDel = nullptr,
             *pSave = nullptr, *pCancel = nullptr, *pFirst = nullptr, *pPrev = nullptr, *pNext = nullptr,
             *pLast = nullptr, *pRefresh = nullptr, *pPrintRelease = nullptr, *pPrintReturn = nullptr,
-            *pPrintSave = nullptr;
+            *pPrintSave = nullptr, *pCopy = nullptr;
 
     // ---------------------------------------------------------------- hooks
     /// Narrows 新增, 修改, 删除 and the print items for the current row of
@@ -233,6 +234,17 @@ private:
         QColor colour;
     };
     CellPlan &planFor(DataGrid *grid);
+    /// What a cell shows instead of its stored text.
+    enum class Shows { Stored, FullAddress, Hidden };
+    /// The one rule of what a user reads in a cell of a row (branch, entering
+    /// clerk) in a grid of group: painting, tool tips, copies, exports and
+    /// the filter lists all come through here.
+    static Shows cellShows(const CellPlan &plan, int group, int column, bool emptyText, const QString &branch,
+                           const QString &clerk);
+    /// A column's filter list in the texts its cells show: the values the
+    /// user may read, never a hidden one; nullopt for a column shown as stored.
+    std::optional<QList<FilterChoice>> filterChoicesOf(DataGrid *grid, int group, int column, const Sql &rows,
+                                                       int limit);
 
     Ui::TSearchChildFm *ui;
     CellPlan m_plans[2]; ///< search grid, match grid

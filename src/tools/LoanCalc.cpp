@@ -1,5 +1,7 @@
 #include "tools/LoanCalc.h"
 
+#include <QLocale>
+
 #include <cmath>
 #include <limits>
 
@@ -70,6 +72,22 @@ QStringList Schedule::lines() const
     out << QStringLiteral(" 总付款额    = ") + QString::asprintf("%11.2f", totalPaid.toDouble());
     out << QStringLiteral(" 利息金额    = ") + QString::asprintf("%11.2f", interestTotal().toDouble());
     return out;
+}
+
+double typedNumber(const QString &text)
+{
+    QString t = text.trimmed();
+    const int sign = t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+')) ? 1 : 0;
+    // A point at either end stands for a zero there.
+    if (t.mid(sign).startsWith(QLatin1Char('.')))
+        t.insert(sign, QLatin1Char('0'));
+    if (t.endsWith(QLatin1Char('.')))
+        t.append(QLatin1Char('0'));
+    bool ok = false;
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    const double value = c.toDouble(t, &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 std::optional<Schedule> schedule(Money sum, double rate, int months, int frequency)

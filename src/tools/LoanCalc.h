@@ -47,6 +47,11 @@ struct Schedule {
     QStringList lines() const;
 };
 
+/// The number a box holds as typed (digits with at most one point, which
+/// may stand first or last, as "5." or ".5"), every digit kept; 0 for a text
+/// that is no such number.
+double typedNumber(const QString &text);
+
 /// Payment per period and repayment table for a term of months (n = months × f
 /// payments). The last payment clears the balance. Cents round half to even.
 std::optional<Schedule> schedule(Money sum, double rate, int months, int frequency);

@@ -283,24 +283,24 @@ void TLoanFm::calculate()
     // The checks passed: each text reads as its type.
     auto amount = [](QLineEdit *box) { return Money::parse(box->text()).value_or(Money()); };
     auto whole = [](QLineEdit *box) { return box->text().trimmed().toInt(); };
+    // A rate or payment counts with every digit typed, not cut to the cents' four places.
+    auto number = [](QLineEdit *box) { return LoanCalc::typedNumber(box->text()); };
     bool computed = false;
     switch (option()) {
     case PaymentOption:
-        if (const auto s = LoanCalc::schedule(amount(edSum), amount(edRate).toDouble(), whole(edYears), whole(edFreq))) {
+        if (const auto s = LoanCalc::schedule(amount(edSum), number(edRate), whole(edYears), whole(edFreq))) {
             showSchedule(*s);
             computed = true;
         }
         break;
     case SumOption:
-        if (const auto p = LoanCalc::loanSum(amount(edRate).toDouble(), whole(edYears), whole(edFreq),
-                                             amount(edPayment).toDouble())) {
+        if (const auto p = LoanCalc::loanSum(number(edRate), whole(edYears), whole(edFreq), number(edPayment))) {
             edSum->setText(QString::asprintf("%0.2f", *p));
             computed = true;
         }
         break;
     case TermOption:
-        if (const auto n = LoanCalc::paymentCount(amount(edSum).toDouble(), amount(edRate).toDouble(), whole(edFreq),
-                                                  amount(edPayment).toDouble())) {
+        if (const auto n = LoanCalc::paymentCount(number(edSum), number(edRate), whole(edFreq), number(edPayment))) {
             edYears->setText(QString::number(*n));
             computed = true;
         }

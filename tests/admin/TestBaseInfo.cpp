@@ -1,5 +1,6 @@
 #include "admin/BaseInfoForm.h"
 #include "admin/Login.h"
+#include "admin/LoginDialog.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
 #include "components/widgets/GridDelegates.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +34,8 @@ private slots:
     void pagesAndGating();
     void newUserGetsDefaultRights();
     void passwordStoredAsLoginHash();
+    void passwordLength_data();
+    void passwordLength();
     void ticksKeptAcrossUserMoves();
     void deleteTakesRightsAlong();
     void branchListWithoutRepeats();
@@ -256,6 +260,57 @@ void TestBaseInfo::passwordStoredAsLoginHash()
     QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHMM")),
              before);
     QVERIFY(CheckUserPassword(int(id), QStringLiteral("xinmima")));
+}
+
+void TestBaseInfo::passwordLength_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("fits");
+    const QString pattern = QStringLiteral("Secret12345-");
+    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
+    for (int n : {1, 10, 11, 64})
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
+    QTest::newRow("65 characters") << ofLength(65) << false;
+}
+
+// The password column takes a password whole, up to the limit it states,
+// and the login dialog then takes the same password; a longer one is
+// refused with the limit named and the row stays open for a correction.
+void TestBaseInfo::passwordLength()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, fits);
+    const qint64 id = addUser(QStringLiteral("lisi"));
+    QVERIFY(open());
+    DataGrid *grid = m_window->dgUser;
+    const QModelIndex cell = grid->model()->index(0, grid->columnOfField(QStringLiteral("YHMM")));
+    auto *editor = openEditor<QLineEdit>(grid, cell);
+    QVERIFY(editor);
+    QCOMPARE(editor->toolTip(), QStringLiteral("最多64个字符"));
+    QTest::keyClicks(editor, password);
+    QCOMPARE(editor->text(), password);
+    QTest::keyClick(editor, Qt::Key_Return);
+    m_messages->clear();
+    press(DataNavigator::Post);
+    const QString stored =
+        m_dm->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHMM"));
+
+    if (!fits) {
+        QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("密码不能超过64个字符，请重新输入。")});
+        QCOMPARE(m_window->Users()->QUser->state(), DataSet::State::Edit);
+        QCOMPARE(stored, QString());
+        press(DataNavigator::Cancel);
+        return;
+    }
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY2(PasswordHash::isHashed(stored), qPrintable(stored));
+    TLoginDlg login(true, m_form);
+    login.edCode->setCurrentIndex(login.edCode->findData(int(id)));
+    login.edPassword->setText(password);
+    login.btnOk->click();
+    QCOMPARE(m_messages->texts(), QStringList());
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(CurrentUser.Id, int(id));
 }
 
 void TestBaseInfo::ticksKeptAcrossUserMoves()

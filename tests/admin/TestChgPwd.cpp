@@ -1,11 +1,14 @@
 #include "admin/ChgPwdForm.h"
+#include "admin/LoginDialog.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
 #include "support/MessageRecorder.h"
+#include "support/RegisterWindows.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +33,8 @@ private slots:
     void change();
     void startsInTheOldPasswordBox();
     void boxesNamedByTheirLabels();
-    void newPasswordAtMostTenCharacters();
+    void newPasswordLength_data();
+    void newPasswordLength();
     void changedPasswordWorksAtNextLogin();
 
 private:
@@ -140,20 +144,52 @@ void TestChgPwd::startsInTheOldPasswordBox()
     QCOMPARE(QApplication::focusWidget(), m_form->edNewPwd);
 }
 
-void TestChgPwd::newPasswordAtMostTenCharacters()
+void TestChgPwd::newPasswordLength_data()
 {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("kept");
+    // Typed as a clerk types; the longest password takes 64 characters, Chinese ones too.
+    const QString pattern = QStringLiteral("Secret12345-");
+    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
+    for (int n : {1, 10, 11, 64})
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
+    QTest::newRow("64 Chinese characters") << QStringLiteral("房屋出租").repeated(16) << true;
+    QTest::newRow("65 characters") << ofLength(65) << false;
+}
+
+// Whatever length a box takes, it takes whole, and the login takes it back;
+// a longer password is refused with the limit named, never cut short.
+void TestChgPwd::newPasswordLength()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, kept);
     test::MessageRecorder recorder;
+    const QString before = stored();
     m_form->edOldPwd->setFocus();
     QTest::keyClicks(m_form->edOldPwd, QStringLiteral("Old\"Pw"));
-    m_form->edNewPwd->setFocus();
-    QTest::keyClicks(m_form->edNewPwd, QStringLiteral("abcdefghijkl"));
-    m_form->edCkPwd->setFocus();
-    QTest::keyClicks(m_form->edCkPwd, QStringLiteral("abcdefghijkl"));
-    QCOMPARE(m_form->edNewPwd->text(), QStringLiteral("abcdefghij"));
-    QCOMPARE(m_form->edCkPwd->text(), QStringLiteral("abcdefghij"));
+    for (QLineEdit *box : {m_form->edNewPwd, m_form->edCkPwd}) {
+        box->setFocus();
+        test::typeText(box, password);
+        QCOMPARE(box->text(), password);
+        QCOMPARE(box->toolTip(), QStringLiteral("最多64个字符"));
+    }
     m_form->btnOk->click();
+
+    if (!kept) {
+        QCOMPARE(recorder.texts(), QStringList{QStringLiteral("新密码不能超过64个字符，请重新输入。")});
+        QCOMPARE(recorder.messages.first().icon, Messages::Icon::Warning);
+        QCOMPARE(QApplication::focusWidget(), m_form->edNewPwd);
+        QCOMPARE(stored(), before);
+        return;
+    }
     QCOMPARE(recorder.texts(), QStringList{Changed});
-    QVERIFY(PasswordHash::verify(QStringLiteral("abcdefghij"), stored()));
+    TLoginDlg login(true);
+    login.edCode->setCurrentIndex(login.edCode->findData(2));
+    login.edPassword->setText(password.toUpper());
+    login.btnOk->click();
+    QCOMPARE(login.result(), int(QDialog::Accepted));
+    QCOMPARE(recorder.texts(), QStringList{Changed});
+    QCOMPARE(CurrentUser.YHMM, password.toUpper());
 }
 
 void TestChgPwd::changedPasswordWorksAtNextLogin()

@@ -8,6 +8,7 @@
 #include "support/FileDialogRecorder.h"
 #include "support/MainWindowFixture.h"
 
+#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -158,7 +159,28 @@ void TestDataFiles::newDataFile_data()
     QTest::newRow("empty") << "" << BadName << false;
     QTest::newRow("space") << "东城 分店" << BadName << false;
     QTest::newRow("name taken") << "existing" << NameTaken << false;
-    QTest::newRow("separator") << "a/b" << "新建数据文件失败！" << false;
+    QTest::newRow("dot inside") << "v1.2" << NewOk << true;
+    // A name is one plain file name in the Data folder, refused before any copy.
+    const QString chars = QStringLiteral("名称中不能包含字符 \\ / : * ? \" < > | 。");
+    const QString dots = QStringLiteral("名称中不能包含“..”。");
+    const QString ends = QStringLiteral("名称不能以“.”开头或结尾。");
+    auto refused = [](const QString &name, const QString &why) {
+        return QStringLiteral("数据文件名称“%1”不能使用：%2请重新输入。").arg(name, why);
+    };
+    QTest::newRow("up and out") << "../outside" << refused("../outside", chars) << false;
+    QTest::newRow("separator") << "a/b" << refused("a/b", chars) << false;
+    QTest::newRow("backslash") << "a\\b" << refused("a\\b", chars) << false;
+    QTest::newRow("drive colon") << "c:x" << refused("c:x", chars) << false;
+    QTest::newRow("wildcard") << "a*" << refused("a*", chars) << false;
+    QTest::newRow("parent alone") << ".." << refused("..", dots) << false;
+    QTest::newRow("two dots inside") << "a..b" << refused("a..b", dots) << false;
+    QTest::newRow("hidden") << ".hidden" << refused(".hidden", ends) << false;
+    QTest::newRow("trailing dot") << "name." << refused("name.", ends) << false;
+    QTest::newRow("device name") << "nul" << refused("nul", QStringLiteral("“nul”是系统保留的设备名称，不能用作文件名称。"))
+                                 << false;
+    QTest::newRow("leading space") << " lead" << BadName << false;
+    QTest::newRow("trailing space") << "trail " << BadName << false;
+    QTest::newRow("ideographic space") << "东城\u3000分店" << BadName << false;
 }
 
 void TestDataFiles::newDataFile()
@@ -169,6 +191,17 @@ void TestDataFiles::newDataFile()
     const QString existing = dataFolder() + QStringLiteral("/existing.mdb");
     QFile(existing).open(QIODevice::WriteOnly);
     const QStringList before = QDir(dataFolder()).entryList(QDir::Files);
+    // Every data file anywhere under the program folder, so one made outside Data shows too.
+    auto dataFiles = [this] {
+        QStringList out;
+        QDirIterator it(m_dir->path(), {QStringLiteral("*.mdb"), QStringLiteral("*.MDB")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << it.next();
+        out.sort();
+        return out;
+    };
+    const QStringList filesBefore = dataFiles();
     TDataLinkFm *link = openDataLink();
     QVERIFY(link);
 
@@ -204,6 +237,7 @@ void TestDataFiles::newDataFile()
         QCOMPARE(WorkingFile, m_working);
     } else {
         QCOMPARE(QDir(dataFolder()).entryList(QDir::Files), before);
+        QCOMPARE(dataFiles(), filesBefore);
         QVERIFY(focused);
     }
 }

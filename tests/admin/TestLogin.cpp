@@ -71,6 +71,8 @@ private slots:
     void opensReadyForThePassword();
     void internalOperationsInsideALoopOverQ1();
     void malformedHashIsRefused();
+    void passwordLength_data();
+    void passwordLength();
 
 private:
     QString makeFile(const QString &name);
@@ -553,6 +555,52 @@ void TestLogin::malformedHashIsRefused()
     QCOMPARE(CheckUserPassword(2, stored), false);
     QCOMPARE(CheckUserPassword(2, QStringLiteral("x")), false);
     QCOMPARE(this->stored(2), stored);
+}
+
+void TestLogin::passwordLength_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("fits");
+    const QString pattern = QStringLiteral("Secret12345-");
+    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
+    for (int n : {1, 10, 11, 64})
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
+    QTest::newRow("65 characters") << ofLength(65) << false;
+}
+
+// The password of a file made elsewhere, in plain text: one that fits is
+// taken whole and its hash fits the column; a longer one is refused with
+// the limit named, without counting a wrong guess.
+void TestLogin::passwordLength()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, fits);
+    m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbUser SET YHMM=? WHERE ID=2"), {password}));
+    test::MessageRecorder recorder;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TLoginDlg dlg(true);
+        dlg.show();
+        QCOMPARE(dlg.edPassword->toolTip(), QStringLiteral("最多64个字符"));
+        dlg.edCode->setCurrentIndex(dlg.edCode->findData(2));
+        dlg.edPassword->setFocus();
+        QTest::keyClicks(dlg.edPassword, password.toLower());
+        QCOMPARE(dlg.edPassword->text(), password.toLower());
+        dlg.btnOk->click();
+        if (!fits) {
+            QCOMPARE(recorder.texts(), QStringList{QStringLiteral("密码不能超过64个字符，请重新输入。")});
+            QCOMPARE(dlg.failures(), 0);
+            QVERIFY(dlg.isVisible());
+            QCOMPARE(dlg.focusWidget(), dlg.edPassword);
+            QCOMPARE(CurrentUser.Id, 0);
+            QCOMPARE(stored(2), password);
+            return;
+        }
+        QCOMPARE(recorder.texts(), QStringList());
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+        QCOMPARE(CurrentUser.Id, 2);
+        // The second login checks against the hash the first one stored.
+        QVERIFY(PasswordHash::isHashed(stored(2)));
+    }
 }
 
 QTEST_MAIN(TestLogin)

@@ -3,9 +3,16 @@
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QInputMethodEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
+
+#include <map>
 
 using namespace brel;
 
@@ -17,6 +24,49 @@ void typeCommitted(QWidget *w, const QString &text)
     QInputMethodEvent e;
     e.setCommitString(text);
     QCoreApplication::sendEvent(w, &e);
+}
+
+// The colour most of a box's inside is painted with: its background.
+QColor backgroundOf(QWidget *box)
+{
+    const QImage image = box->grab().toImage();
+    std::map<QRgb, int> counts;
+    for (int y = 4; y < image.height() - 4; ++y)
+        for (int x = 4; x < image.width() - 4; ++x)
+            ++counts[image.pixel(x, y)];
+    auto most = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        if (it->second > most->second)
+            most = it;
+    return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
+}
+
+// One data box of each kind, bound to nothing yet.
+std::unique_ptr<QWidget> makeBox(const QString &kind)
+{
+    if (kind == QLatin1String("line"))
+        return std::make_unique<DbEdit>();
+    if (kind == QLatin1String("numeric"))
+        return std::make_unique<DbNumericEdit>();
+    if (kind == QLatin1String("date"))
+        return std::make_unique<DbDateEdit>();
+    if (kind == QLatin1String("multi-choice"))
+        return std::make_unique<DbPopupEdit>();
+    if (kind == QLatin1String("calculator"))
+        return std::make_unique<DbCalcEdit>();
+    if (kind == QLatin1String("pick"))
+        return std::make_unique<DbPickBox>();
+    if (kind == QLatin1String("memo"))
+        return std::make_unique<DbMemo>();
+    qFatal("unknown box kind");
+}
+
+// The line a clerk types into, in a line box or a pick box.
+QLineEdit *lineOf(QWidget *box)
+{
+    if (auto *pick = qobject_cast<QComboBox *>(box))
+        return pick->lineEdit();
+    return qobject_cast<QLineEdit *>(box);
 }
 
 } // namespace
@@ -37,6 +87,10 @@ private slots:
     void moneyFormat_data();
     void moneyFormat();
     void readOnlyBoxIgnoresTyping();
+    void readOnlyBoxLooksReadOnly_data();
+    void readOnlyBoxLooksReadOnly();
+    void pasteNeverCutsSilently_data();
+    void pasteNeverCutsSilently();
     void listBoxes();
     void checkBoxWritesBool();
     void memoKeepsLineBreaksAndLimit();
@@ -284,6 +338,182 @@ void TestDataBoxes::readOnlyBoxIgnoresTyping()
     id.setDataSource(m_source.get());
     id.setDataField(QStringLiteral("ID"));
     QVERIFY(id.QLineEdit::isReadOnly());
+}
+
+void TestDataBoxes::readOnlyBoxLooksReadOnly_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("field"); // empty in the current row, so nothing but background shows
+    QTest::addColumn<bool>("masked");   // hidden behind stars instead of read-only by rule
+    QTest::newRow("line") << "line" << "DGDZ" << false;
+    QTest::newRow("masked line") << "line" << "CQZH" << true;
+    QTest::newRow("numeric") << "numeric" << "JZMJ" << false;
+    QTest::newRow("date") << "date" << "CZRQ" << false;
+    QTest::newRow("multi-choice") << "multi-choice" << "ZWHJ" << false;
+    QTest::newRow("calculator") << "calculator" << "CZJG" << false;
+    QTest::newRow("pick") << "pick" << "QY" << false;
+    QTest::newRow("memo") << "memo" << "CZFBZ1" << false;
+}
+
+void TestDataBoxes::readOnlyBoxLooksReadOnly()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, field);
+    QFETCH(bool, masked);
+    const std::unique_ptr<QWidget> box = makeBox(kind);
+    auto *data = dynamic_cast<DataAware *>(box.get());
+    data->setDataSource(m_source.get());
+    data->setDataField(field);
+    box->resize(180, kind == QLatin1String("memo") ? 80 : 30);
+    const QColor editable = backgroundOf(box.get());
+    QCOMPARE(editable, box->palette().color(QPalette::Base));
+
+    const auto setLocked = [&](bool locked) {
+        if (masked)
+            static_cast<DbEdit *>(box.get())->setMasked(locked);
+        else
+            data->setDataReadOnly(locked);
+    };
+    setLocked(true);
+    const QColor locked = backgroundOf(box.get());
+    QVERIFY2(locked != editable, qPrintable(locked.name()));
+    QCOMPARE(locked, box->palette().color(QPalette::Window));
+    // The look follows the box when its row becomes writable again.
+    setLocked(false);
+    QCOMPARE(backgroundOf(box.get()), editable);
+    // A box that cannot be written for want of a row looks the same.
+    m_ds->close();
+    QCOMPARE(backgroundOf(box.get()), locked);
+    m_ds->open();
+    QCOMPARE(backgroundOf(box.get()), editable);
+}
+
+void TestDataBoxes::pasteNeverCutsSilently_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("route");    // "keys" (Ctrl+V), "menu" (粘贴 in the context menu), "drop"
+    QTest::addColumn<QString>("before");   // the box's text; the cursor stands at its end
+    QTest::addColumn<bool>("selectAll");   // the pasted text replaces all of it
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("after");    // the box's text afterwards
+    QTest::addColumn<QString>("message");  // empty: none
+    const QString sixteen = QStringLiteral("ABCDEFGHIJ123456");
+    const QString tooLong16 = QStringLiteral("“收件号”最多可输入10个字符，粘贴后将有16个字符，因此未粘贴。");
+    const QString rent = IncorrectMessage(QStringLiteral("租金"));
+    for (const char *route : {"keys", "menu", "drop"}) {
+        const QString r = QString::fromLatin1(route);
+        QTest::addRow("16 into a receipt number of 10, %s", route)
+            << "line" << "SJH" << "收件号" << r << "" << false << sixteen << ""
+            << (r == QLatin1String("drop") ? QStringLiteral("“收件号”最多可输入10个字符，拖入后将有16个字符，因此未拖入。")
+                                           : tooLong16);
+        QTest::addRow("letters into the rent, %s", route)
+            << "numeric" << "ZJ" << "租金" << r << "" << false << "12ab" << "" << rent;
+        QTest::addRow("exactly 10, %s", route) << "line" << "SJH" << "收件号" << r << "" << false << "ABCDEFGHIJ"
+                                                << "ABCDEFGHIJ" << "";
+    }
+    QTest::newRow("overflowing what is there")
+        << "line" << "SJH" << "收件号" << "keys" << "00000001" << false << "123" << "00000001"
+        << "“收件号”最多可输入10个字符，粘贴后将有11个字符，因此未粘贴。";
+    QTest::newRow("in place of the selection") << "line" << "SJH" << "收件号" << "keys" << "00000001" << true
+                                               << "ABCDEFGHIJ" << "ABCDEFGHIJ" << "";
+    QTest::newRow("characters, not code units")
+        << "line" << "SJH" << "收件号" << "keys" << "" << false << QString::fromUcs4(U"\U00020000").repeated(10)
+        << QString::fromUcs4(U"\U00020000").repeated(10) << "";
+    QTest::newRow("a second decimal point") << "numeric" << "ZJ" << "租金" << "keys" << "12.5" << false << ".3"
+                                            << "12.5" << rent;
+    QTest::newRow("a number copied from a table") << "numeric" << "ZJ" << "租金" << "keys" << "" << false
+                                                  << " 1200.5\r\n" << "1200.5" << "";
+    QTest::newRow("letters into the commission")
+        << "calculator" << "YJJE" << "佣金金额" << "menu" << "" << false << "4五" << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+    QTest::newRow("too long for a pick box")
+        << "pick" << "QY" << "区域" << "keys" << "城东" << false << QString(19, QLatin1Char('x')) << "城东"
+        << "“区域”最多可输入20个字符，粘贴后将有21个字符，因此未粘贴。";
+    QTest::newRow("pick box, from the menu")
+        << "pick" << "QY" << "区域" << "menu" << "" << false << "开发区" << "开发区" << "";
+    QTest::newRow("too long for a memo")
+        << "memo" << "CZFBZ1" << "出租备注" << "keys" << "" << false << QString(201, QLatin1Char('m')) << ""
+        << "“出租备注”最多可输入200个字符，粘贴后将有201个字符，因此未粘贴。";
+    QTest::newRow("memo, dropped") << "memo" << "CZFBZ1" << "出租备注" << "drop" << "" << false
+                                   << QString(201, QLatin1Char('m')) << ""
+                                   << "“出租备注”最多可输入200个字符，粘贴后将有201个字符，因此未粘贴。";
+    QTest::newRow("memo, fits") << "memo" << "CZFBZ1" << "出租备注" << "keys" << "" << false
+                                << QString(200, QLatin1Char('m')) << QString(200, QLatin1Char('m')) << "";
+}
+
+void TestDataBoxes::pasteNeverCutsSilently()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, caption);
+    QFETCH(QString, route);
+    QFETCH(QString, before);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, pasted);
+    QFETCH(QString, after);
+    QFETCH(QString, message);
+    test::MessageRecorder messages;
+    const std::unique_ptr<QWidget> box = makeBox(kind);
+    auto *data = dynamic_cast<DataAware *>(box.get());
+    if (auto *numeric = qobject_cast<DbNumericEdit *>(box.get()))
+        numeric->setKeyFilter(NumericKeyFilter);
+    if (auto *calc = qobject_cast<DbCalcEdit *>(box.get()))
+        calc->setKeyFilter(NumericKeyFilter);
+    data->setDataSource(m_source.get());
+    data->setDataField(field);
+    data->fieldLink()->setDisplayLabel(caption);
+    box->resize(300, kind == QLatin1String("memo") ? 80 : 30);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    auto *memo = qobject_cast<DbMemo *>(box.get());
+    QLineEdit *line = lineOf(box.get());
+    const auto text = [&] { return memo ? memo->toPlainText() : line->text(); };
+    if (memo) {
+        memo->setPlainText(before);
+        memo->moveCursor(QTextCursor::End);
+    } else {
+        line->setText(before);
+        line->end(false);
+        if (selectAll)
+            line->selectAll();
+    }
+    // Keys go to the box the clerk focuses: a pick box hands them to its line.
+    QWidget *target = memo ? static_cast<QWidget *>(memo) : qobject_cast<QComboBox *>(box.get()) ? box.get() : line;
+    const QString storedBefore = m_ds->asText(field);
+
+    QGuiApplication::clipboard()->setText(pasted);
+    if (route == QLatin1String("keys")) {
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+    } else if (route == QLatin1String("menu")) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), line->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(line, &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+        QVERIFY(paste);
+        QVERIFY(paste->isEnabled());
+        paste->trigger();
+        menu->close();
+    } else {
+        QMimeData mime;
+        mime.setText(pasted);
+        QWidget *dropTarget = memo ? memo->viewport() : line;
+        const QPoint at(dropTarget->width() - 2, dropTarget->height() / 2);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dropTarget, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(dropTarget, &drop);
+    }
+
+    QCOMPARE(text(), after);
+    QCOMPARE(messages.messages.size(), message.isEmpty() ? 0 : 1);
+    if (!message.isEmpty()) {
+        QCOMPARE(messages.lastText(), message);
+        QCOMPARE(messages.messages.last().icon, Messages::Icon::Error);
+    }
+    // What went in is what the field holds; a refused paste changed nothing.
+    QCOMPARE(m_ds->asText(field), after != before ? after : storedBefore);
 }
 
 void TestDataBoxes::listBoxes()

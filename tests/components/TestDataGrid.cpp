@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
@@ -44,6 +45,8 @@ private slots:
     void filterValuesAreBound();
     void filterKeepsBaseValuesAndOrder();
     void filterMenuOffersDistinctValues();
+    void filterListOfAHookedColumn();
+    void copyAndToolTipShowTheCell();
     void filtersDropWhenOwnerOpensAnotherStatement();
     void footerShowsCountOfAllRows();
     void currentRowFollowsCursorBothWays();
@@ -328,6 +331,81 @@ void TestDataGrid::filterMenuOffersDistinctValues()
     pick->trigger();
     QCOMPARE(grid.gridModel()->rowCount(), 8);
     menu->close();
+}
+
+void TestDataGrid::filterListOfAHookedColumn()
+{
+    DataGrid grid;
+    grid.setColumns(rentalColumns());
+    grid.setDataSource(m_source.get());
+    // The address column offers two entries of its own that narrow by the
+    // receipt number; the other columns keep their stored values.
+    QStringList asked;
+    grid.setFilterChoiceHook([&asked](int column, const Sql &rows, int) -> std::optional<FilterChoices> {
+        if (column != 3)
+            return std::nullopt;
+        asked << rows.text;
+        return FilterChoices{{QStringLiteral("第一套"), QStringLiteral("SJH"), QStringLiteral("00000001")},
+                             {QStringLiteral("第二套"), QStringLiteral("SJH"), QStringLiteral("00000002")}};
+    });
+    QCOMPARE(grid.filterChoices(1).size(), 5);
+    QVERIFY(grid.setColumnFilter(4, QStringLiteral("00")));
+    const FilterChoices choices = grid.filterChoices(3);
+    QCOMPARE(choices.size(), 2);
+    // The list chooses among the rows the other columns' filters leave.
+    QVERIFY(asked.last().contains(QStringLiteral("ZTW")));
+    QVERIFY(grid.applyFilterChoice(3, choices.at(0)));
+    QCOMPARE(grid.gridModel()->rowCount(), 1);
+    QVERIFY(grid.gridHeader()->isFiltered(3) && grid.gridHeader()->isFiltered(4));
+    // Its own filter is left out of its list, and a second entry replaces the first.
+    grid.filterChoices(3);
+    QVERIFY(!asked.last().contains(QStringLiteral("SJH")));
+    QVERIFY(grid.applyFilterChoice(3, choices.at(1)));
+    QCOMPARE(grid.gridModel()->cellText(0, 0), QStringLiteral("00000002"));
+    grid.clearColumnFilter(3);
+    QVERIFY(!grid.gridHeader()->isFiltered(3));
+    QVERIFY(grid.gridModel()->rowCount() > 1);
+    grid.clearFilters();
+    QCOMPARE(grid.gridModel()->rowCount(), 37);
+}
+
+void TestDataGrid::copyAndToolTipShowTheCell()
+{
+    DataGrid grid;
+    grid.setColumns(rentalColumns());
+    grid.setDataSource(m_source.get());
+    grid.setColumnVisible(4, false);
+    grid.gridHeader()->moveSection(3, 0); // the address first
+    grid.setCellHook([](int row, int column, QColor &, QString &text) {
+        if (column == 3 && row % 2 == 0)
+            text = QString(text.size(), QLatin1Char('*'));
+    });
+    grid.resize(800, 400);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    DataGridModel *model = grid.gridModel();
+    // Ctrl+C; Ctrl is let go after, or the next clicks would add to the selection.
+    auto copy = [&grid] {
+        QTest::keySequence(&grid, QKeySequence::Copy);
+        QTest::keyRelease(&grid, Qt::Key_Control);
+        return QGuiApplication::clipboard()->text();
+    };
+    const QString hidden = model->cellText(0, 3);
+    QCOMPARE(hidden, QStringLiteral("*****"));
+    QCOMPARE(model->index(0, 3).data(Qt::ToolTipRole).toString(), hidden);
+    QCOMPARE(model->index(1, 3).data(Qt::ToolTipRole).toString(), QStringLiteral("人民路2号"));
+    QCOMPARE(model->index(0, 2).data(Qt::ToolTipRole).toString(), QStringLiteral("1010.50"));
+
+    // One row: the cell pointed at.
+    grid.setCurrentIndex(model->index(0, 3));
+    QCOMPARE(copy(), hidden);
+    // Several rows: those rows, shown columns in their order, row order kept.
+    grid.selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    grid.selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(copy(),
+             QStringLiteral("*****\t00000001\t城\"西\t1010.50\n"
+                            "人民路2号\t00000002\t100%\t1021.00\n"
+                            "*****\t00000003\t1000\t1031.50"));
 }
 
 void TestDataGrid::filtersDropWhenOwnerOpensAnotherStatement()

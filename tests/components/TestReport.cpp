@@ -28,6 +28,8 @@ private slots:
     void pagesBreakWhereABandDoesNotFit_data();
     void pagesBreakWhereABandDoesNotFit();
     void hooksRunOnceInPrintOrder();
+    void chosenRowsWithTheirPrintedValues_data();
+    void chosenRowsWithTheirPrintedValues();
     void pdfMatchesReference();
     void cjkFontIsEmbedded();
     void emptyDataPrintsTitleAndSummary();
@@ -165,6 +167,10 @@ void TestReport::formatValue_data()
                                          << "2003年1月31日";
     QTest::newRow("short date") << QVariant(QDate(2003, 12, 5)) << "yyyy-MM-dd" << "2003-12-05";
     QTest::newRow("no date") << QVariant() << "dddddd" << "";
+    const QVariant commission = QVariant::fromValue(*Money::parse(QStringLiteral("0.668")));
+    QTest::newRow("plain amount with unit") << commission << "0.#### (万元)" << "0.668 (万元)";
+    QTest::newRow("plain whole amount") << QVariant(2.0) << "0.#### (万元)" << "2 (万元)";
+    QTest::newRow("no plain amount") << QVariant() << "0.#### (万元)" << "";
     QTest::newRow("plain text") << QVariant(QStringLiteral("朝南\"大\"")) << "" << "朝南\"大\"";
 }
 
@@ -219,6 +225,54 @@ void TestReport::hooksRunOnceInPrintOrder()
     QPainter painter(&page);
     m_report.drawPage(painter, 1);
     QCOMPARE(m_hookOrder.size(), order.size());
+}
+
+void TestReport::chosenRowsWithTheirPrintedValues_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<QStringList>("hooks");
+    // Rows 0 and 1 are 张三's, row 2 李四's.
+    QTest::newRow("every row") << false << QList<int>()
+                               << QStringList{"header 张三", "detail 00000001", "detail 00000002", "footer",
+                                              "header 李四", "detail 00000003", "footer"};
+    QTest::newRow("chosen rows in their order") << true << QList<int>{2, 0}
+                                                << QStringList{"header 李四", "detail 00000003", "footer",
+                                                               "header 张三", "detail 00000001", "footer"};
+    QTest::newRow("a row past the end is left out") << true << QList<int>{1, 7}
+                                                    << QStringList{"header 张三", "detail 00000002", "footer"};
+    QTest::newRow("no row") << true << QList<int>() << QStringList();
+}
+
+void TestReport::chosenRowsWithTheirPrintedValues()
+{
+    QFETCH(bool, choose);
+    QFETCH(QList<int>, rows);
+    QFETCH(QStringList, hooks);
+    buildReport(30);
+    if (choose)
+        m_report.setRows(QVector<int>(rows.begin(), rows.end()));
+    // What a row prints may differ from what it stores.
+    m_report.fieldValue = [this](int row, const QString &field) -> QVariant {
+        const QVariant stored = m_data->valueAt(row, m_data->fieldIndex(field));
+        return field == QLatin1String("SJH") ? QVariant(QStringLiteral("第") + stored.toString()) : stored;
+    };
+    m_report.prepare();
+    QCOMPARE(m_hookOrder.mid(2, m_hookOrder.size() - 3), hooks);
+    QStringList printed;
+    for (int page = 1; page <= m_report.pageCount(); ++page) {
+        for (const QString &text : m_report.pageTexts(page)) {
+            if (text.contains(QStringLiteral("0000000")))
+                printed << text;
+        }
+    }
+    QStringList expected;
+    for (const QString &hook : hooks) {
+        if (hook.startsWith(QStringLiteral("detail ")))
+            expected << QStringLiteral("第") + hook.mid(7);
+    }
+    QCOMPARE(printed, expected);
+    QCOMPARE(m_report.pageTexts(1).first(), QStringLiteral("房屋出租测试报表"));
 }
 
 void TestReport::pdfMatchesReference()

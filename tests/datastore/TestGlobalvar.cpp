@@ -1,5 +1,6 @@
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/OperationLog.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
 
@@ -34,6 +35,8 @@ private slots:
     void receiptNoIgnoresLetterCase();
     void feeRate();
     void earliestEntryDate();
+    void failedReadsLeaveAnEntry_data();
+    void failedReadsLeaveAnEntry();
     void sysOptionsRoundTrip();
 
 private:
@@ -360,6 +363,53 @@ void TestGlobalvar::earliestEntryDate()
     QCOMPARE(EarliestEntryDate(QStringLiteral("TbRental")), QDate(2019, 11, 30));
     QCOMPARE(EarliestEntryDate(QStringLiteral("TbSale")), QDate::currentDate());
     QCOMPARE(EarliestEntryDate(QStringLiteral("NoSuchTable")), QDate::currentDate());
+}
+
+void TestGlobalvar::failedReadsLeaveAnEntry_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("logGone");
+
+    QTest::newRow("fee rate") << "fee" << "TbFee" << "佣金比例读取失败，佣金按0计算" << false;
+    QTest::newRow("largest id") << "maxId" << "TbSale" << "最大编号读取失败，按0计算" << false;
+    // The entry cannot be written either: the default still stands, nothing is thrown.
+    QTest::newRow("entry date, no log") << "date" << "TbQBuy" << "最早录入日期读取失败，查询从今天开始" << true;
+}
+
+// A default standing in for a value the engine refused is never silent: the
+// log says what failed, once, and a log that cannot be written fails nothing.
+void TestGlobalvar::failedReadsLeaveAnEntry()
+{
+    QFETCH(QString, read);
+    QFETCH(QString, dropped);
+    QFETCH(QString, reason);
+    QFETCH(bool, logGone);
+    openBlankFile();
+    m_dm->ExecSql(Sql(QStringLiteral("DROP TABLE %1").arg(dropped)));
+    if (logGone)
+        m_dm->ExecSql(Sql("DROP TABLE TbLog"));
+    auto readOnce = [&] {
+        if (read == QLatin1String("fee"))
+            QCOMPARE(GetFeeRate(2), Money());
+        else if (read == QLatin1String("maxId"))
+            QCOMPARE(m_dm->GetMaxId(dropped), 0);
+        else
+            QCOMPARE(EarliestEntryDate(dropped), QDate::currentDate());
+    };
+    readOnce();
+    readOnce();
+    if (logGone)
+        return;
+    auto st = m_dm->DbBase->prepare(Sql("SELECT CZHD, XXQK FROM TbLog"));
+    QStringList entries;
+    while (st->step())
+        entries << st->value(0).toString() + QLatin1Char('|') + st->value(1).toString();
+    QCOMPARE(entries.size(), 1);
+    QVERIFY2(entries.first().startsWith(QStringLiteral("程序错误|") + reason + QStringLiteral("：")),
+             qPrintable(entries.first()));
+    QVERIFY2(entries.first().contains(QStringLiteral("数据文件缺少")), qPrintable(entries.first()));
 }
 
 void TestGlobalvar::sysOptionsRoundTrip()

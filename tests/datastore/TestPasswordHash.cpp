@@ -1,4 +1,5 @@
 #include "datastore/PasswordHash.h"
+#include "datastore/Schema.h"
 
 #include <QTest>
 
@@ -15,6 +16,8 @@ private slots:
     void malformedHashes_data();
     void malformedHashes();
     void foldCase();
+    void longPasswordsWholeAndWithinTheColumn_data();
+    void longPasswordsWholeAndWithinTheColumn();
 };
 
 void TestPasswordHash::storedFormIsNotThePassword()
@@ -106,6 +109,35 @@ void TestPasswordHash::malformedHashes()
 void TestPasswordHash::foldCase()
 {
     QCOMPARE(PH::foldCase(QStringLiteral("AZaz09ÄÉＡ房")), QStringLiteral("azaz09ÄÉＡ房"));
+}
+
+void TestPasswordHash::longPasswordsWholeAndWithinTheColumn_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("lastOneOff"); // the same but for its last character
+    const QString latin = QStringLiteral("Secret12345-").repeated(6).left(63);
+    const QString chinese = QStringLiteral("房屋出租").repeated(16).left(63);
+    const QString beyond = QString::fromUcs4(U"\U0001F3E0").repeated(63); // two 16-bit units each
+    QTest::newRow("64 latin") << latin + QLatin1Char('x') << latin + QLatin1Char('y');
+    QTest::newRow("64 chinese") << chinese + QStringLiteral("售") << chinese + QStringLiteral("租");
+    QTest::newRow("64 beyond 16 bits") << beyond + QString::fromUcs4(U"\U0001F3E1")
+                                       << beyond + QString::fromUcs4(U"\U0001F3E2");
+    QTest::newRow("1000 latin") << QString(999, QLatin1Char('a')) + QLatin1Char('b')
+                                << QString(999, QLatin1Char('a')) + QLatin1Char('c');
+}
+
+// Every character counts, and the stored form fits TbUser.YHMM whatever the length.
+void TestPasswordHash::longPasswordsWholeAndWithinTheColumn()
+{
+    QFETCH(QString, password);
+    QFETCH(QString, lastOneOff);
+    const int column = brel::Schema::textSize(QStringLiteral("TbUser"), QStringLiteral("YHMM"));
+    QVERIFY(column > 0);
+    const QString stored = PH::hash(password);
+    QVERIFY2(stored.size() <= column, qPrintable(QStringLiteral("%1 > %2").arg(stored.size()).arg(column)));
+    QVERIFY(PH::verify(password, stored));
+    QVERIFY(!PH::verify(lastOneOff, stored));
+    QVERIFY(!PH::verify(password.chopped(1), stored));
 }
 
 QTEST_APPLESS_MAIN(TestPasswordHash)

@@ -359,6 +359,9 @@ void TestSaleManage::commission()
     addSale(row);
     QVERIFY(open());
     QCOMPARE(box<QLabel>("lbRate")->text(), label);
+    // Prices and the commission computed from them share one unit, and say so.
+    for (const char *unit : {"lbSJUnit", "lbGMJGUnit", "lbYJJEUnit"})
+        QCOMPARE(box<QLabel>(unit)->text(), QStringLiteral("(万元)"));
     button("btnSale")->click();
     if (!agreed.isEmpty()) {
         clearBox(box("edGMJG"));

@@ -8,6 +8,7 @@
 #include "support/ModalDialog.h"
 #include "support/SyncServers.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -27,6 +28,8 @@ private slots:
     void failureShowsTheAdvice();
     void windowsShowTheirRowsAgain();
     void refusedWhileARecordIsTyped();
+    void statusReadAloudAsItChanges_data();
+    void statusReadAloudAsItChanges();
 
 private:
     /// Opens the dialog through 同步数据 and runs inside in it.
@@ -162,6 +165,51 @@ void TestSyncForm::refusedWhileARecordIsTyped()
     QVERIFY(typing->isEditing());
     QCOMPARE(typing->value(QStringLiteral("FWDZ")).toString(), QStringLiteral("正在输入的地址"));
     QCOMPARE(m_servers.remoteFiles(), QStringList());
+}
+
+void TestSyncForm::statusReadAloudAsItChanges_data()
+{
+    QTest::addColumn<bool>("serverTakesUs");
+    QTest::addColumn<QString>("finalStatus");
+    QTest::newRow("success") << true << QStringLiteral("同步信息成功！");
+    QTest::newRow("failure") << false << QStringLiteral("同步失败！");
+}
+
+// A screen reader reads the status line by its accessible name: while the
+// run goes on and after it, the name is the status shown at that moment.
+void TestSyncForm::statusReadAloudAsItChanges()
+{
+    QFETCH(bool, serverTakesUs);
+    QFETCH(QString, finalStatus);
+    if (!serverTakesUs)
+        m_servers.replyAccount(QStringLiteral("not-the-password"));
+    QStringList shown, read;
+    QVERIFY(withDialog([&](TSyncFm *d) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(d->lbStatus);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("同步准备就绪"));
+        QVERIFY(!iface->text(QAccessible::Description).isEmpty());
+        // Looked at whenever the run lets events through.
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, d, [&] {
+            if (shown.isEmpty() || shown.last() != d->lbStatus->text()) {
+                shown << d->lbStatus->text();
+                read << iface->text(QAccessible::Name);
+            }
+        });
+        watch.start();
+        QTest::mouseClick(d->btnOk, Qt::LeftButton);
+        watch.stop();
+        shown << d->lbStatus->text();
+        read << iface->text(QAccessible::Name);
+        QTest::mouseClick(d->btnCancle, Qt::LeftButton);
+    }));
+    QCOMPARE(read, shown);
+    QCOMPARE(shown.last(), finalStatus);
+    // More than one status went by, each read as shown.
+    shown.removeDuplicates();
+    QVERIFY2(shown.size() >= 2, qPrintable(shown.join(QLatin1Char('|'))));
 }
 
 QTEST_MAIN(TestSyncForm)

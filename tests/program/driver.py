@@ -369,12 +369,15 @@ class Session:
         on a busy machine, so a box that does not read text is typed again,
         slower."""
         delay = 30
+        # A password box never reads back: typed once, slowly.
+        hidden = box.getRoleName() == "password text"
         for _ in range(attempts):
             self.click(box)
-            self.key("ctrl+a", "BackSpace")
+            # Not ctrl+a: in the register windows it is the 新增 command.
+            self.key("End", "shift+Home", "BackSpace")
             if text:
-                self.type_text(text, delay)
-            if self.text_of(box) == text:
+                self.type_text(text, 150 if hidden else delay)
+            if hidden or self.text_of(box) == text:
                 return box
             delay *= 3
         raise ProgramError("the box reads %r after typing %r" % (self.text_of(box), text))
@@ -433,6 +436,12 @@ class Session:
             raise ProgramError("no pop-up menu appeared")
         return [item.name for item in menu if item is not None and item.name]
 
+    def choose(self, combo, item, timeout=DEFAULT_TIMEOUT):
+        """Picks item in a list box that cannot be typed into: its list
+        opened by a click, the item clicked."""
+        self.click(combo)
+        self.click(self.wait_for("list item", item, timeout=timeout))
+
     def fill(self, label, text, within=None):
         """Types text into the box labelled label, replacing what it holds."""
         return self.type_into(self.box(label, within), text)
@@ -443,6 +452,11 @@ class Session:
             found = self.find_all(role, label, within=within)
             if found:
                 return found[0]
+        # A list box is named by the item it shows: found through its label.
+        for shown in self.find_all("label", label, within=within):
+            for relation in shown.getRelationSet():
+                if relation.getRelationType() == self._a11y.RELATION_LABEL_FOR and relation.getNTargets():
+                    return relation.getTarget(0)
         raise ProgramError("no box labelled %r" % label)
 
     def text_of(self, node):
@@ -478,6 +492,8 @@ class Session:
 
 def login(session, password="", user=None):
     dialog = session.window("系统登录")
+    if user:
+        session.choose(session.box("登录用户", within=dialog), user)
     if password:
         session.fill("登录密码", password, within=dialog)
     session.press("push button", "登录", within=dialog)

@@ -1,8 +1,9 @@
 // Reads a data file through the engine for the tests of the real program:
-//   brelvanto-inspect <data file> <SELECT statement>
+//   brelvanto-inspect <data file> <statement>
 // prints each row as its columns' text joined by tabs, one row a line
 // (dates as yyyy-MM-dd, null as the empty text). Exit 1 with the engine's
-// message when the file or the statement is refused.
+// message when the file or the statement is refused. A statement that changes
+// the file (a scenario's starting point, e.g. a right taken away) prints nothing.
 
 #include "datastore/DataModule.h"
 #include "datastore/Engine.h"
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() != 3) {
-        std::fputs("usage: brelvanto-inspect <data file> <SELECT statement>\n", stderr);
+        std::fputs("usage: brelvanto-inspect <data file> <statement>\n", stderr);
         return 2;
     }
     QTextStream out(stdout);

@@ -428,6 +428,114 @@ class DamagedWorkingFile(ProgramCase):
         # The next start opens the file chosen.
         self.assertNoEnglish()
 
+class ClerkPrintsWithoutTelephoneRight(ProgramCase):
+    """王强 of 中州路总店, his telephone right taken away, prints the rental
+    registration receipt to PDF from the register window: only his branch's
+    houses are on it, and the owners' telephones and identity numbers of
+    houses he did not enter are masked as on his screen."""
+
+    def test_receipt_holds_no_telephone_he_may_not_see(self):
+        with self.session() as s:
+            data = os.path.join(s.app_dir, SAMPLE)
+            inspect(data, "UPDATE TbRes SET DHQX=0 WHERE YHID=3")
+            houses = inspect(data, "SELECT SJH, SSFD, LRR, LXRDH1, LXRSFZH FROM TbRental WHERE ZTW='00'")
+            s.start()
+            driver.login(s, password="王强", user="王强")
+            driver.close_tip_if_shown(s)
+            s.main_window()
+            # One of his own houses, found in 出租单查询, opened by double-click:
+            # the print button follows the current row's branch.
+            mine = [h[0] for h in houses if h[1] == "中州路总店" and h[2] == "王强"][0]
+            s.command_key("F2")
+            s.wait_for("label", "房屋出租查询")
+            s.press("radio button", "按收件号查询：")
+            s.fill("收件号", mine)
+            s.press("push button", "查询(F)")
+            grid = s.wait_for("table", "查询结果")
+            driver.wait_until(lambda: grid.queryTable().nRows == 1, 10)
+            s.click(grid.queryTable().getAccessibleAt(0, 0), double=True)
+            s.wait_for("label", "房屋出租管理")
+            self.assertEqual(s.text_of(s.box("收件号")), mine)
+            # The print button's menu: 出租信息公告, 出租登记回执, 出租完成存档.
+            s.press("push button", "打印")
+            s.key("Down", "Down", "Return")
+            s.wait_for("push button", "导出PDF", timeout=30)
+            self.remember_texts(s)
+            pdf = os.path.join(s.workdir, "回执.pdf")
+            s.press("push button", "导出PDF")
+            self.save_through_dialog(s, "导出PDF", pdf)
+            driver.wait_until(lambda: os.path.exists(pdf))
+            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
+            own = [h for h in houses if h[1] == "中州路总店"]
+            self.assertTrue(own and len(own) < len(houses), "the sample file lacks the houses this needs")
+            # What is wrong, as short lines: the sheet's whole text says nothing.
+            wrong = []
+            for receipt, branch, clerk, telephone, identity in houses:
+                mine_branch = branch == "中州路总店"
+                if (receipt in text) != mine_branch:
+                    wrong.append("%s of %s %s" % (receipt, branch, "missing" if mine_branch else "printed"))
+                seen = mine_branch and clerk == "王强"
+                for value in (telephone, identity):
+                    if value and (value in text) != seen:
+                        wrong.append("%s of %s (%s): %s %s" % (receipt, branch, clerk, value,
+                                                              "masked" if seen else "shown"))
+            self.assertEqual(wrong, [])
+            s.focus_window("房屋出租登记回执")
+            s.key("Escape")
+            s.wait_gone(name="房屋出租登记回执")
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
+class NewRowIsNeverDroppedSilently(ProgramCase):
+    """A new house typed in 出租单管理, then F2: the program asks whether to
+    save it. 取消 stays, 否 drops it unsaved and unlogged, 是 saves it."""
+
+    def type_new_house(self, s, address):
+        s.command_key("F1")
+        s.wait_for("label", "房屋出租管理")
+        s.press("push button", "新增")
+        receipt = s.text_of(s.box("收件号"))
+        s.fill("房屋地址", address)
+        s.fill("租金", "1600")
+        s.fill("联系人", "周先生")
+        return receipt
+
+    def test_leaving_a_new_row_asks(self):
+        with self.session() as s:
+            self.start_as_administrator(s)
+            data = os.path.join(s.app_dir, SAMPLE)
+            count = lambda: int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0])
+            before = count()
+            logged = lambda: int(inspect(data, "SELECT COUNT(*) FROM TbLog WHERE CZHD LIKE '%新增%'")[0][0])
+            logged_before = logged()
+
+            receipt = self.type_new_house(s, "洛阳市老城区九都路8号")
+            s.command_key("F2")
+            question = s.answer("取消", contains="保存")
+            self.seen_texts.append(question)
+            s.wait_for("label", "房屋出租管理")
+            self.assertEqual(s.text_of(s.box("房屋地址")), "洛阳市老城区九都路8号")
+
+            s.command_key("F2")
+            s.answer("否", contains="保存")
+            s.wait_for("label", "房屋出租查询")
+            self.assertEqual(count(), before)
+            self.assertEqual(logged(), logged_before, "a row never stored was logged")
+            self.assertEqual(inspect(data, "SELECT COUNT(*) FROM TbRental WHERE SJH='%s'" % receipt)[0][0], "0")
+
+            receipt = self.type_new_house(s, "洛阳市老城区九都路9号")
+            s.command_key("F2")
+            s.answer("是", contains="保存")
+            s.wait_for("label", "房屋出租查询")
+            row = inspect(data, "SELECT FWDZ, LXR FROM TbRental WHERE SJH='%s'" % receipt)
+            self.assertEqual(row, [["洛阳市老城区九都路9号", "周先生"]])
+            self.assertEqual(count(), before + 1)
+            self.assertEqual(logged(), logged_before + 1)
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 if __name__ == "__main__":
     names = sys.argv[1:]
     suite = unittest.TestSuite()

@@ -23,6 +23,8 @@ private slots:
     void invalidDateLeavesTheReport_data();
     void invalidDateLeavesTheReport();
     void everyUserOneGroupEach();
+    void commissionsAddUpInYuan_data();
+    void commissionsAddUpInYuan();
 
 private:
     /// Sets the period and the user and presses 刷新.
@@ -111,9 +113,9 @@ void TestPieceStat::categoriesAndTotals_data()
                         << "9 件" << "1900.50 元" << "stat-zhang";
     QTest::newRow("a name with a quote") << QStringLiteral("李\"四")
                                          << QStringList{"李\"四 出租信息登记 1 件 0.00 元",
-                                                        "李\"四 房屋出售小计 1 件 1.34 元",
+                                                        "李\"四 房屋出售小计 1 件 13350.00 元",
                                                         "李\"四 求购信息登记 1 件 0.00 元"}
-                                         << "3 件" << "1.34 元" << "stat-li";
+                                         << "3 件" << "13350.00 元" << "stat-li";
 }
 
 void TestPieceStat::categoriesAndTotals()
@@ -147,7 +149,7 @@ void TestPieceStat::lastDayCountsWholeDays()
 {
     // The sale at 10:00 and the request at 23:30 on the 31st count in January.
     run(QStringLiteral("2003-01-01"), QStringLiteral("2003-01-31"), QStringLiteral("李\"四"));
-    QVERIFY(rows().contains(QStringLiteral("李\"四 房屋出售小计 1 件 1.34 元")));
+    QVERIFY(rows().contains(QStringLiteral("李\"四 房屋出售小计 1 件 13350.00 元")));
     QVERIFY(rows().contains(QStringLiteral("李\"四 求购信息登记 1 件 0.00 元")));
     run(QStringLiteral("2003-01-31"), QStringLiteral("2003-01-31"), QStringLiteral("李\"四"));
     QCOMPARE(rows().size(), 2);
@@ -187,7 +189,7 @@ void TestPieceStat::everyUserOneGroupEach()
     QCOMPARE(m_stat->QuickRep1.bandsOnPage(1, Report::BandKind::GroupHeader), 2);
     QCOMPARE(m_stat->QuickRep1.bandsOnPage(1, Report::BandKind::GroupFooter), 2);
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")), QStringLiteral("12 件"));
-    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), QStringLiteral("1901.84 元"));
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), QStringLiteral("15250.50 元"));
     const QString pdf = exportPdf(m_stat, QStringLiteral("全部.pdf"));
     const QString diff = checkPdf(pdf, QStringLiteral("stat-all"));
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -195,6 +197,59 @@ void TestPieceStat::everyUserOneGroupEach()
     run(QStringLiteral("2003-01-01"), QStringLiteral("2003-01-31"), QStringLiteral("张三"));
     QCOMPARE(m_stat->QuickRep1.bandsOnPage(1, Report::BandKind::GroupHeader), 1);
     QCOMPARE(m_stat->QuickRep1.summary.height, 12.0);
+}
+
+void TestPieceStat::commissionsAddUpInYuan_data()
+{
+    QTest::addColumn<QStringList>("rentals");
+    QTest::addColumn<QStringList>("sales");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("sum");
+    // Deals of 张三 in March 2004, when nothing else happened. Rental
+    // commissions are stored in 元, sale commissions in 万元.
+    QTest::newRow("a rental and a sale") << QStringList{"6000"} << QStringList{"13.81"}
+                                         << QStringList{"张三 房屋出售小计 1 件 138100.00 元",
+                                                        "张三 房屋出租小计 1 件 6000.00 元"}
+                                         << "144100.00 元";
+    QTest::newRow("sales with fractions") << QStringList() << QStringList{"0.668", "1.335"}
+                                          << QStringList{"张三 房屋出售小计 2 件 20030.00 元"} << "20030.00 元";
+    QTest::newRow("rentals only") << QStringList{"1500.5", "99.5"} << QStringList()
+                                  << QStringList{"张三 房屋出租小计 2 件 1600.00 元"} << "1600.00 元";
+    QTest::newRow("a sale without commission") << QStringList{"800"} << QStringList{""}
+                                               << QStringList{"张三 房屋出售小计 1 件 0.00 元",
+                                                              "张三 房屋出租小计 1 件 800.00 元"}
+                                               << "800.00 元";
+}
+
+void TestPieceStat::commissionsAddUpInYuan()
+{
+    QFETCH(QStringList, rentals);
+    QFETCH(QStringList, sales);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, sum);
+    auto deal = [this](const char *table, const QString &commission) {
+        const QVariant value = commission.isEmpty() ? QVariant() : QVariant(commission.toDouble());
+        m_dm->DbBase->execute(Sql(QStringLiteral("INSERT INTO %1 (SJH, ZTW, SLR, SLRQ, YJJE, LRR, LRRQ) VALUES "
+                                                 "('A1', '01', '张三', '2004-03-15', ?, '张三', '2003-01-01')")
+                                      .arg(QString::fromLatin1(table)),
+                                  {value}));
+    };
+    for (const QString &c : rentals)
+        deal("TbRental", c);
+    for (const QString &c : sales)
+        deal("TbSale", c);
+    run(QStringLiteral("2004-03-01"), QStringLiteral("2004-03-31"), QStringLiteral("张三"));
+    QCOMPARE(rows(), expected);
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum1")), sum);
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), sum);
+    // Every user: the chart's commission bar is labelled with the same 元 total.
+    run(QStringLiteral("2004-03-01"), QStringLiteral("2004-03-31"), TQPieceStatFm::AllUsersText());
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), sum);
+    const QString number = sum.chopped(2);
+    const QString pdf = exportPdf(m_stat, QStringLiteral("佣金.pdf"));
+    const QString text = QString::fromUtf8(pdfText(pdf));
+    const QString rendered = m_stat->QuickRep1.pageTexts(1).join(QLatin1Char('\n'));
+    QVERIFY2(text.count(number) == rendered.count(number) + 1, qPrintable(text));
 }
 
 QTEST_MAIN(TestPieceStat)

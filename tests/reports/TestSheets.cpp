@@ -2,7 +2,11 @@
 #include "support/ReportFixture.h"
 
 #include "components/widgets/ReportPreview.h"
+#include "components/widgets/DataGrid.h"
 #include "listings/RentalManageForm.h"
+#include "listings/RequestManageForm.h"
+#include "listings/SaleManageForm.h"
+#include "search/RegisterSearchForm.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -45,8 +49,24 @@ private slots:
     void printerErrorIsReported();
     void pdfIsNamedAfterCaptionAndDate();
     void managementWindowPrintsThroughTheCommands();
+    void sheetsPrintOnlyWhatTheUserMaySee_data();
+    void sheetsPrintOnlyWhatTheUserMaySee();
+    void sheetsComeInReceiptOrder_data();
+    void sheetsComeInReceiptOrder();
+    void saleArchivePrintsTheCommissionInItsUnit();
+    void pageBoxHandlesEachKeyOnce_data();
+    void pageBoxHandlesEachKeyOnce();
 
 private:
+    /// The texts of every page of the sheet window's report, in print order.
+    static QString renderedText(TQSheetFm *form)
+    {
+        QStringList texts;
+        for (int page = 1; page <= form->PageCount; ++page)
+            texts << form->QuickRep1.pageTexts(page);
+        return texts.join(QLatin1Char('\n'));
+    }
+
     TQSheetFm *print(const char *command)
     {
         QAction *a = this->command(command);
@@ -390,6 +410,317 @@ void TestSheets::managementWindowPrintsThroughTheCommands()
     QVERIFY(form && form->isVisible());
     QCOMPARE(form->QReport->recordCount(), 1);
     QVERIFY(!m_messages->texts().contains(TMainFm::NotYetText()));
+}
+
+namespace {
+
+/// One house or request of a register, with everything about it that only
+/// some users may read.
+struct Listing {
+    qint64 id = 0;
+    QString receipt, address, rough, deed, phone, identity, partyPhone, partyIdentity;
+};
+
+enum class Entry { Menu, Pdf, Management, Search };
+
+/// The register behind a sheet: its table, windows and the state it prints.
+struct Register {
+    const char *table, *manage, *search, *state;
+    bool request;
+};
+
+Register registerOf(Sheet sheet)
+{
+    switch (SheetRightsGroup(sheet)) {
+    case GroupRental:
+        return {"TbRental", "atRentalManage", "atRentalSearch", sheet == Sheet::RentalSave ? "01" : "00", false};
+    case GroupSale:
+        return {"TbSale", "atSaleManage", "atSaleSearch", sheet == Sheet::SaleSave ? "01" : "00", false};
+    default: break;
+    }
+    const bool buy = sheet == Sheet::QBuyRelease || sheet == Sheet::QBuyReturn;
+    return {buy ? "TbQBuy" : "TbQRental", buy ? "atQBuyManage" : "atQRentalManage",
+            buy ? "atQBuySearch" : "atQRentalSearch", nullptr, true};
+}
+
+/// Notice 0, receipt 1, archive 2: also the place of its search print item.
+int kindOf(Sheet sheet)
+{
+    switch (sheet) {
+    case Sheet::RentalRelease:
+    case Sheet::SaleRelease:
+    case Sheet::QQRentalRelease:
+    case Sheet::QBuyRelease: return 0;
+    case Sheet::RentalSave:
+    case Sheet::SaleSave: return 2;
+    default: break;
+    }
+    return 1;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+void TestSheets::sheetsPrintOnlyWhatTheUserMaySee_data()
+{
+    QTest::addColumn<Sheet>("sheet");
+    QTest::addColumn<int>("userId");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("printsOwn");
+    QTest::addColumn<bool>("contactsInFull");
+    QTest::addColumn<Entry>("entry");
+    // Every row of 中州路总店 was entered by 张丽; the other branch's by 李娜.
+    struct User {
+        const char *name;
+        int id;
+        const char *userName, *flags;
+        bool printsOwn, contactsInFull;
+    };
+    const User users[] = {
+        {"clerk with telephone right", 3, "王强", "pt", true, true},
+        {"clerk without telephone right", 3, "王强", "p", true, false},
+        {"clerk who entered the rows", 2, "张丽", "p", true, true},
+        {"administrator without telephone right", 1, "admin", "p", true, true},
+        {"clerk without print right", 3, "王强", "t", false, false},
+    };
+    const std::pair<Entry, const char *> entries[] = {
+        {Entry::Menu, "menu"}, {Entry::Pdf, "pdf"}, {Entry::Management, "management window"}, {Entry::Search, "search"}};
+    for (const SheetInfo &info : Sheets()) {
+        for (const User &u : users) {
+            for (const auto &[entry, entryName] : entries)
+                QTest::addRow("%s, %s, %s", qPrintable(info.windowClass), u.name, entryName)
+                    << info.sheet << u.id << QString::fromUtf8(u.userName) << QString::fromLatin1(u.flags)
+                    << u.printsOwn << u.contactsInFull << entry;
+        }
+    }
+}
+
+void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
+{
+    QFETCH(Sheet, sheet);
+    QFETCH(int, userId);
+    QFETCH(QString, userName);
+    QFETCH(QString, flags);
+    QFETCH(bool, printsOwn);
+    QFETCH(bool, contactsInFull);
+    QFETCH(Entry, entry);
+    const Register reg = registerOf(sheet);
+    const QString table = QString::fromLatin1(reg.table);
+    const QString own = QStringLiteral("中州路总店"), other = QStringLiteral("涧西分店");
+    for (const char *t : {"TbRental", "TbSale", "TbQRental", "TbQBuy"})
+        m_dm->ExecSql(Sql(QStringLiteral("DELETE FROM %1").arg(QString::fromLatin1(t))));
+    // One row of each branch in the sheet's state and one in the other state.
+    auto add = [&](int n, const QString &branch, const QString &clerk, const char *state) {
+        const QString digits = QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+        Listing l{0,
+                  QStringLiteral("SJH-") + digits,
+                  QStringLiteral("洛阳市中州中路%1号院3号楼2单元").arg(n),
+                  QStringLiteral("中州中路%1号附近").arg(n),
+                  QStringLiteral("洛房权证字第%1号").arg(n),
+                  QStringLiteral("139000000") + digits,
+                  QStringLiteral("4103021980010100") + digits,
+                  QStringLiteral("137000000") + digits,
+                  QStringLiteral("4103051990020200") + digits};
+        QVariantMap row{{QStringLiteral("SJH"), l.receipt},   {QStringLiteral("FWDZ"), l.address},
+                        {QStringLiteral("DGDZ"), l.rough},    {QStringLiteral("LXR"), QStringLiteral("房东")},
+                        {QStringLiteral("LXRDH1"), l.phone},  {QStringLiteral("LXRSFZH"), l.identity},
+                        {QStringLiteral("SSFD"), branch},     {QStringLiteral("LRR"), clerk},
+                        {QStringLiteral("LRRQ"), QStringLiteral("2024-05-01")}};
+        if (!reg.request) {
+            row.insert(QStringLiteral("CQZH"), l.deed);
+            row.insert(QStringLiteral("ZTW"), QString::fromLatin1(state));
+            const bool rental = table == QLatin1String("TbRental");
+            row.insert(rental ? QStringLiteral("CZRLXDH") : QStringLiteral("GMRLXDH"), l.partyPhone);
+            row.insert(rental ? QStringLiteral("CZRSFZH") : QStringLiteral("GMRSFZH"), l.partyIdentity);
+        }
+        l.id = insertRow(*m_dm, table, row);
+        return l;
+    };
+    const char *state = reg.state ? reg.state : "00";
+    const char *otherState = QByteArray(state) == "00" ? "01" : "00";
+    const Listing mine = add(1, own, QStringLiteral("张丽"), state);
+    const Listing theirs = add(2, other, QStringLiteral("李娜"), state);
+    if (!reg.request) {
+        add(3, own, QStringLiteral("张丽"), otherState);
+        add(4, other, QStringLiteral("李娜"), otherState);
+    }
+    setUser(userId, userName, own, flags.toLatin1().constData());
+
+    const SheetInfo &info = SheetOf(sheet);
+    const int kind = kindOf(sheet);
+    switch (entry) {
+    case Entry::Menu:
+    case Entry::Pdf:
+        command(info.command.toLatin1().constData())->trigger();
+        break;
+    case Entry::Management: {
+        TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *p) { return new TSaleManageFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atQRentalManage"), [](QWidget *p) { return new TQRentalManageFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *p) { return new TQBuyManageFm(p); });
+        QVERIFY(m_form->OpenChild(QString::fromLatin1(reg.manage)));
+        auto *button = m_form->CurrentChild()->findChild<QPushButton *>(QStringLiteral("btnPrint"));
+        QVERIFY(button && button->menu());
+        QAction *item = nullptr;
+        for (QAction *a : button->menu()->actions())
+            item = a->objectName() == info.command ? a : item;
+        QVERIFY(item);
+        item->trigger();
+        break;
+    }
+    case Entry::Search: {
+        TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atSaleSearch"), [](QWidget *p) { return new TSaleSearchFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
+        TMainFm::RegisterChild(QStringLiteral("atQBuySearch"), [](QWidget *p) { return new TQBuySearchFm(p); });
+        command(reg.search)->trigger();
+        auto *search = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
+        QVERIFY(search);
+        search->SetAreaIndex(0);
+        search->btnStart->click();
+        // Every row found is selected, the current one of the own branch.
+        QVERIFY(search->QSearch->locate(mine.id));
+        QItemSelectionModel *selection = search->dgSearch->selectionModel();
+        for (int row = 0; row < search->dgSearch->model()->rowCount(); ++row)
+            selection->select(search->dgSearch->model()->index(row, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QAction *items[] = {search->pPrintRelease, search->pPrintReturn, search->pPrintSave};
+        items[kind]->trigger();
+        break;
+    }
+    }
+
+    TQSheetFm *form = SheetWindow(sheet);
+    QString text;
+    if (form) {
+        if (entry == Entry::Pdf) {
+            const QString pdf = exportPdf(form, QStringLiteral("sheet.pdf"));
+            QVERIFY(!pdf.isEmpty());
+            text = QString::fromUtf8(pdfText(pdf));
+        } else {
+            text = renderedText(form);
+        }
+    }
+    const QString report = QStringLiteral("printed:\n") + text;
+    // The other branch's row never prints, nor anything of it.
+    for (const QString &secret : {theirs.receipt, theirs.address, theirs.rough, theirs.phone, theirs.identity,
+                                  theirs.partyPhone, theirs.partyIdentity})
+        QVERIFY2(!text.contains(secret), qPrintable(report));
+    if (!printsOwn) {
+        QVERIFY2(!text.contains(mine.receipt), qPrintable(report));
+        // No print right: the search's items stay shut, every other way says why.
+        if (form)
+            QCOMPARE(m_messages->lastText(), info.noRecordMessage);
+        return;
+    }
+    QVERIFY(form);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY2(text.contains(mine.receipt), qPrintable(report));
+    // What the sheet prints of the row's contacts: notices none, receipts
+    // the owner's, archives the other party's too.
+    QStringList contacts;
+    if (kind == 1 || kind == 2) {
+        contacts << mine.address << mine.phone << mine.identity;
+        if (!reg.request)
+            contacts << mine.deed;
+    }
+    if (kind == 2)
+        contacts << mine.partyPhone << mine.partyIdentity;
+    for (const QString &secret : std::as_const(contacts))
+        QVERIFY2(text.contains(secret) == contactsInFull, qPrintable(secret + QLatin1Char('\n') + report));
+    if (!contacts.isEmpty() && !contactsInFull) {
+        QVERIFY2(text.contains(mine.rough), qPrintable(report));
+        QVERIFY2(text.contains(QString(mine.phone.size(), QLatin1Char('*'))), qPrintable(report));
+    }
+}
+
+void TestSheets::sheetsComeInReceiptOrder_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<IdList>("ids");
+    QTest::addColumn<QStringList>("receipts");
+    QTest::newRow("menu") << "atRentalRelease" << IdList()
+                          << QStringList{"00000100", "00000101", "00000102", "00000103", "00000160"};
+    QTest::newRow("selection handed in another order")
+        << "atRentalReturn" << IdList(QStringList{"99", "102", "150", "101"})
+        << QStringList{"00000100", "00000101", "00000102", "00000160"};
+    QTest::newRow("requests") << "atQQRentalRelease" << IdList() << QStringList{"00000300", "00000301"};
+}
+
+void TestSheets::sheetsComeInReceiptOrder()
+{
+    QFETCH(QString, command);
+    QFETCH(IdList, ids);
+    QFETCH(QStringList, receipts);
+    // Receipt numbers against the order of the rows: the first row has the
+    // highest number, the last ones the lowest.
+    addRental(99, "00000160", "00", QString());
+    addRental(150, "00000100", "00", QString());
+    exec("INSERT INTO TbQRental (ID, SJH, LRR, LRRQ) VALUES (302, '00000300', '张三', '2003-01-16')");
+    const Sheet sheet = *SheetOfCommand(command);
+    if (ids)
+        PrintSheet(sheet, ids);
+    else
+        this->command(command.toLatin1().constData())->trigger();
+    TQSheetFm *form = SheetWindow(sheet);
+    QVERIFY(form);
+    QStringList printed;
+    for (int page = 1; page <= form->PageCount; ++page) {
+        for (const QString &text : form->QuickRep1.pageTexts(page)) {
+            if (text.startsWith(QLatin1String("00000")))
+                printed << text;
+        }
+    }
+    QCOMPARE(printed, receipts);
+}
+
+void TestSheets::saleArchivePrintsTheCommissionInItsUnit()
+{
+    exec("UPDATE TbSale SET YJJE=0.668 WHERE ID=202");
+    TQSheetFm *form = print("atSaleSave");
+    QVERIFY(renderedText(form).contains(QStringLiteral("0.668 (万元)")));
+    const QString pdf = exportPdf(form, QStringLiteral("存档.pdf"));
+    // The text tool drops the space before a unit now and then.
+    const QString text = QString::fromUtf8(pdfText(pdf)).remove(QLatin1Char(' '));
+    QVERIFY2(text.contains(QStringLiteral("佣金金额：0.668(万元)")), qPrintable(text));
+}
+
+void TestSheets::pageBoxHandlesEachKeyOnce_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("page");
+    // Five houses: three pages, the box starts on page 1.
+    QTest::newRow("below the first page") << "0" << int(Qt::Key_Return)
+                                          << QStringList{"输入页数小于最小页数，请重新输入。"} << 1;
+    QTest::newRow("above the last page") << "4" << int(Qt::Key_Enter)
+                                         << QStringList{"输入页数大于最大页数，请重新输入。"} << 1;
+    QTest::newRow("no number") << "" << int(Qt::Key_Return) << QStringList{IncorrectMessage(QStringLiteral("页数"))}
+                               << 1;
+    QTest::newRow("a page") << "3" << int(Qt::Key_Return) << QStringList() << 3;
+    QTest::newRow("page down") << "1" << int(Qt::Key_PageDown) << QStringList() << 2;
+    QTest::newRow("down arrow") << "1" << int(Qt::Key_Down) << QStringList() << 2;
+}
+
+void TestSheets::pageBoxHandlesEachKeyOnce()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QStringList, messages);
+    QFETCH(int, page);
+    addRental(106, "00000106", "00", QString());
+    addRental(107, "00000107", "00", QString());
+    TQSheetFm *form = print("atRentalRelease");
+    QCOMPARE(form->PageCount, 3);
+    m_messages->clear();
+    form->edPage->setText(typed);
+    form->edPage->setFocus();
+    QTest::keyClick(form->edPage, Qt::Key(key));
+    QCOMPARE(m_messages->texts(), messages);
+    QCOMPARE(form->QRPreview1->page(), page);
 }
 
 QTEST_MAIN(TestSheets)

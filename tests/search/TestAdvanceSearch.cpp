@@ -50,6 +50,7 @@ private slots:
     void faultIsShownAndNothingRuns_data();
     void faultIsShownAndNothingRuns();
     void valueChoicesComeWithTheRowsFocus();
+    void valueListIsFilledWhenItOpens();
     void restartEmptiesAndEscFrees();
 
 private:
@@ -260,6 +261,32 @@ void TestAdvanceSearch::valueChoicesComeWithTheRowsFocus()
     const int rent = rowOf(b, "租金");
     b->comparisonBox(rent)->setFocus();
     QCOMPARE(b->valueBox(rent)->count(), 0);
+}
+
+void TestAdvanceSearch::valueListIsFilledWhenItOpens()
+{
+    TAdvanceSearchFm *b = open();
+    const int district = rowOf(b, "区域");
+    QComboBox *box = b->valueBox(district);
+    QVERIFY(!b->comparisonBox(district)->hasFocus());
+    // Straight onto the arrow of the value box, its row never focused before.
+    auto openList = [box]() -> int {
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+        if (!QTest::qWaitFor([box] { return box->view()->isVisible(); }))
+            return -1;
+        const int shown = box->view()->model()->rowCount();
+        box->hidePopup();
+        return shown;
+    };
+    QCOMPARE(openList(), 3);
+    QCOMPARE(box->itemText(1), QStringLiteral("城西"));
+    // Filled again on every opening: a district added meanwhile is there.
+    box->setEditText(QStringLiteral("城"));
+    m_dm->ExecSql(Sql("INSERT INTO TbArea (QY) VALUES (?)", {QStringLiteral("城南")}));
+    QCOMPARE(openList(), 4);
+    QCOMPARE(box->currentText(), QStringLiteral("城")); // the typed text stays
+    // A field without a list still opens an empty one.
+    QCOMPARE(b->valueBox(rowOf(b, "租金"))->count(), 0);
 }
 
 void TestAdvanceSearch::restartEmptiesAndEscFrees()

@@ -43,6 +43,8 @@ private slots:
     void builderFromTheAlertsSearchesEveryHouse();
     void builderInTheRentalSearchIsAStepOfItsHistory();
     void sampleFileOpensOnItsAlerts();
+    void recordRulesOfTheRentalGroup_data();
+    void recordRulesOfTheRentalGroup();
 
 private:
     /// A let house with its follow-up alert; returns its Id.
@@ -150,7 +152,7 @@ void TestAlertSearch::startUpListsTheWeeksAlerts()
     QCOMPARE(w->rgAreaButtons->buttons().size(), 1);
     QCOMPARE(w->rgAreaButtons->checkedButton()->text(), QStringLiteral("已出租"));
     QCOMPARE(w->dgSearch->contextMenuPolicy(), Qt::NoContextMenu);
-    QCOMPARE(w->RightsGroupIndex, 0);
+    QCOMPARE(w->RightsGroupIndex, 1); // houses for rent
     shoot(m_form, "alerts");
 
     // One day further takes in the eighth day; typed from the keyboard, Enter runs it.
@@ -333,6 +335,52 @@ void TestAlertSearch::sampleFileOpensOnItsAlerts()
     TAdvanceSearchFm::instance()->btnSearch->click();
     QVERIFY(m_messages->messages.isEmpty());
     shoot(m_form, "sample-builder-result");
+}
+
+void TestAlertSearch::recordRulesOfTheRentalGroup_data()
+{
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("otherBranch");
+    QTest::addColumn<bool>("add");
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("del");
+    QTest::addColumn<bool>("fullAddress");
+    // The clerk belongs to 洛龙分店; the house was entered by a colleague.
+    QTest::newRow("every right, own branch") << "amdptg" << false << true << true << true << true;
+    QTest::newRow("every right, other branch") << "amdptg" << true << true << false << false << false;
+    QTest::newRow("no add") << "mdptg" << false << false << true << true << true;
+    QTest::newRow("no modify") << "adptg" << false << true << false << true << true;
+    QTest::newRow("no delete") << "amptg" << false << true << true << false << true;
+    QTest::newRow("no delete, other branch") << "amptg" << true << true << false << false << false;
+    QTest::newRow("no telephone") << "amdpg" << false << true << true << true << false;
+    QTest::newRow("no manage, a colleague's house") << "amdpt" << false << true << false << false << true;
+}
+
+void TestAlertSearch::recordRulesOfTheRentalGroup()
+{
+    QFETCH(QString, flags);
+    QFETCH(bool, otherBranch);
+    QFETCH(bool, add);
+    QFETCH(bool, edit);
+    QFETCH(bool, del);
+    QFETCH(bool, fullAddress);
+    const QString own = QStringLiteral("洛龙分店");
+    const QString branch = otherBranch ? QStringLiteral("中州路总店") : own;
+    const qint64 id = addHouse(QStringLiteral("R1"), day(1));
+    m_dm->ExecSql(Sql("UPDATE TbRental SET SSFD=?, LRR=? WHERE ID=?", {branch, QStringLiteral("张丽"), id}));
+    test::setUser(5, QStringLiteral("刘洋"), own, flags.toLatin1().constData());
+
+    m_form->OpenAlertSearch(true);
+    TAlertSearchFm *w = alerts();
+    QVERIFY(w);
+    QCOMPARE(receipts(w->QSearch), QStringList{"R1"});
+    QCOMPARE(w->QSearch->currentId(), id);
+    QCOMPARE(command("btnAdd")->isEnabled(), add);
+    QCOMPARE(command("btnEdit")->isEnabled(), edit);
+    QCOMPARE(command("btnDel")->isEnabled(), del);
+    const int address = w->dgSearch->columnOfCaption(QStringLiteral("房屋地址"));
+    QCOMPARE(w->dgSearch->gridModel()->cellText(0, address),
+             fullAddress ? QStringLiteral("人民路R1号") : QStringLiteral("人民路"));
 }
 
 QTEST_MAIN(TestAlertSearch)

@@ -35,6 +35,8 @@ private slots:
     void checksInOrder_data();
     void checksInOrder();
     void exampleTable();
+    void rateKeptAsTyped_data();
+    void rateKeptAsTyped();
     void loanSumAndTerm_data();
     void loanSumAndTerm();
     void unusableInput_data();
@@ -251,6 +253,44 @@ void TestLoanForm::exampleTable()
         QVERIFY(m_form->grab().save(QString(out).replace(QLatin1String(".png"), QStringLiteral("-table.png"))));
 }
 
+void TestLoanForm::rateKeptAsTyped_data()
+{
+    QTest::addColumn<QString>("rate");
+    QTest::addColumn<QString>("shownRate");
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("interest");
+    // 85470 over 6 months, one payment a month; a rate cut to four places
+    // would give 1030.88 for the first two and 968.96 for the third.
+    QTest::newRow("six places") << "4.123456" << "4.123456" << "14416.81" << "1030.86";
+    QTest::newRow("five places") << "4.12345" << "4.123450" << "14416.81" << "1030.86";
+    QTest::newRow("eight places") << "3.87654321" << "3.876543" << "14406.50" << "968.97";
+    QTest::newRow("four places") << "4.1235" << "4.123500" << "14416.81" << "1030.88";
+    QTest::newRow("point first") << ".5" << "0.500000" << "14265.78" << "124.68";
+}
+
+// The rate is used as typed, in the table's head and in every sum.
+void TestLoanForm::rateKeptAsTyped()
+{
+    QFETCH(QString, rate);
+    QFETCH(QString, shownRate);
+    QFETCH(QString, payment);
+    QFETCH(QString, interest);
+    fill(QStringLiteral("85470"), rate, QStringLiteral("6"), QStringLiteral("1"));
+    QTest::mouseClick(m_window->btnOk, Qt::LeftButton);
+    QCOMPARE(m_messages->texts(), QStringList());
+    const QStringList lines = m_window->LoanSchedule->toPlainText().split(QLatin1Char('\n'));
+    auto valueOf = [&lines](const QString &head) {
+        for (const QString &line : lines)
+            if (line.startsWith(head))
+                return line.mid(head.size()).trimmed();
+        return QStringLiteral("(no line)");
+    };
+    QCOMPARE(valueOf(QStringLiteral(" 贷款年利率(%)    = ")), shownRate);
+    QCOMPARE(valueOf(QStringLiteral(" 每期付款额 = ")), payment);
+    QCOMPARE(valueOf(QStringLiteral(" 利息金额    = ")), interest);
+    QCOMPARE(m_window->edRate->text(), rate);
+}
+
 void TestLoanForm::loanSumAndTerm_data()
 {
     QTest::addColumn<int>("option");
@@ -260,6 +300,9 @@ void TestLoanForm::loanSumAndTerm_data()
     // PV(4.9 % / 12, 240, -1963.33) = 299999.6719; NPER(4.9 % / 12, -2000, 300000) = 232.647.
     QTest::newRow("loan amount") << 2 << QStringList{"", "4.9", "240", "1", "1963.33"} << "edSum"
                                  << QStringLiteral("299999.67");
+    // A rate cut to four places would carry 85469.98.
+    QTest::newRow("loan amount, rate of six places") << 2 << QStringList{"", "4.123456", "6", "1", "14416.81"}
+                                                     << "edSum" << QStringLiteral("85470.00");
     QTest::newRow("term") << 3 << QStringList{"300000", "4.9", "", "1", "2000"} << "edYears" << QStringLiteral("233");
     QTest::newRow("payment below the interest") << 3 << QStringList{"100000", "6", "", "1", "499.99"} << "edYears"
                                                 << QStringLiteral("0");

@@ -12,6 +12,7 @@
 
 class QFrame;
 class QKeyEvent;
+class QMimeData;
 
 namespace brel {
 
@@ -51,6 +52,10 @@ protected:
     bool m_showing = false;
     QString m_format;
 };
+
+/// Gives a box the platform's read-only look (the window colour behind its
+/// text) while it cannot be typed into, and its normal look again after.
+void showReadOnlyLook(QWidget *box, bool readOnly);
 
 /// The text a key press types, as a key filter sees it: backspace as "\b";
 /// empty for keys that type nothing (arrows, shortcuts).
@@ -217,6 +222,11 @@ public:
     FieldLink *fieldLink() override { return &m_link; }
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override { return m_readOnly; }
+
+protected:
+    /// Pasted or dropped text that would not fit the column is refused with
+    /// a message instead of being cut.
+    void insertFromMimeData(const QMimeData *source) override;
 
 private:
     void updateWritable();

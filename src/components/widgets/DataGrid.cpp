@@ -6,6 +6,8 @@
 #include "components/SettingsStore.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,6 +175,7 @@ void DataGrid::bindDataSet()
     DataSet *ds = dataSet();
     if (ds != m_boundSet) {
         m_filters.clearAll();
+        forgetFilterFields();
         for (int c = 0; c < m_model->columnCount(); ++c)
             m_header->setFiltered(c, false);
     }
@@ -301,7 +304,8 @@ QVariantList DataGrid::distinctValues(int column, int limit) const
     DataSet *ds = dataSet();
     if (!ds || !ds->isActive() || column < 0 || column >= columns().size())
         return out;
-    const Sql sql = distinctValuesStatement(unfilteredSql(), columns().at(column).field, m_filters, limit);
+    const Sql sql = distinctValuesStatement(unfilteredSql(), columns().at(column).field,
+                                            m_filters.without(filterFieldOf(column)), limit);
     if (sql.text.isEmpty())
         return out;
     auto st = ds->database()->prepare(sql);
@@ -325,14 +329,41 @@ void DataGrid::reopenWithFilters()
     }
     m_reopening = false;
     for (int c = 0; c < columns().size(); ++c)
-        m_header->setFiltered(c, m_filters.has(columns().at(c).field));
+        m_header->setFiltered(c, m_filters.has(filterFieldOf(c)));
     emit filterChanged();
+}
+
+QString DataGrid::filterFieldOf(int column) const
+{
+    return m_filterFields.value(column, column >= 0 && column < columns().size() ? columns().at(column).field : QString());
+}
+
+void DataGrid::forgetFilterFields()
+{
+    m_filterFields.clear();
 }
 
 bool DataGrid::setColumnFilter(int column, const QVariant &value)
 {
+    if (column < 0 || column >= columns().size())
+        return false;
+    return setFilter(column, columns().at(column).field, value);
+}
+
+bool DataGrid::applyFilterChoice(int column, const FilterChoice &choice)
+{
+    return setFilter(column, choice.field.isEmpty() && column >= 0 && column < columns().size()
+                                 ? columns().at(column).field
+                                 : choice.field,
+                     choice.value);
+}
+
+bool DataGrid::setFilter(int column, const QString &field, const QVariant &value)
+{
     DataSet *ds = dataSet();
     if (!m_filterEnabled || !ds || !ds->isActive() || column < 0 || column >= columns().size())
+        return false;
+    if (!isPlainIdentifier(field))
         return false;
     if (ds->isEditing()) {
         ds->post();
@@ -342,12 +373,21 @@ bool DataGrid::setColumnFilter(int column, const QVariant &value)
     if (m_filters.isEmpty())
         m_baseSql = ds->sql();
     const ColumnFilters before = m_filters;
-    if (!m_filters.set(columns().at(column).field, value))
+    const QHash<int, QString> fieldsBefore = m_filterFields;
+    m_filters.clear(filterFieldOf(column));
+    if (!m_filters.set(field, value)) {
+        m_filters = before;
         return false;
+    }
+    if (field.compare(columns().at(column).field, Qt::CaseInsensitive) == 0)
+        m_filterFields.remove(column);
+    else
+        m_filterFields.insert(column, field);
     try {
         reopenWithFilters();
     } catch (const EngineError &e) {
         m_filters = before;
+        m_filterFields = fieldsBefore;
         Messages::error(e.message());
         try {
             reopenWithFilters();
@@ -361,14 +401,15 @@ bool DataGrid::setColumnFilter(int column, const QVariant &value)
 void DataGrid::clearColumnFilter(int column)
 {
     DataSet *ds = dataSet();
-    if (column < 0 || column >= columns().size() || !m_filters.has(columns().at(column).field) || !ds)
+    if (column < 0 || column >= columns().size() || !m_filters.has(filterFieldOf(column)) || !ds)
         return;
     if (ds->isEditing()) {
         ds->post();
         if (ds->isEditing())
             return;
     }
-    m_filters.clear(columns().at(column).field);
+    m_filters.clear(filterFieldOf(column));
+    m_filterFields.remove(column);
     try {
         reopenWithFilters();
     } catch (const EngineError &e) {
@@ -382,6 +423,7 @@ void DataGrid::clearFilters()
         return;
     DataSet *ds = dataSet();
     m_filters.clearAll();
+    forgetFilterFields();
     if (ds && ds->isActive()) {
         if (ds->isEditing())
             ds->post();
@@ -405,19 +447,44 @@ void DataGrid::onAfterOpen()
     // The owner opened another statement: its filters no longer apply.
     if (ds && !(ds->sql() == m_appliedSql)) {
         m_filters.clearAll();
+        forgetFilterFields();
         for (int c = 0; c < columns().size(); ++c)
             m_header->setFiltered(c, false);
         emit filterChanged();
     }
 }
 
+Sql DataGrid::filterRowsStatement(int column) const
+{
+    const Sql base = unfilteredSql();
+    return m_filters.without(filterFieldOf(column)).apply(Sql(base.text, base.values));
+}
+
+FilterChoices DataGrid::filterChoices(int column, int limit) const
+{
+    FilterChoices out;
+    DataSet *ds = dataSet();
+    if (!ds || !ds->isActive() || column < 0 || column >= columns().size())
+        return out;
+    if (m_choiceHook) {
+        if (std::optional<FilterChoices> own = m_choiceHook(column, filterRowsStatement(column), limit))
+            return *own;
+    }
+    const GridColumn &col = columns().at(column);
+    const int field = ds->fieldIndex(col.field);
+    const FieldType type = field >= 0 ? ds->fieldInfo(field).type : FieldType::Unknown;
+    for (const QVariant &raw : distinctValues(column, limit))
+        out << FilterChoice{raw.isNull() ? QString() : displayText(fromStorage(raw, type), col.format), col.field, raw};
+    return out;
+}
+
 void DataGrid::showFilterMenu(int column)
 {
     if (!m_filterEnabled || column < 0 || column >= columns().size())
         return;
-    QVariantList values;
+    FilterChoices choices;
     try {
-        values = distinctValues(column, 500);
+        choices = filterChoices(column, 500);
     } catch (const EngineError &e) {
         Messages::error(e.message());
         return;
@@ -428,17 +495,15 @@ void DataGrid::showFilterMenu(int column)
     QAction *all = menu->addAction(tr("(全部)"));
     connect(all, &QAction::triggered, this, [this, column] { clearColumnFilter(column); });
     menu->addSeparator();
-    const GridColumn &col = columns().at(column);
-    DataSet *ds = dataSet();
-    const int field = ds ? ds->fieldIndex(col.field) : -1;
-    const FieldType type = field >= 0 ? ds->fieldInfo(field).type : FieldType::Unknown;
-    const QVariant current = m_filters.has(col.field) ? m_filters.value(col.field) : QVariant();
-    for (const QVariant &raw : values) {
-        const QString text = raw.isNull() ? tr("(空)") : displayText(fromStorage(raw, type), col.format);
-        QAction *a = menu->addAction(text.isEmpty() ? tr("(空白)") : text);
+    const QString filtered = filterFieldOf(column);
+    const bool has = m_filters.has(filtered);
+    const QVariant current = has ? m_filters.value(filtered) : QVariant();
+    for (const FilterChoice &choice : std::as_const(choices)) {
+        const QString text = choice.value.isNull() ? tr("(空)") : choice.text.isEmpty() ? tr("(空白)") : choice.text;
+        QAction *a = menu->addAction(text);
         a->setCheckable(true);
-        a->setChecked(m_filters.has(col.field) && current == raw);
-        connect(a, &QAction::triggered, this, [this, column, raw] { setColumnFilter(column, raw); });
+        a->setChecked(has && choice.field.compare(filtered, Qt::CaseInsensitive) == 0 && current == choice.value);
+        connect(a, &QAction::triggered, this, [this, column, choice] { applyFilterChoice(column, choice); });
     }
     const QRect button = m_header->filterButtonRect(column);
     menu->popup(m_header->mapToGlobal(QPoint(button.left(), m_header->height())));
@@ -609,6 +674,58 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &p
         }
     }
     emit currentRowChanged(current.row());
+}
+
+// ------------------------------------------------------------------- Copy
+
+QString DataGrid::copyText() const
+{
+    const QList<int> rows = selectedRowNumbers();
+    // A cell, as the clerk points at it; whole rows when several are chosen.
+    if (rows.size() < 2) {
+        const QModelIndex current = currentIndex();
+        return current.isValid() ? m_model->cellText(current.row(), current.column()) : QString();
+    }
+    QList<int> shown;
+    for (int column : columnsInShownOrder())
+        if (!isColumnHidden(column))
+            shown << column;
+    QList<int> ordered = rows;
+    std::sort(ordered.begin(), ordered.end());
+    QStringList lines;
+    for (int row : std::as_const(ordered)) {
+        QStringList cells;
+        for (int column : std::as_const(shown)) {
+            QString text = m_model->cellText(row, column);
+            // A tab or line break inside a cell would split it on pasting.
+            text.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << text;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void DataGrid::copySelection()
+{
+    QString text;
+    try {
+        text = copyText();
+    } catch (const EngineError &e) {
+        Messages::error(e.message());
+        return;
+    }
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void DataGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (event == QKeySequence::Copy) {
+        copySelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 // ----------------------------------------------------------------- Export

@@ -11,10 +11,20 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace brel {
 
 class GridFooter;
+
+/// One entry of a column's filter list: the text the cells show, and the
+/// stored value of field the rows are narrowed to when it is chosen.
+struct FilterChoice {
+    QString text;
+    QString field;
+    QVariant value;
+};
+using FilterChoices = QList<FilterChoice>;
 
 /// Column header of a data grid: paints the sort mark and a filter button
 /// at the right of every filterable column.
@@ -94,6 +104,13 @@ public:
     /// First column whose caption is caption, -1 when none.
     int columnOfCaption(const QString &caption) const;
     void setCellHook(DataGridModel::CellHook hook) { m_model->setCellHook(std::move(hook)); }
+    /// The filter list of a column whose cells the hook may show otherwise
+    /// than stored (hidden, or another field's value): given the statement
+    /// of the rows the list chooses from and the most entries wanted, the
+    /// entries the cells of those rows show; nullopt: the column's distinct
+    /// stored values, as for any other column.
+    using FilterChoiceHook = std::function<std::optional<FilterChoices>(int column, const Sql &rows, int limit)>;
+    void setFilterChoiceHook(FilterChoiceHook hook) { m_choiceHook = std::move(hook); }
     /// Lets cells be typed into (lookup tables); typed values go to the data set's row.
     void setEditable(bool editable);
     bool isEditable() const { return m_model->isEditable(); }
@@ -125,6 +142,13 @@ public:
     QVariantList distinctValues(int column, int limit = 1000) const;
     /// Keeps the rows whose column equals value (null: is empty) and reopens.
     bool setColumnFilter(int column, const QVariant &value);
+    /// What the column's filter list offers, in the cells' own texts.
+    FilterChoices filterChoices(int column, int limit = 500) const;
+    /// Narrows the column to an entry of its list and reopens.
+    bool applyFilterChoice(int column, const FilterChoice &choice);
+    /// The rows a column's filter list chooses from: the statement without
+    /// the grid's filters, narrowed by those of the other columns.
+    Sql filterRowsStatement(int column) const;
     void clearColumnFilter(int column);
     void clearFilters();
     const ColumnFilters &filters() const { return m_filters; }
@@ -143,6 +167,13 @@ public:
     /// The footer cell asks text() each time it is drawn.
     void setFooterFunction(int column, std::function<QString()> text);
     QString footerText(int column) const;
+
+    // Copy.
+    /// What Ctrl+C puts on the clipboard: the current cell's text, or, with
+    /// several rows selected, those rows in the shown columns (tab between
+    /// cells, a line per row) - always as the cells show them.
+    QString copyText() const;
+    void copySelection();
 
     // Rows.
     /// Selected rows in the order they were selected; empty when none.
@@ -175,6 +206,7 @@ signals:
 protected:
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void bindDataSet();
@@ -182,6 +214,13 @@ private:
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void showFilterMenu(int column);
     void reopenWithFilters();
+    /// Sets the column's filter to field = value (replacing the column's
+    /// filter on any other field) and reopens.
+    bool setFilter(int column, const QString &field, const QVariant &value);
+    /// The field the column's filter narrows (its own unless a choice of
+    /// another field was applied).
+    QString filterFieldOf(int column) const;
+    void forgetFilterFields();
     void onAfterOpen();
     int footerHeight() const;
 
@@ -194,6 +233,8 @@ private:
     QMetaObject::Connection m_sourceLink;
     QVector<int> m_widths; ///< last shown width per column, kept while hidden
     ColumnFilters m_filters;
+    QHash<int, QString> m_filterFields; ///< column -> field, where not its own
+    FilterChoiceHook m_choiceHook;
     Sql m_baseSql;
     Sql m_appliedSql;
     bool m_filterEnabled = true;

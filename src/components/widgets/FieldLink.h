@@ -27,6 +27,8 @@ public:
     QString dataField() const { return m_field; }
     /// Names the box in messages (e.g. "竣工日期"); the field name otherwise.
     void setDisplayLabel(const QString &label) { m_label = label; }
+    /// The label messages name the box by; empty when none was given.
+    QString displayLabel() const { return m_label; }
 
     DataSet *dataSet() const;
     int fieldIndex() const; ///< -1 when there is no open data set with the field
