@@ -18,6 +18,7 @@ Answer consoleShow(const Message &m)
     case Buttons::Ok: return Answer::Ok;
     case Buttons::OkCancel: return Answer::Cancel;
     case Buttons::YesNo: return Answer::No;
+    case Buttons::YesNoCancel: return Answer::Cancel;
     }
     return Answer::Ok;
 }
@@ -82,6 +83,11 @@ bool confirm(const QString &text, Icon icon, const QString &caption)
 bool askYesNo(const QString &text, Icon icon, const QString &caption)
 {
     return show({icon, Buttons::YesNo, text, caption}) == Answer::Yes;
+}
+
+Answer askYesNoCancel(const QString &text, Icon icon, const QString &caption)
+{
+    return show({icon, Buttons::YesNoCancel, text, caption});
 }
 
 } // namespace brel::Messages

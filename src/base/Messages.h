@@ -10,7 +10,7 @@
 namespace brel::Messages {
 
 enum class Icon { Information, Warning, Error, Question };
-enum class Buttons { Ok, OkCancel, YesNo };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Answer { Ok, Cancel, Yes, No };
 
 struct Message {
@@ -38,6 +38,8 @@ void error(const QString &text, const QString &caption = {});
 bool confirm(const QString &text, Icon icon = Icon::Question, const QString &caption = {});
 /// Yes / No; true for Yes.
 bool askYesNo(const QString &text, Icon icon = Icon::Question, const QString &caption = {});
+/// Yes / No / Cancel: Answer::Yes, Answer::No or Answer::Cancel.
+Answer askYesNoCancel(const QString &text, Icon icon = Icon::Question, const QString &caption = {});
 
 /// For code that Qt calls while painting or asking a model, where nothing
 /// may unwind and no box may open: shows text as an error once the event

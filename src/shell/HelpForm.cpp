@@ -2,14 +2,17 @@
 
 #include "base/Messages.h"
 #include "datastore/Globalvar.h"
+#include "shell/MainForm.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -18,7 +21,32 @@ namespace brel {
 
 namespace {
 QPointer<THelpFm> s_instance;
+
+/// Sizes window after the window below (the screen when none is shown) and
+/// centres it over that, keeping it whole on the screen, title bar and
+/// frame included once the window system has told them.
+void placeOver(QWidget *window, const QWidget *over)
+{
+    const bool shown = over && over->isVisible();
+    const QScreen *screen = shown && over->screen() ? over->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QRect below = shown ? over->frameGeometry() : available;
+    const QRect outer = window->frameGeometry();
+    const QRect inner = window->geometry();
+    const QMargins frameMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                                outer.bottom() - inner.bottom());
+    const QSize size = QSize(780, 580)
+                           .boundedTo(below.size() * 0.8)
+                           .expandedTo(QSize(480, 360))
+                           .grownBy(frameMargins)
+                           .boundedTo(available.size());
+    QRect frame(QPoint(0, 0), size);
+    frame.moveCenter(below.center());
+    frame.moveLeft(qBound(available.left(), frame.left(), available.right() - size.width() + 1));
+    frame.moveTop(qBound(available.top(), frame.top(), available.bottom() - size.height() + 1));
+    window->setGeometry(frame.marginsRemoved(frameMargins));
 }
+} // namespace
 
 QString THelpFm::entryPage()
 {
@@ -31,7 +59,10 @@ QString THelpFm::helpDir()
 }
 
 THelpFm::THelpFm(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+    // A window of its own with a title bar to move and close it by, over its
+    // parent (the main window) when it has one, never as a bare panel.
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                          | Qt::WindowCloseButtonHint)
     , m_browser(new QTextBrowser(this))
     , m_back(new QPushButton(tr("后退(&B)"), this))
     , m_forward(new QPushButton(tr("前进(&F)"), this))
@@ -144,18 +175,26 @@ THelpFm *ShowHelp(const QString &topic)
 {
     THelpFm *form = THelpFm::instance();
     if (!form) {
-        auto *fresh = new THelpFm;
+        // Owned by the main window: it stays above it and goes with it, so
+        // the program never lingers on as a help window alone.
+        TMainFm *main = TMainFm::instance();
+        auto *fresh = new THelpFm(main);
         if (!fresh->showTopic(topic)) {
             delete fresh;
             return nullptr;
         }
         form = fresh;
+        placeOver(form, main);
     } else {
         // A missing page leaves the open window on the page it shows.
         form->showTopic(topic);
     }
     form->setWindowState(form->windowState() & ~Qt::WindowMinimized);
+    const bool appearing = !form->isVisible();
     form->show();
+    // Again, now that the frame around it is known.
+    if (appearing)
+        placeOver(form, TMainFm::instance());
     form->raise();
     form->activateWindow();
     form->setFocus();

@@ -1,6 +1,8 @@
 #include "shell/MainForm.h"
 
 #include "base/Messages.h"
+#include "components/DataGridModel.h"
+#include "components/widgets/DataGrid.h"
 #include "components/widgets/SideBar.h"
 #include "datastore/Alerts.h"
 #include "datastore/DataModule.h"
@@ -17,6 +19,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -246,6 +249,13 @@ bool TMainFm::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_currentChild)
         m_currentChild->AppMessage(event);
+    // Left unanswered, the key becomes the record command's shortcut
+    // instead of the box's own select-all, copy or cursor key.
+    if (event->type() == QEvent::ShortcutOverride
+        && recordCommandTakesKey(watched, static_cast<QKeyEvent *>(event))) {
+        event->ignore();
+        return true;
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -257,19 +267,132 @@ void TMainFm::resizeEvent(QResizeEvent *event)
 
 void TMainFm::Relogin()
 {
-    if (!loginDialog() || !loginDialog()(true))
+    // The row being typed belongs to whoever typed it: settled before
+    // somebody else may take over the window.
+    const int before = CurrentUser.Id;
+    if (!loginDialog() || !SettleUnsavedRow() || !loginDialog()(true))
         return;
-    // The rights of whoever logged in, from none; the current window, the
-    // working file and the options stay.
+    // The rights of whoever logged in, from none; the working file and the
+    // options stay, the windows follow the new rights.
     LoadRights(CurrentUser.Id);
     ApplyRights();
     ShowLoginStatus();
+    QString remake;
+    if (CurrentUser.Id != before) {
+        // A search window lays out its columns for the user it was made for
+        // (the administrator reads the full addresses): another user gets
+        // his own, made anew, and nothing of the previous user's searches.
+        for (auto it = m_kept.begin(); it != m_kept.end();) {
+            if (it.value() && it.value() != m_currentChild) {
+                it.value()->deleteLater();
+                it = m_kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (m_currentChild && m_currentChild->SearchHistory()) {
+            TChildFm *old = m_currentChild;
+            const QString command = old->property("command").toString();
+            if (leaveCurrent()) {
+                m_kept.remove(command);
+                old->deleteLater();
+                remake = command;
+            }
+        }
+    }
+    if (!remake.isEmpty() && mayOpen(remake)) {
+        if (remake == QLatin1String("atAlertSearch"))
+            OpenAlertSearch(true);
+        else
+            OpenChild(remake);
+    }
+    applyLoginToWindows();
+}
+
+bool TMainFm::mayOpen(const QString &command) const
+{
+    if (command.isEmpty())
+        return true;
+    if (command == QLatin1String("atData") && CurrentUser.Id != 1)
+        return false;
+    const QAction *a = this->command(command);
+    return !a || a->isEnabled();
+}
+
+void TMainFm::applyLoginToWindows()
+{
+    // Kept windows (register searches, a held report) the new user may not
+    // open go; the others show his rights when they are shown again.
+    for (auto it = m_kept.begin(); it != m_kept.end();) {
+        TChildFm *kept = it.value();
+        if (kept && kept != m_currentChild && !mayOpen(it.key())) {
+            kept->deleteLater();
+            it = m_kept.erase(it);
+            continue;
+        }
+        if (kept && kept != m_currentChild)
+            kept->RefreshRecordRights();
+        ++it;
+    }
+    for (TChildFm *held : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
+        if (held != m_currentChild && held->HoldsReport() && !mayOpen(held->property("command").toString()))
+            held->deleteLater();
+    }
+    if (m_currentChild && !mayOpen(m_currentChild->property("command").toString())) {
+        TChildFm *refused = m_currentChild;
+        const QString command = refused->property("command").toString();
+        if (!leaveCurrent()) {
+            // Its own checks would keep it, but it is not the new user's to
+            // use: it goes with what could not be saved (it has said why).
+            forgetChild(refused);
+            lbCaption->clear();
+            refused->hide();
+        }
+        m_kept.remove(command);
+        refused->deleteLater();
+    }
+    if (!m_currentChild)
+        OpenFirstWindow();
+    // The grids show their cells anew, masked for the new user.
+    for (TChildFm *window : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
+        for (DataGrid *grid : window->findChildren<DataGrid *>())
+            grid->gridModel()->sync();
+    }
     RefreshToolbar();
+}
+
+QString TMainFm::UnsavedRowText()
+{
+    return tr("当前记录已修改，是否保存？");
+}
+
+bool TMainFm::SettleUnsavedRow()
+{
+    TChildFm *child = m_currentChild;
+    DataSet *ds = child ? child->NavigatorDataSet() : nullptr;
+    if (!ds || !ds->isEditing())
+        return true;
+    switch (Messages::askYesNoCancel(UnsavedRowText())) {
+    case Messages::Answer::Yes:
+        try {
+            // The window's checks run before the write; a failed one has
+            // said why and put the focus on its box: the user stays.
+            return ds->post();
+        } catch (const EngineError &e) {
+            Messages::error(e.message());
+            return false;
+        }
+    case Messages::Answer::No:
+        ds->cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TMainFm::StepAway()
 {
-    if (AwayMode)
+    if (AwayMode || !SettleUnsavedRow())
         return;
     AwayMode = true;
     m_stateBeforeAway = windowState() & ~Qt::WindowMinimized;
@@ -363,6 +486,8 @@ bool TMainFm::leaveCurrent()
     TChildFm *child = m_currentChild;
     if (!child)
         return true;
+    if (!SettleUnsavedRow())
+        return false;
     // Only the register searches are kept (the alert search is a search
     // window too, but is made anew each time and so must go).
     if ((child->SearchHistory() && m_kept.value(child->property("command").toString()) == child)
@@ -403,7 +528,7 @@ void TMainFm::ShowChild(TChildFm *child)
     for (QLabel *label : child->findChildren<QLabel *>()) {
         auto *list = qobject_cast<QComboBox *>(label->buddy());
         if (list && list->lineEdit() && list->lineEdit()->accessibleName().isEmpty())
-            list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QLatin1Char('：')).trimmed());
+            list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xFF1A)).trimmed());
     }
     if (DataSet *ds = child->NavigatorDataSet(); ds && DM())
         DM()->dsNavigator->setDataSet(ds);

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QSplitter;
@@ -92,8 +93,16 @@ public:
     TChildFm *CurrentChild() const { return m_currentChild; }
     /// Leaves the current child, leaving the client panel empty: a register
     /// search or a report holder is hidden and kept, any other is closed.
-    /// False when the child refused to close.
+    /// A row still being typed is settled first (SettleUnsavedRow). False
+    /// when the user stays or the child refused to close.
     bool leaveCurrent();
+    /// Before the work in the current window is left (another window, a
+    /// login, quitting, stepping away): a row being added or edited is
+    /// never dropped unasked. 是 saves it with the window's checks, 否
+    /// discards it, 取消 keeps it. True when no row is pending any more.
+    bool SettleUnsavedRow();
+    /// The question SettleUnsavedRow asks.
+    static QString UnsavedRowText();
 
     /// Opens the child window of a command by the open rule: the window
     /// already shown stays as it is; the current one is closed unless it is
@@ -214,6 +223,17 @@ private:
     /// Keeps the side bar narrower than a third of the window.
     void limitSideBar();
     bool isCurrent(const QString &command) const;
+    /// Whether the user now logged in may open the window of command.
+    bool mayOpen(const QString &command) const;
+    /// After a login: windows the new user may not open close, the others
+    /// follow his rights.
+    void applyLoginToWindows();
+    /// Follows the posts and cancels of the navigator's data set, so the add
+    /// and edit entries of the log name only rows that were stored.
+    void watchNavigatorSet(DataSet *dataSet);
+    /// A record command's key pressed in a box of this window: true when
+    /// the command is enabled and so takes the key from the box.
+    bool recordCommandTakesKey(QObject *watched, const QKeyEvent *key) const;
 
     bool m_shownOnce = false;
     QList<QAction *> m_commands;
@@ -222,6 +242,10 @@ private:
     /// The register search windows, made once and reused.
     QHash<QString, QPointer<TChildFm>> m_kept;
     bool m_resuming = false;
+    QList<QMetaObject::Connection> m_logWatch;
+    /// The add or edit entry of the row being typed, written once it is stored.
+    QString m_pendingActivity;
+    bool m_pendingInsert = false;
     Qt::WindowStates m_stateBeforeAway;
     QWidget *pnBase = nullptr;
     QWidget *pnClient = nullptr;

@@ -8,6 +8,9 @@
 #include "shell/HistoryObject.h"
 
 #include <QAction>
+#include <QKeyEvent>
+
+#include <utility>
 
 // The main window's commands wired to what they run, and the hidden record
 // navigator behind the record buttons of the tool bar.
@@ -96,6 +99,8 @@ void TMainFm::wireNavigator()
     if (TDM *dm = DM()) {
         DBNavigator->setDataSource(dm->dsNavigator);
         connect(dm->dsNavigator, &DataSource::stateChanged, this, &TMainFm::LogStateChange);
+        connect(dm->dsNavigator, &DataSource::dataSetChanged, this, &TMainFm::watchNavigatorSet);
+        watchNavigatorSet(dm->dsNavigator->dataSet());
     }
     connect(DBNavigator, &DataNavigator::statesChanged, this, &TMainFm::RefreshToolbar);
     RefreshToolbar();
@@ -157,10 +162,45 @@ void TMainFm::LogStateChange(DataSet::State state)
     const TChildFm::RecordActivities activities = m_currentChild->LogActivities();
     if (activities.isEmpty())
         return;
-    if (state == DataSet::State::Edit)
-        WriteRecordLog(activities.edited, ReceiptLogDetails(receiptNo(ds)));
-    else if (state == DataSet::State::Insert)
-        WriteRecordLog(activities.added, QStringLiteral(" "));
+    // Noted now, written once the row is stored (watchNavigatorSet): a row
+    // cancelled, discarded or refused by a check leaves no entry.
+    if (state == DataSet::State::Edit) {
+        m_pendingActivity = activities.edited;
+        m_pendingInsert = false;
+    } else if (state == DataSet::State::Insert) {
+        m_pendingActivity = activities.added;
+        m_pendingInsert = true;
+    }
+}
+
+void TMainFm::watchNavigatorSet(DataSet *dataSet)
+{
+    for (const QMetaObject::Connection &c : std::as_const(m_logWatch))
+        disconnect(c);
+    m_logWatch.clear();
+    m_pendingActivity.clear();
+    if (!dataSet)
+        return;
+    m_logWatch << connect(dataSet, &DataSet::afterPost, this, [this, dataSet] {
+        const QString activity = std::exchange(m_pendingActivity, QString());
+        if (activity.isEmpty())
+            return;
+        WriteRecordLog(activity, m_pendingInsert ? QStringLiteral(" ") : ReceiptLogDetails(receiptNo(dataSet)));
+    });
+    m_logWatch << connect(dataSet, &DataSet::afterCancel, this, [this] { m_pendingActivity.clear(); });
+}
+
+bool TMainFm::recordCommandTakesKey(QObject *watched, const QKeyEvent *key) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || !m_currentChild || !m_currentChild->isAncestorOf(widget))
+        return false;
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction *a : m_commands) {
+        if (a->property("recordButton").toBool() && a->isEnabled() && a->shortcut() == pressed)
+            return true;
+    }
+    return false;
 }
 
 void TMainFm::StepHistory(bool older)

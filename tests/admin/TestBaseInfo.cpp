@@ -602,7 +602,19 @@ void TestBaseInfo::optionsTakeEffect()
         const QString receipt = m_form->CurrentChild()->NavigatorDataSet()->asText(QStringLiteral("SJH"));
         QCOMPARE(receipt, r.numbers ? QStringLiteral("00000001") : QString());
         command("btnCancel")->trigger();
+        // Only a stored row is logged: not the new row cancelled, but a saved edit.
+        QCOMPARE(count(QStringLiteral("TbLog")), logRows);
+        test::insertRow(*m_dm, QStringLiteral("TbRental"),
+                        {{QStringLiteral("SJH"), QStringLiteral("A1")},
+                         {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")}, {QStringLiteral("ZJ"), 1500.0},
+                         {QStringLiteral("LXR"), QStringLiteral("王先生")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
+                         {QStringLiteral("LRR"), QStringLiteral("admin")}, {QStringLiteral("CZJG"), 0.0},
+                         {QStringLiteral("YJJE"), 0.0}});
+        command("btnRefresh")->trigger();
+        command("btnEdit")->trigger();
+        command("btnSave")->trigger();
         QCOMPARE(count(QStringLiteral("TbLog")), logRows + (r.logging ? 1 : 0));
+        m_dm->ExecSql(Sql("DELETE FROM TbRental"));
     }
 }
 

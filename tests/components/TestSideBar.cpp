@@ -1,5 +1,6 @@
 #include "components/widgets/SideBar.h"
 
+#include <QAccessible>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -16,6 +17,8 @@ private slots:
     void selectTagOpensItsGroup();
     void clickReportsTag();
     void disabledItemsAndGroupsReportNothing();
+    void screenReaderSeesEachItemsState_data();
+    void screenReaderSeesEachItemsState();
 
 private:
     std::unique_ptr<SideBar> m_bar;
@@ -117,6 +120,63 @@ void TestSideBar::disabledItemsAndGroupsReportNothing()
     m_bar->clickTag(31);
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(clicks.last().at(0).toInt(), 31);
+}
+
+void TestSideBar::screenReaderSeesEachItemsState_data()
+{
+    QTest::addColumn<int>("tag");
+    QTest::addColumn<QString>("switchedOff"); // "item", "group", "item, then on again" or empty
+    QTest::addColumn<bool>("disabled");
+    QTest::newRow("enabled item") << 12 << "" << false;
+    QTest::newRow("disabled item") << 12 << "item" << true;
+    QTest::newRow("item of a disabled group") << 31 << "group" << true;
+    QTest::newRow("item enabled again") << 22 << "item, then on again" << false;
+}
+
+void TestSideBar::screenReaderSeesEachItemsState()
+{
+    QFETCH(int, tag);
+    QFETCH(QString, switchedOff);
+    QFETCH(bool, disabled);
+    const int group = tag / 10 - 1;
+    const int row = tag % 10 - 1;
+    if (switchedOff.startsWith(QLatin1String("item")))
+        m_bar->setItemEnabled(tag, false);
+    if (switchedOff == QLatin1String("item, then on again"))
+        m_bar->setItemEnabled(tag, true);
+    if (switchedOff == QLatin1String("group"))
+        m_bar->setGroupEnabled(group, false);
+    m_bar->setOpenGroup(group);
+    QListWidget *list = m_bar->itemList(group);
+
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(list);
+    QVERIFY(iface);
+    QCOMPARE(iface->role(), QAccessible::List);
+    QCOMPARE(iface->childCount(), list->count());
+    QAccessibleInterface *item = iface->child(row);
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name), list->item(row)->text());
+    QCOMPARE(item->parent(), iface);
+    QCOMPARE(iface->indexOfChild(item), row);
+    QCOMPARE(iface->child(row), item);
+    QCOMPARE(item->state().disabled, disabled);
+    QVERIFY(!item->state().invisible);
+    QCOMPARE(item->rect(), QRect(list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).topLeft()),
+                                 list->visualItemRect(list->item(row)).size()));
+    QCOMPARE(iface->childAt(item->rect().center().x(), item->rect().center().y()), item);
+    // The other items keep their own state.
+    for (int other = 0; other < list->count(); ++other) {
+        if (other != row)
+            QCOMPARE(iface->child(other)->state().disabled, switchedOff == QLatin1String("group"));
+    }
+    // Pressed from outside, only an enabled item runs its command.
+    QSignalSpy clicks(m_bar.get(), &SideBar::itemClicked);
+    QAccessibleActionInterface *actions = item->actionInterface();
+    QVERIFY(actions);
+    QCOMPARE(actions->actionNames().contains(QAccessibleActionInterface::pressAction()), !disabled);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks.count(), disabled ? 0 : 1);
 }
 
 QTEST_MAIN(TestSideBar)

@@ -476,13 +476,14 @@ void TestRentalManage::closing()
 {
     const qint64 id = addRental(landlordRow(QStringLiteral("A1")));
     QVERIFY(open());
-    // An unsaved new row goes without a question.
+    // An unsaved new row goes when the user answers 否 to the question.
     command("btnAdd")->trigger();
     typeText(box("edLXR"), QStringLiteral("x"));
     QPointer<TRentalManageFm> first = m_window;
+    m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);
-    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList{TMainFm::UnsavedRowText()});
     QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbRental"), QStringLiteral("N")), QStringLiteral("1"));
 
     // An edit that fails a check keeps the window and what was typed.

@@ -482,13 +482,14 @@ void TestRequestManage::closing()
     const Window &w = windowOf(window);
     const qint64 id = addRequest(w.table, requestRow(w.table, QStringLiteral("A1")));
     QVERIFY(open(window));
-    // An unsaved new row goes without a question.
+    // An unsaved new row goes when the user answers 否 to the question.
     command("btnAdd")->trigger();
     typeText(box(QStringLiteral("edLXR")), QStringLiteral("x"));
     QPointer<TRequestManageFm> first = m_window;
+    m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);
-    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList{TMainFm::UnsavedRowText()});
     QCOMPARE(count(w.table), 1);
 
     // An edit that fails a check keeps the window and what was typed.

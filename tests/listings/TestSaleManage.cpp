@@ -441,20 +441,25 @@ void TestSaleManage::recordChangesAreLogged()
     command("btnCancel")->trigger();
     command("btnAdd")->trigger();
     command("btnCancel")->trigger();
-    QCOMPARE(logLines(*m_dm), (QStringList{QStringLiteral("修改销售单|收件号：A1"), QStringLiteral("新增销售单| ")}));
+    // Rows cancelled were never stored: nothing to log.
+    QCOMPARE(logLines(*m_dm), QStringList());
+    command("btnEdit")->trigger();
+    command("btnSave")->trigger();
+    QCOMPARE(logLines(*m_dm), QStringList{QStringLiteral("修改销售单|收件号：A1")});
 }
 
 void TestSaleManage::closing()
 {
     const qint64 id = addSale(sellerRow(QStringLiteral("A1")));
     QVERIFY(open());
-    // An unsaved new row goes without a question.
+    // An unsaved new row goes when the user answers 否 to the question.
     command("btnAdd")->trigger();
     typeText(box("edLXR"), QStringLiteral("x"));
     QPointer<TSaleManageFm> first = m_window;
+    m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);
-    QVERIFY(m_messages->messages.isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList{TMainFm::UnsavedRowText()});
     QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbSale"), QStringLiteral("N")), QStringLiteral("1"));
 
     // An edit that fails a check keeps the window and what was typed.

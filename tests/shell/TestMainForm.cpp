@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QWindow>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -50,6 +52,8 @@ private slots:
     void placeholderCommands_data();
     void placeholderCommands();
     void helpOpensTheHelpWindow();
+    void helpWindowStandsOverTheMainWindow_data();
+    void helpWindowStandsOverTheMainWindow();
     void logWindowThroughItsBinding();
     void noWorkingFileDisablesCommands();
     void calculator_data();
@@ -64,6 +68,7 @@ private:
         return QSettings(m_ini, QSettings::IniFormat).value(QStringLiteral("Software/Quorvane/Brelvanto/DefaultDb")).toString();
     }
     void setBeginer(const QVariant &value, const QString &defaultDb);
+    void writeHelpEntryPage();
     void showActive();
     QAction *command(const char *name) const { return m_form->command(QString::fromLatin1(name)); }
 
@@ -425,14 +430,18 @@ void TestMainForm::placeholderCommands()
     QCOMPARE(m_form->CurrentChild(), nullptr);
 }
 
-void TestMainForm::helpOpensTheHelpWindow()
+void TestMainForm::writeHelpEntryPage()
 {
     AppDir = m_appDir->path();
     QVERIFY(QDir(AppDir).mkpath(QStringLiteral("Help")));
     QFile page(THelpFm::helpDir() + QLatin1Char('/') + THelpFm::entryPage());
     QVERIFY(page.open(QIODevice::WriteOnly));
     page.write("<html><body><p>\xE7\xAE\x80\xE4\xBB\x8B</p></body></html>");
-    page.close();
+}
+
+void TestMainForm::helpOpensTheHelpWindow()
+{
+    writeHelpEntryPage();
     command("atHelp")->trigger();
     QVERIFY(THelpFm::instance());
     QVERIFY(THelpFm::instance()->isVisible());
@@ -441,6 +450,52 @@ void TestMainForm::helpOpensTheHelpWindow()
     THelpFm *first = THelpFm::instance();
     command("atHelp")->trigger();
     QCOMPARE(THelpFm::instance(), first);
+}
+
+void TestMainForm::helpWindowStandsOverTheMainWindow_data()
+{
+    QTest::addColumn<QRect>("mainWindow");
+    QTest::addColumn<bool>("centred");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::newRow("filling the screen") << screen << true;
+    QTest::newRow("in a corner") << QRect(screen.topLeft() + QPoint(screen.width() / 3, screen.height() / 3),
+                                          screen.size() * 0.6) << true;
+    QTest::newRow("partly off the screen") << QRect(screen.center(), screen.size() * 0.8) << false;
+}
+
+void TestMainForm::helpWindowStandsOverTheMainWindow()
+{
+    QFETCH(QRect, mainWindow);
+    QFETCH(bool, centred);
+    writeHelpEntryPage();
+    m_form->setWindowState(Qt::WindowNoState);
+    m_form->setGeometry(mainWindow);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
+    THelpFm *help = ShowHelp();
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    // A window of its own, with a title bar to move and close it by, kept above the main window.
+    QCOMPARE(help->windowType(), Qt::Window);
+    QVERIFY(help->isWindow());
+    for (Qt::WindowType flag : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint})
+        QVERIFY(help->windowFlags().testFlag(flag));
+    QVERIFY(!help->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(help->windowTitle().startsWith(QStringLiteral("Brelvanto 帮助")));
+    QCOMPARE(help->windowHandle()->transientParent(), m_form->windowHandle());
+    // Over the middle of the main window, never cut off by the screen's edge.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(help->frameGeometry()));
+    if (centred)
+        QVERIFY((help->frameGeometry().center() - m_form->frameGeometry().center()).manhattanLength() <= 2);
+    // Closed like any window; the next 帮助 makes it anew.
+    QVERIFY(help->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(THelpFm::instance(), nullptr);
+    // Left open, it goes with the main window: the program does not linger on as a help window.
+    QVERIFY(ShowHelp());
+    delete m_form.data();
+    QCOMPARE(THelpFm::instance(), nullptr);
 }
 
 void TestMainForm::logWindowThroughItsBinding()

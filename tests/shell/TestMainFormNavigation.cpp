@@ -533,19 +533,28 @@ void TestMainFormNavigation::recordLogEntries()
     command("btnNext")->trigger();
     command("btnEdit")->trigger();
     command("btnCancel")->trigger();
+    // Cancelled rows were never stored: nothing is logged for them.
+    QCOMPARE(logLines(), QStringList());
+    command("btnEdit")->trigger();
+    command("btnSave")->trigger();
     // The delete entry comes before the question, so a cancelled delete is logged too.
     m_messages->setNextAnswer(Messages::Answer::Cancel);
     command("btnDel")->trigger();
+    command("btnAdd")->trigger();
+    m_lastManage->rows->setValue(QStringLiteral("SJH"), QStringLiteral("00000003"));
+    command("btnSave")->trigger();
     const QString user = QStringLiteral("O'Brien 张");
-    const QStringList expected = keepLog ? QStringList{user + QStringLiteral("|新增出租单| "),
-                                                       user + QStringLiteral("|修改出租单|收件号：00000002"),
-                                                       user + QStringLiteral("|删除出租单|收件号：00000002")}
+    const QStringList expected = keepLog ? QStringList{user + QStringLiteral("|修改出租单|收件号：00000002"),
+                                                       user + QStringLiteral("|删除出租单|收件号：00000002"),
+                                                       user + QStringLiteral("|新增出租单| ")}
                                          : QStringList{};
     QCOMPARE(logLines(), expected);
-    // A search window's rows are not logged.
+    // A search window's rows are not logged; the edit it hands over is, once saved.
     command("atRentalSearch")->trigger();
     command("btnEdit")->trigger();
-    QCOMPARE(logLines().size(), expected.size() + (keepLog ? 1 : 0)); // the edit went to the rental window
+    QCOMPARE(logLines().size(), expected.size());
+    command("btnSave")->trigger();
+    QCOMPARE(logLines().size(), expected.size() + (keepLog ? 1 : 0));
 }
 
 void TestMainFormNavigation::historyButtons()
@@ -620,6 +629,17 @@ void TestMainFormNavigation::relogin()
     QCOMPARE(panel->text(), QStringLiteral("登录用户：王五"));
     // The current window and the working file stay.
     QCOMPARE(m_form->CurrentChild(), current);
+
+    // Once the clerk may no longer browse rentals, the window goes even when it would refuse to close.
+    m_dm->ExecSql(Sql("UPDATE TbRes SET LLQX=0 WHERE YHID=7 AND Sort=1"));
+    QPointer<ManageWindow> refusing = current;
+    refusing->refuseClose = true;
+    command("atLogin")->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(refusing.isNull());
+    QCOMPARE(m_form->CurrentChild(), nullptr);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), nullptr);
+    QVERIFY(m_form->lbCaption->text().isEmpty());
 }
 
 void TestMainFormNavigation::stepAwayAndResume()

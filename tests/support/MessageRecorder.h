@@ -23,6 +23,7 @@ public:
         case Messages::Buttons::Ok: return Messages::Answer::Ok;
         case Messages::Buttons::OkCancel: return Messages::Answer::Ok;
         case Messages::Buttons::YesNo: return Messages::Answer::Yes;
+        case Messages::Buttons::YesNoCancel: return Messages::Answer::Yes;
         }
         return Messages::Answer::Ok;
     }

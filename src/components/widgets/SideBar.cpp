@@ -1,6 +1,10 @@
 #include "components/widgets/SideBar.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QHash>
 #include <QListWidget>
+#include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -8,10 +12,153 @@ namespace brel {
 
 namespace {
 constexpr int TagRole = Qt::UserRole + 1;
+
+/// One item of a side-bar list as a screen reader sees it. The toolkit's own
+/// list items never report a disabled item, so a clerk would hear every
+/// command he may not use announced as usable.
+class SideItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    SideItemAccessible(QListWidget *list, int row) : m_list(list), m_row(row) {}
+
+    bool isValid() const override { return m_list && m_row < m_list->count(); }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString &) override {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        const QListWidgetItem *it = item();
+        if (!it)
+            return {};
+        if (t == QAccessible::Name)
+            return it->text();
+        if (t == QAccessible::Description)
+            return it->toolTip();
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        const QListWidgetItem *it = item();
+        if (!it)
+            return {};
+        return m_list->visualItemRect(it).translated(m_list->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State st;
+        const QListWidgetItem *it = item();
+        if (!it)
+            return st;
+        st.disabled = !(it->flags() & Qt::ItemIsEnabled) || !m_list->isEnabled();
+        st.invisible = !m_list->isVisible()
+                       || !m_list->viewport()->rect().intersects(m_list->visualItemRect(it));
+        if (it->flags() & Qt::ItemIsSelectable) {
+            st.selectable = true;
+            st.focusable = true;
+        }
+        st.selected = it->isSelected();
+        st.focused = m_list->hasFocus() && m_list->currentItem() == it;
+        return st;
+    }
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override
+    {
+        return state().disabled ? QStringList() : QStringList{pressAction()};
+    }
+    void doAction(const QString &name) override
+    {
+        auto *bar = m_list ? qobject_cast<SideBar *>(m_list->parentWidget()) : nullptr;
+        if (bar && name == pressAction() && item())
+            bar->clickTag(item()->data(TagRole).toInt());
+    }
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+    int row() const { return m_row; }
+
+private:
+    QListWidgetItem *item() const { return isValid() ? m_list->item(m_row) : nullptr; }
+
+    QPointer<QListWidget> m_list;
+    int m_row;
+};
+
+/// A side-bar list whose items are SideItemAccessible; child i is row i, as
+/// the list's own focus and selection events count them.
+class SideListAccessible : public QAccessibleWidget {
+public:
+    explicit SideListAccessible(QListWidget *list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~SideListAccessible() override
+    {
+        for (QAccessible::Id id : std::as_const(m_items))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+    int childCount() const override { return list()->count(); }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index < 0 || index >= list()->count())
+            return nullptr;
+        if (const auto known = m_items.constFind(index); known != m_items.constEnd())
+            return QAccessible::accessibleInterface(*known);
+        auto *iface = new SideItemAccessible(list(), index);
+        m_items.insert(index, QAccessible::registerAccessibleInterface(iface));
+        return iface;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        const auto *item = dynamic_cast<const SideItemAccessible *>(child);
+        return item && item->parent() == this ? item->row() : -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QListWidgetItem *it = list()->itemAt(list()->viewport()->mapFromGlobal(QPoint(x, y)));
+        return it ? child(list()->row(it)) : nullptr;
+    }
+
+    QAccessibleInterface *focusChild() const override
+    {
+        return list()->hasFocus() && list()->currentRow() >= 0 ? child(list()->currentRow()) : nullptr;
+    }
+
+private:
+    QListWidget *list() const { return static_cast<QListWidget *>(widget()); }
+
+    mutable QHash<int, QAccessible::Id> m_items;
+};
+
+QAccessibleInterface *sideListAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("QListWidget") && object && qobject_cast<SideBar *>(object->parent()))
+        return new SideListAccessible(static_cast<QListWidget *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 SideBar::SideBar(QWidget *parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(sideListAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(1);
     m_layout->addStretch();
@@ -181,7 +328,15 @@ void SideBar::setItemEnabled(int tag, bool enabled)
     QListWidgetItem *item = findTag(tag);
     if (!item)
         return;
+    const bool was = item->flags() & Qt::ItemIsEnabled;
     item->setFlags(enabled ? (item->flags() | Qt::ItemIsEnabled) : (item->flags() & ~Qt::ItemIsEnabled));
+    if (was != enabled && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.disabled = true;
+        QAccessibleStateChangeEvent event(item->listWidget(), changed);
+        event.setChild(item->listWidget()->row(item));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 bool SideBar::isItemEnabled(int tag) const

@@ -29,6 +29,11 @@ Messages::Answer MessageBoxHandler::show(const Messages::Message &m)
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);
         break;
+    case Messages::Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        break;
     }
     if (QAbstractButton *ok = box.button(QMessageBox::Ok))
         ok->setText(QApplication::translate("Messages", "确定"));
