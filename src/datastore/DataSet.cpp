@@ -583,6 +583,19 @@ void DataSet::edit()
     emit stateChanged(m_state);
 }
 
+bool DataSet::hasChanges() const
+{
+    if (m_state == State::Insert)
+        return true;
+    if (m_state != State::Edit)
+        return false;
+    for (int f = 0; f < m_fields.size(); ++f) {
+        if (d->changed.value(f) && d->buffer.value(f) != fromStorage(d->current.value(f), m_fields.at(f).type))
+            return true;
+    }
+    return false;
+}
+
 bool DataSet::post()
 {
     if (!isEditing())

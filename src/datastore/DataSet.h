@@ -81,6 +81,10 @@ public:
     bool isActive() const { return m_state != State::Inactive; }
     State state() const { return m_state; }
     bool isEditing() const { return m_state == State::Edit || m_state == State::Insert; }
+    /// Whether leaving the row now would lose something: a new row always
+    /// (it is not stored yet); an edited row when a field holds another value
+    /// than the one read (a box writing back what it showed changes nothing).
+    bool hasChanges() const;
     /// True when rows can be written back: a base table with an ID in the result.
     bool canModify() const;
     /// A read-only data set is never written, whatever its statement: the

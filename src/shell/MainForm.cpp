@@ -3,6 +3,7 @@
 #include "base/Messages.h"
 #include "components/DataGridModel.h"
 #include "components/widgets/DataGrid.h"
+#include "components/widgets/FieldLink.h"
 #include "components/widgets/SideBar.h"
 #include "datastore/Alerts.h"
 #include "datastore/DataModule.h"
@@ -372,6 +373,20 @@ bool TMainFm::SettleUnsavedRow()
     DataSet *ds = child ? child->NavigatorDataSet() : nullptr;
     if (!ds || !ds->isEditing())
         return true;
+    // A row opened for editing and left as it was (a double-click in a
+    // search grid opens one) is let go without a question.
+    bool typed = ds->hasChanges();
+    for (QWidget *box : child->findChildren<QWidget *>()) {
+        auto *aware = dynamic_cast<DataAware *>(box);
+        if (typed || !aware)
+            continue;
+        const FieldLink *link = aware->fieldLink();
+        typed = link && link->hasPending() && link->dataSet() == ds;
+    }
+    if (!typed) {
+        ds->cancel();
+        return true;
+    }
     switch (Messages::askYesNoCancel(UnsavedRowText())) {
     case Messages::Answer::Yes:
         try {

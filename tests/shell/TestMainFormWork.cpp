@@ -33,6 +33,8 @@ private slots:
     void windowsAfterLogin();
     void leavingARowBeingTyped_data();
     void leavingARowBeingTyped();
+    void leavingARowLeftAsItWas_data();
+    void leavingARowLeftAsItWas();
     void recordKeysInBoxes_data();
     void recordKeysInBoxes();
 
@@ -293,6 +295,58 @@ void TestMainFormWork::leavingARowBeingTyped()
         QCOMPARE(rows()->state(), DataSet::State::Browse);
         break;
     }
+}
+
+void TestMainFormWork::leavingARowLeftAsItWas_data()
+{
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QString>("typed"); // typed into 联系人 after 修改; empty: nothing
+
+    const QList<QPair<Way, const char *>> ways = {{OtherWindow, "other window"}, {Login, "login"}, {Quit, "quit"}};
+    for (const auto &way : ways) {
+        QTest::addRow("%s, opened for editing only", way.second) << int(way.first) << QString();
+        QTest::addRow("%s, the same text typed again", way.second) << int(way.first) << QStringLiteral("王先生");
+    }
+}
+
+// A row opened for editing (a double-click in a search grid does so) and
+// left as it was holds nothing to lose: no question, nothing written.
+void TestMainFormWork::leavingARowLeftAsItWas()
+{
+    QFETCH(int, way);
+    QFETCH(QString, typed);
+    addRental(QStringLiteral("A1"), QString());
+    TMainFm::SetLoginDialog([](bool) { return true; });
+    command("atRentalManage")->trigger();
+    QPointer<TChildFm> window = m_form->CurrentChild();
+    command("btnEdit")->trigger();
+    QCOMPARE(rows()->state(), DataSet::State::Edit);
+    if (!typed.isEmpty()) {
+        clearBox(box("edLXR"));
+        typeText(box("edLXR"), typed);
+        box("edZJ")->setFocus();
+    }
+    m_messages->clear();
+    switch (Way(way)) {
+    case OtherWindow: command("atLoan")->trigger(); break;
+    case Login: command("atLogin")->trigger(); break;
+    default:
+        m_messages->setNextAnswer(Messages::Answer::Ok); // 确定 to the exit question
+        m_form->close();
+        break;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QStringList asked;
+    for (const auto &message : std::as_const(m_messages->messages))
+        asked << message.text;
+    QVERIFY2(!asked.contains(QStringLiteral("当前记录已修改，是否保存？")), qPrintable(asked.join(QLatin1Char('|'))));
+    QCOMPARE(logLines(), QStringList());
+    if (way == OtherWindow)
+        QCOMPARE(currentCommand(), QStringLiteral("atLoan"));
+    else if (way == Login)
+        QCOMPARE(rows()->state(), DataSet::State::Browse);
+    else
+        QVERIFY(m_form.isNull() || !m_form->isVisible());
 }
 
 void TestMainFormWork::recordKeysInBoxes_data()
