@@ -494,9 +494,23 @@ def login(session, password="", user=None):
     dialog = session.window("系统登录")
     if user:
         session.choose(session.box("登录用户", within=dialog), user)
-    if password:
-        session.fill("登录密码", password, within=dialog)
-    session.press("push button", "登录", within=dialog)
+    # A password box cannot be read back: a character lost on a busy
+    # machine shows as a refused login, and the password is typed once more
+    # (the program ends only after three refusals).
+    for attempt in range(2):
+        if password:
+            session.fill("登录密码", password, within=dialog)
+        session.press("push button", "登录", within=dialog)
+        refused = None
+        deadline = time.time() + DEFAULT_TIMEOUT
+        while time.time() < deadline and session.find_all("dialog", "系统登录"):
+            boxes = [w for w in session.windows() if w.getRoleName() == "alert"]
+            if boxes:
+                refused = session.answer("确定", contains="密码输入错误")
+                break
+            time.sleep(0.2)
+        if refused is None or attempt == 1:
+            break
     session.wait_gone("dialog", "系统登录")
 
 

@@ -438,9 +438,11 @@ class ClerkPrintsWithoutTelephoneRight(ProgramCase):
         with self.session() as s:
             data = os.path.join(s.app_dir, SAMPLE)
             inspect(data, "UPDATE TbRes SET DHQX=0 WHERE YHID=3")
+            # Latin letters: typed without remapping a key for each character.
+            inspect(data, "UPDATE TbUser SET YHMM='wangqiang' WHERE ID=3")
             houses = inspect(data, "SELECT SJH, SSFD, LRR, LXRDH1, LXRSFZH FROM TbRental WHERE ZTW='00'")
             s.start()
-            driver.login(s, password="王强", user="王强")
+            driver.login(s, password="wangqiang", user="王强")
             driver.close_tip_if_shown(s)
             s.main_window()
             # One of his own houses, found in 出租单查询, opened by double-click:
