@@ -11,6 +11,7 @@
 #include "listings/RentalManageForm.h"
 #include "listings/RequestManageForm.h"
 #include "listings/SaleManageForm.h"
+#include "support/PasswordLengths.h"
 #include "support/MainWindowFixture.h"
 
 #include <QCheckBox>
@@ -266,11 +267,7 @@ void TestBaseInfo::passwordLength_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("fits");
-    const QString pattern = QStringLiteral("Secret12345-");
-    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
-    for (int n : {1, 10, 11, 64})
-        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
-    QTest::newRow("65 characters") << ofLength(65) << false;
+    test::addPasswordLengthRows();
 }
 
 // The password column takes a password whole, up to the limit it states,

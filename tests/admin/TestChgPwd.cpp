@@ -3,6 +3,7 @@
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
+#include "support/PasswordLengths.h"
 #include "support/MessageRecorder.h"
 #include "support/RegisterWindows.h"
 #include "support/TestFiles.h"
@@ -149,12 +150,8 @@ void TestChgPwd::newPasswordLength_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("kept");
     // Typed as a clerk types; the longest password takes 64 characters, Chinese ones too.
-    const QString pattern = QStringLiteral("Secret12345-");
-    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
-    for (int n : {1, 10, 11, 64})
-        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
+    test::addPasswordLengthRows();
     QTest::newRow("64 Chinese characters") << QStringLiteral("房屋出租").repeated(16) << true;
-    QTest::newRow("65 characters") << ofLength(65) << false;
 }
 
 // Whatever length a box takes, it takes whole, and the login takes it back;

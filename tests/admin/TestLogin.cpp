@@ -4,6 +4,7 @@
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
 #include "datastore/Rights.h"
+#include "support/PasswordLengths.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
 
@@ -561,11 +562,7 @@ void TestLogin::passwordLength_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("fits");
-    const QString pattern = QStringLiteral("Secret12345-");
-    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
-    for (int n : {1, 10, 11, 64})
-        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
-    QTest::newRow("65 characters") << ofLength(65) << false;
+    test::addPasswordLengthRows();
 }
 
 // The password of a file made elsewhere, in plain text: one that fits is

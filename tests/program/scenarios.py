@@ -94,6 +94,37 @@ class ProgramCase(unittest.TestCase):
     def open_through_dialog(self, s, caption, path):
         self.save_through_dialog(s, caption, path)
 
+    def find_rental(self, s, receipt):
+        """出租单查询 by receipt number: the grid holding that one house."""
+        s.command_key("F2")
+        s.wait_for("label", "房屋出租查询")
+        s.press("radio button", "按收件号查询：")
+        s.fill("收件号", receipt)
+        s.press("push button", "查询(F)")
+        grid = s.wait_for("table", "查询结果")
+        driver.wait_until(lambda: grid.queryTable().nRows == 1, 10)
+        self.assertEqual(grid.queryTable().nRows, 1)
+        return grid
+
+    def print_receipt_to_pdf(self, s):
+        """The register window's 打印 ▸ 出租登记回执, exported through the real
+        save dialog: the PDF's text. The preview is closed again."""
+        # The print button's menu: 出租信息公告, 出租登记回执, 出租完成存档.
+        s.press("push button", "打印")
+        s.key("Down", "Down", "Return")
+        s.wait_for("push button", "导出PDF", timeout=30)
+        self.remember_texts(s)
+        pdf = os.path.join(s.workdir, "回执.pdf")
+        s.press("push button", "导出PDF")
+        self.save_through_dialog(s, "导出PDF", pdf)
+        driver.wait_until(lambda: os.path.exists(pdf))
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
+        # The preview stands on its own: Escape closes it.
+        s.focus_window("房屋出租登记回执")
+        s.key("Escape")
+        s.wait_gone(name="房屋出租登记回执")
+        return text
+
 
 class ClerkLetsAHouse(ProgramCase):
     """A clerk registers a house for rent, finds it, matches requests, lets
@@ -128,33 +159,11 @@ class ClerkLetsAHouse(ProgramCase):
             self.assertEqual(int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0]), int(before) + 1)
 
             # The registration receipt for the owner, to PDF through the real save dialog.
-            # The print button's menu: 出租信息公告, 出租登记回执, 出租完成存档.
-            s.press("push button", "打印")
-            s.key("Down", "Down", "Return")
-            s.wait_for("push button", "导出PDF", timeout=30)
-            self.remember_texts(s)
-            pdf = os.path.join(s.workdir, "回执.pdf")
-            s.press("push button", "导出PDF")
-            self.save_through_dialog(s, "导出PDF", pdf)
-            driver.wait_until(lambda: os.path.exists(pdf))
-            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
-            self.assertIn(receipt, text)
-            # The preview stands on its own: Escape closes it.
-            s.focus_window("房屋出租登记回执")
-            s.key("Escape")
-            s.wait_gone(name="房屋出租登记回执")
+            self.assertIn(receipt, self.print_receipt_to_pdf(s))
 
             # 出租单查询: the house by its receipt number.
-            s.command_key("F2")
-            s.wait_for("label", "房屋出租查询")
-            s.press("radio button", "按收件号查询：")
-            s.fill("收件号", receipt)
-            s.press("push button", "查询(F)")
-            grid = s.wait_for("table", "查询结果")
-            driver.wait_until(lambda: grid.queryTable().nRows == 1, 10)
-            cells = grid.queryTable()
-            self.assertEqual(cells.nRows, 1)
-            self.assertEqual(cells.getAccessibleAt(0, 0).name, receipt)
+            grid = self.find_rental(s, receipt)
+            self.assertEqual(grid.queryTable().getAccessibleAt(0, 0).name, receipt)
             self.remember_texts(s)
 
             # Matching requests to rent by district.
@@ -448,26 +457,11 @@ class ClerkPrintsWithoutTelephoneRight(ProgramCase):
             # One of his own houses, found in 出租单查询, opened by double-click:
             # the print button follows the current row's branch.
             mine = [h[0] for h in houses if h[1] == "中州路总店" and h[2] == "王强"][0]
-            s.command_key("F2")
-            s.wait_for("label", "房屋出租查询")
-            s.press("radio button", "按收件号查询：")
-            s.fill("收件号", mine)
-            s.press("push button", "查询(F)")
-            grid = s.wait_for("table", "查询结果")
-            driver.wait_until(lambda: grid.queryTable().nRows == 1, 10)
+            grid = self.find_rental(s, mine)
             s.click(grid.queryTable().getAccessibleAt(0, 0), double=True)
             s.wait_for("label", "房屋出租管理")
             self.assertEqual(s.text_of(s.box("收件号")), mine)
-            # The print button's menu: 出租信息公告, 出租登记回执, 出租完成存档.
-            s.press("push button", "打印")
-            s.key("Down", "Down", "Return")
-            s.wait_for("push button", "导出PDF", timeout=30)
-            self.remember_texts(s)
-            pdf = os.path.join(s.workdir, "回执.pdf")
-            s.press("push button", "导出PDF")
-            self.save_through_dialog(s, "导出PDF", pdf)
-            driver.wait_until(lambda: os.path.exists(pdf))
-            text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True).stdout.decode("utf-8")
+            text = self.print_receipt_to_pdf(s)
             own = [h for h in houses if h[1] == "中州路总店"]
             self.assertTrue(own and len(own) < len(houses), "the sample file lacks the houses this needs")
             # What is wrong, as short lines: the sheet's whole text says nothing.
@@ -482,9 +476,6 @@ class ClerkPrintsWithoutTelephoneRight(ProgramCase):
                         wrong.append("%s of %s (%s): %s %s" % (receipt, branch, clerk, value,
                                                               "masked" if seen else "shown"))
             self.assertEqual(wrong, [])
-            s.focus_window("房屋出租登记回执")
-            s.key("Escape")
-            s.wait_gone(name="房屋出租登记回执")
             self.assertEqual(driver.quit_program(s), 0)
         self.assertNoEnglish()
 
