@@ -24,6 +24,9 @@
 namespace brel {
 
 namespace {
+
+// Marks a panel a popup box made for itself, as against one it was lent.
+const char *const OwnPanel = "brelvantoOwnPanel";
 constexpr int UnlimitedLength = 32767;
 
 // A small drop-down arrow, drawn so it matches the platform's combo boxes.
@@ -407,7 +410,8 @@ DbPopupEdit::DbPopupEdit(QWidget *parent) : DbEdit(parent)
 DbPopupEdit::~DbPopupEdit()
 {
     // A shared panel outlives the box: give it back before the frame goes.
-    if (m_panel && m_frame && m_panel->parent() == m_frame) {
+    // The box's own panel (the calendar, the calculator) goes with the frame.
+    if (m_panel && m_frame && m_panel->parent() == m_frame && !m_panel->property(OwnPanel).toBool()) {
         m_panel->hide();
         m_panel->setParent(nullptr);
     }
@@ -429,8 +433,11 @@ void DbPopupEdit::openPopup()
         return;
     if (m_openHook)
         m_openHook();
-    if (!m_panel)
+    if (!m_panel) {
         m_panel = createPanel();
+        if (m_panel)
+            m_panel->setProperty(OwnPanel, true);
+    }
     if (!m_panel)
         return;
     if (!m_frame) {
