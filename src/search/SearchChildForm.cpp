@@ -28,19 +28,6 @@ namespace brel {
 
 namespace {
 
-const QString AddressCaption = QStringLiteral("房屋地址");
-const QString StateCaption = QStringLiteral("状态位");
-const QString BranchCaption = QStringLiteral("所属分店");
-/// Columns hidden behind "*" from a user who may not see the row's contacts,
-/// as the management windows hide their boxes.
-const QStringList ContactFields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRDH2"),
-                                   QStringLiteral("LXRSFZH"), QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"),
-                                   QStringLiteral("GMRLXDH"), QStringLiteral("GMRSFZH")};
-
-/// Background of let or sold rows (01) and of voided rows (02).
-const QColor ClosedColour(0xC0, 0xC0, 0xC0);
-const QColor VoidColour(0x80, 0x80, 0x80);
-
 QStringList &sheetIds()
 {
     static QStringList ids;
@@ -52,14 +39,6 @@ Sql unordered(Sql sql)
 {
     sql.orderBy.clear();
     return sql;
-}
-
-/// Makes a command available only when it already is and allowed says so
-/// (the main window set it from the navigator before).
-void narrow(QAction *action, bool allowed)
-{
-    if (action)
-        action->setEnabled(action->isEnabled() && allowed);
 }
 
 } // namespace
@@ -291,24 +270,6 @@ void TSearchChildFm::SetSearchColumns(const GridColumns &columns, const QString 
     ShowSimpleView();
 }
 
-void TSearchChildFm::applyAddressBinding()
-{
-    // The administrator reads the full address in every row.
-    if (CurrentUser.Id != 1)
-        return;
-    GridColumns columns = dgSearch->columns();
-    bool changed = false;
-    for (GridColumn &c : columns) {
-        if (c.caption == AddressCaption && c.field == QLatin1String("DGDZ")) {
-            c.field = QStringLiteral("FWDZ");
-            changed = true;
-        }
-    }
-    if (changed)
-        dgSearch->setColumns(columns);
-    m_plans[0].valid = false;
-}
-
 void TSearchChildFm::SetManageCommands(const QString &search, const QString &match)
 {
     m_searchManage = search;
@@ -535,170 +496,6 @@ bool TSearchChildFm::IsMatchPanelOpen() const
     return ui->pnMatchBody->isVisibleTo(pnMatch);
 }
 
-// ------------------------------------------------------------------ rights
-
-void TSearchChildFm::RefreshRecordRights()
-{
-    TChildFm::RefreshRecordRights();
-    const int g = RightsGroupIndex;
-    if (g < 1 || g > 3)
-        return;
-    const bool hasRow = QSearch->isActive() && !QSearch->isEmpty();
-    const QString branch = hasRow ? QSearch->asText(QStringLiteral("SSFD")) : QString();
-    const QString enteredBy = hasRow ? QSearch->asText(QStringLiteral("LRR")) : QString();
-    TMainFm *main = TMainFm::instance();
-    QAction *add = main ? main->command(QStringLiteral("btnAdd")) : nullptr;
-    QAction *edit = main ? main->command(QStringLiteral("btnEdit")) : nullptr;
-    QAction *del = main ? main->command(QStringLiteral("btnDel")) : nullptr;
-    narrow(add, CanAddRecord(g));
-    narrow(edit, hasRow && CanEditRecord(g, branch, enteredBy));
-    narrow(del, hasRow && CanDeleteRecord(g, branch, enteredBy));
-    pAdd->setEnabled(add ? add->isEnabled() : CanAddRecord(g));
-    pEdit->setEnabled(edit ? edit->isEnabled() : false);
-    pDel->setEnabled(del ? del->isEnabled() : false);
-    const bool print = hasRow && CanPrintRecord(g, branch, enteredBy);
-    for (QAction *a : {pPrintRelease, pPrintReturn, pPrintSave})
-        a->setEnabled(print);
-}
-
-void TSearchChildFm::NavigatorStatesChanged(const DataNavigator &navigator)
-{
-    for (const auto &[action, button] : navigatorItems())
-        action->setEnabled(navigator.isEnabled(button));
-}
-
-TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
-{
-    CellPlan &plan = m_plans[grid == dgMatch ? 1 : 0];
-    if (plan.valid)
-        return plan;
-    // Worked out once per result and set of columns: a grid draws every
-    // cell of every screen through here.
-    const DataSet *ds = grid->dataSet();
-    const GridColumns &columns = grid->columns();
-    plan = CellPlan();
-    plan.valid = true;
-    plan.addressColumn = grid->columnOfCaption(AddressCaption);
-    const int branchColumn = grid->columnOfCaption(BranchCaption);
-    plan.branch = branchColumn >= 0 ? ds->fieldIndex(columns.at(branchColumn).field) : -1;
-    plan.colours = grid->columnOfCaption(StateCaption) >= 0;
-    plan.fullAddress = ds->fieldIndex(QStringLiteral("FWDZ"));
-    plan.state = ds->fieldIndex(QStringLiteral("ZTW"));
-    plan.enteredBy = ds->fieldIndex(QStringLiteral("LRR"));
-    plan.contact.fill(false, columns.size());
-    for (int c = 0; c < columns.size(); ++c)
-        plan.contact[c] = ContactFields.contains(columns.at(c).field);
-    return plan;
-}
-
-TSearchChildFm::Shows TSearchChildFm::cellShows(const CellPlan &plan, int group, int column, bool emptyText,
-                                                const QString &branch, const QString &clerk)
-{
-    if (column == plan.addressColumn && plan.fullAddress >= 0) {
-        const bool full = CurrentUser.Id == 1
-                          || (group >= 1 && group <= 3 && CurrentUser.Res[group].DHQX && !CurrentUser.SSFD.isEmpty()
-                              && branch == CurrentUser.SSFD);
-        return full ? Shows::FullAddress : Shows::Stored;
-    }
-    if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !emptyText
-        && !CanSeeContacts(group, branch, clerk))
-        return Shows::Hidden;
-    return Shows::Stored;
-}
-
-void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background, QString &text, int row)
-{
-    DataGrid *grid = m_drawnGrid;
-    DataSet *ds = grid ? grid->dataSet() : nullptr;
-    if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
-        return;
-    CellPlan &plan = planFor(grid);
-    // Only the address and the contacts depend on who reads them.
-    if ((column == plan.addressColumn && plan.fullAddress >= 0)
-        || (column < plan.contact.size() && plan.contact.at(column))) {
-        const QString branch = plan.branch >= 0 ? ds->valueAt(row, plan.branch).toString() : QString();
-        const QString clerk = plan.enteredBy >= 0 ? ds->valueAt(row, plan.enteredBy).toString() : QString();
-        switch (cellShows(plan, groupIndex, column, text.isEmpty(), branch, clerk)) {
-        case Shows::FullAddress:
-            text = ds->valueAt(row, plan.fullAddress).toString();
-            break;
-        case Shows::Hidden:
-            text = QString(text.size(), QLatin1Char('*'));
-            break;
-        case Shows::Stored:
-            break;
-        }
-    }
-    if (plan.colours && plan.state >= 0) {
-        // Every cell of a row has the row's colour: its state is read once.
-        if (plan.colourRow != row) {
-            const QString state = ds->valueAt(row, plan.state).toString();
-            plan.colourRow = row;
-            plan.colour = state == QLatin1String("01") ? ClosedColour
-                          : state == QLatin1String("02") ? VoidColour
-                                                         : QColor();
-        }
-        if (plan.colour.isValid())
-            background = plan.colour;
-    }
-}
-
-std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int group, int column, const Sql &rows,
-                                                             int limit)
-{
-    DataSet *ds = grid->dataSet();
-    if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
-        return std::nullopt;
-    const CellPlan &plan = planFor(grid);
-    const bool address = column == plan.addressColumn && plan.fullAddress >= 0;
-    const bool contact = column < plan.contact.size() && plan.contact.at(column);
-    if (!address && !(contact && CurrentUser.Id != 1))
-        return std::nullopt;
-    const GridColumn &col = grid->columns().at(column);
-    const int field = ds->fieldIndex(col.field);
-    if (field < 0 || !isPlainIdentifier(col.field))
-        return std::nullopt;
-    // Each stored value once per branch and clerk: whether a row shows it
-    // depends on those alone.
-    auto name = [ds](int index) { return index >= 0 ? ds->fieldInfo(index).name : QStringLiteral("NULL"); };
-    const Sql distinct(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM (%5) ORDER BY 1")
-                           .arg(col.field, address ? name(plan.fullAddress) : QStringLiteral("NULL"),
-                                name(plan.branch), name(plan.enteredBy), rows.text),
-                       rows.values);
-    const FieldType type = ds->fieldInfo(field).type;
-    const FieldType fullType = plan.fullAddress >= 0 ? ds->fieldInfo(plan.fullAddress).type : FieldType::Unknown;
-    FilterChoices out;
-    QSet<QString> seen;
-    auto st = ds->database()->prepare(distinct);
-    while (st->step()) {
-        const QVariant stored = st->value(0);
-        const QString text = stored.isNull() ? QString() : displayText(fromStorage(stored, type), col.format);
-        const Shows shows =
-            cellShows(plan, group, column, text.isEmpty(), st->value(2).toString(), st->value(3).toString());
-        if (shows == Shows::Hidden)
-            continue;
-        FilterChoice choice{text, col.field, stored};
-        if (shows == Shows::FullAddress) {
-            const QVariant full = st->value(1);
-            choice = {full.isNull() ? QString() : displayText(fromStorage(full, fullType), QString()),
-                      ds->fieldInfo(plan.fullAddress).name, full};
-        }
-        const QString key = choice.field.toUpper() + QLatin1Char('\x1f')
-                            + (choice.value.isNull() ? QStringLiteral("\x1e") : choice.value.toString());
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
-        out << choice;
-        if (limit > 0 && out.size() >= limit)
-            break;
-    }
-    std::sort(out.begin(), out.end(), [](const FilterChoice &a, const FilterChoice &b) {
-        if (a.value.isNull() != b.value.isNull())
-            return a.value.isNull();
-        return a.text < b.text;
-    });
-    return out;
-}
 
 // -------------------------------------------------------------------- rows
 
