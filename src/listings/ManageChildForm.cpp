@@ -5,6 +5,7 @@
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
+#include "datastore/Replica.h"
 #include "datastore/Rights.h"
 #include "listings/PicBrowserForm.h"
 #include "listings/PopupDlg.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QLayout>
@@ -252,10 +254,26 @@ void TManageChildFm::EnsureEditing()
         m_query->edit();
 }
 
+namespace {
+
+/// The automatic receipt number of a new row; once the file has met the
+/// other branches, one no other branch offers.
+QString offeredReceiptNo(const QString &table)
+{
+    try {
+        return NextReceiptNo(*DM()->DbBase, table);
+    } catch (const EngineError &e) {
+        LogDroppedError(QCoreApplication::translate("TManageChildFm", "收件号读取失败，按最大编号计算"), e);
+        return FormatReceiptNo(qint64(DM()->GetMaxId(table)) + 1);
+    }
+}
+
+} // namespace
+
 void TManageChildFm::onNewRecord()
 {
     if (SysOptions.ZDSJH)
-        m_query->setValue(FieldSJH, FormatReceiptNo(qint64(DM()->GetMaxId(m_table)) + 1));
+        m_query->setValue(FieldSJH, offeredReceiptNo(m_table));
     m_query->setValue(QStringLiteral("LRR"), CurrentUser.YHXM);
     m_query->setValue(QStringLiteral("LRRQ"), QDate::currentDate());
     m_query->setValue(QStringLiteral("SSFD"), CurrentUser.SSFD);

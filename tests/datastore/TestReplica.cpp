@@ -45,8 +45,15 @@ class TestReplica : public QObject {
 private slots:
     void init();
     void threeBranchesConverge();
-    void laterEditWins_data();
-    void laterEditWins();
+    void rowsFromBeforeTheFirstMeeting_data();
+    void rowsFromBeforeTheFirstMeeting();
+    void receiptNumbersStayUnique_data();
+    void receiptNumbersStayUnique();
+    void massDeletionAsksFirst_data();
+    void massDeletionAsksFirst();
+    void cancelledExchangeChangesNothing();
+    void conflictsAreSeenEverywhere_data();
+    void conflictsAreSeenEverywhere();
     void failureChangesNothing_data();
     void failureChangesNothing();
     void localTablesStayLocal();
@@ -151,28 +158,251 @@ void TestReplica::threeBranchesConverge()
     QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='C1'")), QStringLiteral("0"));
 }
 
-void TestReplica::laterEditWins_data()
+
+namespace {
+
+QStringList rentals(const QString &path)
+{
+    return rowsOf(*openFile(path), QStringLiteral("SELECT FWDZ FROM TbRental ORDER BY FWDZ"));
+}
+
+/// Receipt numbers held by more than one rental.
+QStringList doubledReceipts(const QString &path)
+{
+    return rowsOf(*openFile(path), QStringLiteral("SELECT SJH FROM TbRental GROUP BY SJH HAVING count(*)>1"));
+}
+
+void addNumbered(const QString &path, const QString &address)
+{
+    auto db = openFile(path);
+    addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), address);
+}
+
+} // namespace
+
+// Files that each registered houses before they first met: two houses are
+// one only when everything stored is equal; nothing is merged or lost.
+void TestReplica::rowsFromBeforeTheFirstMeeting_data()
+{
+    QTest::addColumn<QStringList>("first");  // addresses branch 1 registers, numbered from 1
+    QTest::addColumn<QStringList>("second"); // and branch 2; "=" makes branch 2 a copy of branch 1 first
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("the same next number, different houses")
+        << QStringList{"甲"} << QStringList{"乙"} << QStringList{"乙", "甲"};
+    QTest::newRow("three houses each, from blank files")
+        << QStringList{"甲", "乙", "丙"} << QStringList{"丁", "戊", "己"}
+        << QStringList{"丁", "丙", "乙", "己", "戊", "甲"};
+    QTest::newRow("copies of one file") << QStringList{"甲", "乙"} << QStringList{"="} << QStringList{"乙", "甲"};
+    QTest::newRow("copies of one file, one house edited on one")
+        << QStringList{"甲", "乙"} << QStringList{"=", "乙改"} << QStringList{"乙", "乙改", "甲"};
+    QTest::newRow("an equal house registered on both") << QStringList{"甲"} << QStringList{"甲"} << QStringList{"甲"};
+}
+
+void TestReplica::rowsFromBeforeTheFirstMeeting()
+{
+    QFETCH(QStringList, first);
+    QFETCH(QStringList, second);
+    QFETCH(QStringList, expected);
+
+    for (const QString &a : first)
+        addNumbered(m_b1, a);
+    for (const QString &a : second) {
+        if (a == QLatin1String("=")) {
+            QVERIFY(QFile::remove(m_b2));
+            QVERIFY(QFile::copy(m_b1, m_b2));
+        } else if (a.endsWith(QStringLiteral("改"))) {
+            exec(m_b2, Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE FWDZ=?"), {a, a.chopped(1)}));
+        } else {
+            addNumbered(m_b2, a);
+        }
+    }
+    for (const QString &b : {m_b1, m_b2, m_b1, m_b3})
+        sync(b, m_shared);
+
+    for (const QString &b : {m_b1, m_b2, m_b3, m_shared}) {
+        QCOMPARE(rentals(b), expected);
+        QVERIFY(doubledReceipts(b).isEmpty());
+    }
+    QCOMPARE(sharedRows(m_b1), sharedRows(m_b2));
+    QCOMPARE(sharedRows(m_b1), sharedRows(m_b3));
+    // One administrator, with his rights, in every file.
+    QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbUser")), QStringLiteral("1"));
+    QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbRes")), value(m_b3, QStringLiteral("SELECT count(*) FROM TbRes")));
+}
+
+// After two files met they never offer the same automatic number; a number
+// that still arrives twice (typed alike) is given anew, and every branch is told.
+void TestReplica::receiptNumbersStayUnique_data()
+{
+    QTest::addColumn<QString>("first");  // receipt numbers typed on branch 1 and 2; empty: automatic
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<int>("renumbered");
+
+    QTest::newRow("automatic on both") << QString() << QString() << 0;
+    QTest::newRow("typed alike") << "A-100" << "A-100" << 1;
+    QTest::newRow("typed as the other's automatic number") << QString() << "*" << 1;
+}
+
+void TestReplica::receiptNumbersStayUnique()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(int, renumbered);
+
+    addNumbered(m_b1, QStringLiteral("旧房"));
+    for (const QString &b : {m_b1, m_b2, m_b1})
+        sync(b, m_shared);
+    const int one = BranchNumber(*openFile(m_b1));
+    const int two = BranchNumber(*openFile(m_b2));
+    QVERIFY(one > 0 && two > 0 && one != two);
+
+    const QString firstNo = first.isEmpty() ? NextReceiptNo(*openFile(m_b1), QStringLiteral("TbRental")) : first;
+    QVERIFY2(firstNo.size() <= 10, qPrintable(firstNo));
+    addRental(m_b1, firstNo, QStringLiteral("一店新房"));
+    const QString secondNo = second == QLatin1String("*") ? firstNo
+                             : second.isEmpty()           ? NextReceiptNo(*openFile(m_b2), QStringLiteral("TbRental"))
+                                                          : second;
+    addRental(m_b2, secondNo, QStringLiteral("二店新房"));
+    if (first.isEmpty() && second.isEmpty())
+        QVERIFY(firstNo != secondNo);
+
+    sync(m_b1, m_shared);
+    const SyncResult r = sync(m_b2, m_shared);
+    sync(m_b1, m_shared);
+    QCOMPARE(r.receipts.size(), renumbered);
+    for (const QString &b : {m_b1, m_b2, m_shared}) {
+        QVERIFY(doubledReceipts(b).isEmpty());
+        QCOMPARE(rentals(b), QStringList({QStringLiteral("一店新房"), QStringLiteral("二店新房"), QStringLiteral("旧房")}));
+    }
+    // The house that reached the copy first keeps its number.
+    QCOMPARE(value(m_b2, QStringLiteral("SELECT SJH FROM TbRental WHERE FWDZ='一店新房'")), firstNo);
+    const QStringList logSql = {QStringLiteral("SELECT XXQK FROM TbLog WHERE CZHD='同步收件号重编'")};
+    for (const QString &b : {m_b1, m_b2}) {
+        const QStringList entries = rowsOf(*openFile(b), logSql.first());
+        QCOMPARE(entries.size(), renumbered);
+        if (renumbered) {
+            const QString now = value(b, QStringLiteral("SELECT SJH FROM TbRental WHERE FWDZ='二店新房'"));
+            QCOMPARE(now, r.receipts.first().newNo);
+            QVERIFY2(entries.first().contains(secondNo) && entries.first().contains(now), qPrintable(entries.first()));
+        }
+    }
+    // The next automatic number of either branch is free everywhere.
+    for (const QString &b : {m_b1, m_b2}) {
+        const QString next = NextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
+        QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)), QStringLiteral("0"));
+    }
+}
+
+// More than a tenth of a register going at once stops and asks first;
+// refused, nothing changes in either file.
+void TestReplica::massDeletionAsksFirst_data()
+{
+    QTest::addColumn<int>("deleted"); // of the ten rentals branch 1 registered
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("left");
+
+    QTest::newRow("one of ten") << 1 << false << false << 9;
+    QTest::newRow("two of ten, agreed") << 2 << true << true << 8;
+    QTest::newRow("two of ten, refused") << 2 << false << true << 10;
+}
+
+void TestReplica::massDeletionAsksFirst()
+{
+    QFETCH(int, deleted);
+    QFETCH(bool, agree);
+    QFETCH(bool, asked);
+    QFETCH(int, left);
+
+    for (int i = 1; i <= 10; ++i)
+        addNumbered(m_b1, QStringLiteral("房%1").arg(i));
+    sync(m_b1, m_shared);
+    sync(m_b2, m_shared);
+    exec(m_b1, Sql(QStringLiteral("DELETE FROM TbRental WHERE ID IN (SELECT ID FROM TbRental ORDER BY ID LIMIT %1)").arg(deleted)));
+    sync(m_b1, m_shared);
+
+    const QStringList before = wholeFile(m_b2);
+    const QStringList sharedBefore = wholeFile(m_shared);
+    QString question;
+    SyncCallbacks callbacks;
+    callbacks.confirmDeletions = [&](const QString &q) {
+        question = q;
+        return agree;
+    };
+    QString message;
+    {
+        auto db = openFile(m_b2);
+        try {
+            Synchronise(*db, m_shared, DataPassword, callbacks);
+        } catch (const EngineError &e) {
+            message = e.message();
+        }
+    }
+    QCOMPARE(!question.isEmpty(), asked);
+    if (asked)
+        QVERIFY2(question.contains(QStringLiteral("出租登记")) && question.contains(QString::number(deleted)), qPrintable(question));
+    QCOMPARE(value(m_b2, QStringLiteral("SELECT count(*) FROM TbRental")), QString::number(left));
+    if (left == 10) {
+        QVERIFY2(message.contains(QStringLiteral("没有改变")), qPrintable(message));
+        QCOMPARE(wholeFile(m_b2), before);
+        QCOMPARE(wholeFile(m_shared), sharedBefore);
+    }
+}
+
+void TestReplica::cancelledExchangeChangesNothing()
+{
+    for (int i = 1; i <= 200; ++i)
+        addNumbered(m_b1, QStringLiteral("房%1").arg(i));
+    sync(m_b1, m_shared);
+    addNumbered(m_b2, QStringLiteral("二店"));
+    const QStringList before = wholeFile(m_b2);
+    const QStringList sharedBefore = wholeFile(m_shared);
+    for (const int after : {1, 3, 10}) {
+        int calls = 0;
+        SyncCallbacks callbacks;
+        callbacks.progress = [&] { ++calls; };
+        callbacks.cancelled = [&] { return calls >= after; };
+        auto db = openFile(m_b2);
+        try {
+            Synchronise(*db, m_shared, DataPassword, callbacks);
+            QFAIL("the exchange ran to its end");
+        } catch (const EngineError &e) {
+            QCOMPARE(e.code(), SyncStoppedCode);
+            QVERIFY2(e.message().contains(QStringLiteral("取消")), qPrintable(e.message()));
+        }
+        QVERIFY(!db->inTransaction());
+        db.reset();
+        QCOMPARE(wholeFile(m_b2), before);
+        QCOMPARE(wholeFile(m_shared), sharedBefore);
+    }
+}
+
+void TestReplica::conflictsAreSeenEverywhere_data()
 {
     QTest::addColumn<QString>("earlier"); // what branch 1 does first
     QTest::addColumn<QString>("later");   // what branch 2 does afterwards
     QTest::addColumn<bool>("laterSyncsFirst");
     QTest::addColumn<QString>("address"); // the row's address in the end, empty when gone
-    QTest::addColumn<QString>("loggedBy"); // the branch whose log keeps the lost values
+    QTest::addColumn<QString>("kept");    // the conflict's kept and lost values; empty: no conflict
     QTest::addColumn<QString>("lost");
 
-    QTest::newRow("edits, earlier synchronises first") << "一改" << "二改" << false << "二改" << "b2" << "一改";
-    QTest::newRow("edits, later synchronises first") << "一改" << "二改" << true << "二改" << "b1" << "一改";
-    QTest::newRow("edit after a deletion") << "delete" << "二改" << false << "二改" << "" << "";
-    QTest::newRow("deletion after an edit") << "一改" << "delete" << true << "" << "b1" << "一改";
+    QTest::newRow("edits, earlier synchronises first") << "一改" << "二改" << false << "二改" << "二改" << "一改";
+    QTest::newRow("edits, later synchronises first") << "一改" << "二改" << true << "二改" << "二改" << "一改";
+    // An edit is never lost to a deletion made elsewhere, whichever came last.
+    QTest::newRow("edit after a deletion") << "delete" << "二改" << false << "二改" << "保留" << "删除";
+    QTest::newRow("deletion after an edit") << "一改" << "delete" << true << "一改" << "保留" << "删除";
+    QTest::newRow("deletions on both sides") << "delete" << "delete" << false << "" << "" << "";
+    QTest::newRow("the same edit on both sides") << "同改" << "同改" << true << "同改" << "" << "";
 }
 
-void TestReplica::laterEditWins()
+void TestReplica::conflictsAreSeenEverywhere()
 {
     QFETCH(QString, earlier);
     QFETCH(QString, later);
     QFETCH(bool, laterSyncsFirst);
     QFETCH(QString, address);
-    QFETCH(QString, loggedBy);
+    QFETCH(QString, kept);
     QFETCH(QString, lost);
 
     addRental(m_b1, QStringLiteral("R1"), QStringLiteral("原址"));
@@ -191,25 +421,36 @@ void TestReplica::laterEditWins()
     act(m_b2, later);
 
     const QStringList order = laterSyncsFirst ? QStringList{m_b2, m_b1} : QStringList{m_b1, m_b2};
+    QList<ConflictNote> notes;
     for (const QString &b : order)
-        sync(b, m_shared);
-    for (const QString &b : {m_b1, m_b2})
+        notes += sync(b, m_shared).conflictNotes;
+    for (const QString &b : {m_b1, m_b2, m_b3})
         sync(b, m_shared);
 
-    for (const QString &b : {m_b1, m_b2})
+    for (const QString &b : {m_b1, m_b2, m_b3})
         QCOMPARE(value(b, QStringLiteral("SELECT FWDZ FROM TbRental WHERE SJH='R1'")), address);
     QCOMPARE(sharedRows(m_b1), sharedRows(m_b2));
+    QCOMPARE(sharedRows(m_b1), sharedRows(m_b3));
 
+    // The run that met the conflict says so; every branch's log and conflict
+    // list keep it, also of the branches that did not run that exchange.
+    QCOMPARE(notes.size(), kept.isEmpty() ? 0 : 1);
     const QString logSql = QStringLiteral("SELECT XXQK FROM TbLog WHERE CZHD='同步冲突'");
-    for (const QString &name : {QStringLiteral("b1"), QStringLiteral("b2")}) {
+    for (const QString &name : {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")}) {
         const QStringList entries = rowsOf(*openFile(path(name)), logSql);
-        if (name == loggedBy) {
-            QCOMPARE(entries.size(), 1);
-            QVERIFY2(entries.first().contains(QStringLiteral("FWDZ=") + lost), qPrintable(entries.first()));
-            QVERIFY(entries.first().contains(QStringLiteral("SJH=R1")));
-        } else {
+        const QList<ConflictRecord> list = ConflictList(*openFile(path(name)));
+        if (kept.isEmpty()) {
             QVERIFY2(entries.isEmpty(), qPrintable(entries.join(QLatin1Char('\n'))));
+            QVERIFY(list.isEmpty());
+            continue;
         }
+        QCOMPARE(entries.size(), 1);
+        for (const QString &text : {QStringLiteral("R1"), QStringLiteral("“%1”").arg(kept), QStringLiteral("“%1”").arg(lost)})
+            QVERIFY2(entries.first().contains(text), qPrintable(entries.first()));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().receipt, QStringLiteral("R1"));
+        QCOMPARE(list.first().kept, kept);
+        QCOMPARE(list.first().lost, lost);
     }
 }
 
