@@ -2,12 +2,16 @@
 
 #include "admin/CompactDbForm.h"
 #include "base/Messages.h"
+#include "datastore/DataModule.h"
 #include "datastore/DataSet.h"
+#include "online/SyncConflictsForm.h"
+#include "online/SyncSummary.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -45,11 +49,23 @@ TSyncFm::TSyncFm(QWidget *parent)
 
     setStatus(tr("同步准备就绪"));
 
+    lbSummaryCaption = new QLabel(tr("同步结果："), this);
+    edSummary = new QPlainTextEdit(this);
+    edSummary->setObjectName(QStringLiteral("edSummary"));
+    edSummary->setReadOnly(true);
+    edSummary->setAccessibleName(tr("同步结果"));
+    lbSummaryCaption->setBuddy(edSummary);
+    // Until a run has ended there is nothing to say.
+    lbSummaryCaption->hide();
+    edSummary->hide();
+
+    btnConflicts = new QPushButton(tr("冲突记录"), this);
+    btnConflicts->setObjectName(QStringLiteral("btnConflicts"));
     btnOk = new QPushButton(tr("同步"), this);
     btnOk->setObjectName(QStringLiteral("btnOk"));
     btnCancle = new QPushButton(tr("取消"), this);
     btnCancle->setObjectName(QStringLiteral("btnCancle"));
-    for (QPushButton *b : {btnOk, btnCancle})
+    for (QPushButton *b : {btnConflicts, btnOk, btnCancle})
         b->setAutoDefault(false);
 
     auto *lines = new QGridLayout;
@@ -59,6 +75,7 @@ TSyncFm::TSyncFm(QWidget *parent)
     lines->addWidget(lbProgress, 1, 1);
     lines->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(btnConflicts);
     buttons->addStretch();
     buttons->addWidget(btnOk);
     buttons->addWidget(btnCancle);
@@ -66,14 +83,19 @@ TSyncFm::TSyncFm(QWidget *parent)
     layout->addWidget(lbHint);
     layout->addSpacing(8);
     layout->addLayout(lines);
+    layout->addWidget(lbSummaryCaption);
+    layout->addWidget(edSummary, 1);
     layout->addStretch();
     layout->addLayout(buttons);
     resize(480, 230);
+    setTabOrder(edSummary, btnConflicts);
+    setTabOrder(btnConflicts, btnOk);
     setTabOrder(btnOk, btnCancle);
     btnOk->setFocus();
 
     connect(btnOk, &QPushButton::clicked, this, &TSyncFm::synchronise);
-    connect(btnCancle, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancle, &QPushButton::clicked, this, &TSyncFm::reject);
+    connect(btnConflicts, &QPushButton::clicked, this, &TSyncFm::showConflicts);
 }
 
 void TSyncFm::setStatus(const QString &text)
@@ -124,14 +146,28 @@ void TSyncFm::synchronise()
     for (DataSet *ds : results)
         reopen.append({QPointer<DataSet>(ds), ds->currentId()});
     btnOk->setEnabled(false);
-    btnCancle->setEnabled(false);
+    btnConflicts->setEnabled(false);
+    m_running = true;
+    m_cancelRequested = false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SyncEvents events;
     events.status = [this](const QString &text) { setStatus(text); };
     events.transferred = [this](qint64 bytes) { showBytes(bytes); };
     // The run waits on the network on this thread: the window repaints
-    // meanwhile, and typing and clicks wait until it ends.
-    events.working = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
+    // meanwhile and 取消 is heard; the dialog is modal, so nothing else is.
+    events.working = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    events.cancelled = [this] { return m_cancelRequested; };
+    events.cancellable = [this](bool can) {
+        btnCancle->setEnabled(can);
+        if (!can)
+            m_cancelRequested = false;
+    };
+    events.confirmDeletions = [](const QString &question) {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const bool yes = Messages::askYesNo(question, Messages::Icon::Warning);
+        QApplication::restoreOverrideCursor();
+        return yes;
+    };
     m_outcome = SyncWorkingFile(events);
     // The windows show the file as the exchange left it, on the same rows
     // where those are still there.
@@ -151,13 +187,43 @@ void TSyncFm::synchronise()
         }
     }
     QApplication::restoreOverrideCursor();
+    m_running = false;
     btnOk->setEnabled(true);
     btnCancle->setEnabled(true);
+    btnConflicts->setEnabled(true);
     btnOk->setFocus();
+    showSummary();
     if (!m_outcome.message.isEmpty())
         Messages::information(m_outcome.message);
     if (!notShown.isEmpty())
         Messages::error(tr("同步后当前窗口的数据未能重新读取，请重新查询。\n%1").arg(notShown));
+}
+
+void TSyncFm::reject()
+{
+    if (m_running) {
+        if (btnCancle->isEnabled() && !m_cancelRequested) {
+            m_cancelRequested = true;
+            setStatus(tr("正在取消同步..."));
+        }
+        return;
+    }
+    TEnterFm::reject();
+}
+
+void TSyncFm::showSummary()
+{
+    const QString text = m_outcome.ok ? SyncSummaryText(m_outcome) : m_outcome.detail;
+    lbSummaryCaption->setVisible(!text.isEmpty());
+    edSummary->setVisible(!text.isEmpty());
+    edSummary->setPlainText(text);
+    if (!text.isEmpty() && height() < 420)
+        resize(width(), 420);
+}
+
+void TSyncFm::showConflicts()
+{
+    TSyncConflictsFm::Run(this);
 }
 
 void TSyncFm::Run(QWidget *parent)

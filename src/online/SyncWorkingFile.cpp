@@ -59,11 +59,26 @@ public:
         status(statusText);
         m_outcome.ok = false;
         m_outcome.message = message;
+        // Every failure says what failed and what became of the data.
+        m_outcome.detail = (m_failure.isEmpty() ? (message.isEmpty() ? statusText : message) : m_failure) + QLatin1Char('\n')
+                           + (m_cancellable ? tr("本店的数据文件和服务器上的共享数据都没有改变。")
+                                            : tr("本店的数据文件已经收到了其他分店的数据，但服务器上的共享数据还没有更新，"
+                                                 "请稍后再同步一次。"));
         return m_outcome;
     }
     SyncOutcome netFail(const NetResult &net, bool accountService)
     {
+        if (net.error == NetError::Cancelled && cancelled())
+            return stop(tr("同步已取消，数据没有改变。"));
+        m_failure = (accountService ? tr("连接信息服务器失败：%1") : tr("与同步服务器交换文件失败：%1"))
+                        .arg(net.message.isEmpty() ? statusOf(net, accountService) : net.message);
         return fail(statusOf(net, accountService), networkAdvice());
+    }
+    /// The one running the exchange stopped it: no message box is due.
+    SyncOutcome stop(const QString &statusText)
+    {
+        m_outcome.stopped = true;
+        return fail(statusText, QString());
     }
     /// Progress of the FTP client: counts the bytes of the transfer under way.
     FtpClient::Progress transferProgress(qint64 *bytes)
@@ -75,8 +90,17 @@ public:
                     m_events.transferred(done);
             }
             working();
-            return true;
+            return !cancelled();
         };
+    }
+    bool cancelled() const { return m_cancellable && m_events.cancelled && m_events.cancelled(); }
+    /// Once the working file took the exchange, the merged copy must reach
+    /// the server: from then on the run cannot be cancelled.
+    void endCancelling()
+    {
+        m_cancellable = false;
+        if (m_events.cancellable)
+            m_events.cancellable(false);
     }
     void startTransfer(const QString &text)
     {
@@ -91,6 +115,8 @@ private:
     const SyncEvents &m_events;
     SyncOutcome m_outcome;
     QElapsedTimer m_lastCall;
+    bool m_cancellable = true;
+    QString m_failure; ///< what failed, when the message box says something more general
 };
 
 /// A shared copy for a server that has none: the working file's tables,
@@ -199,8 +225,14 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // Every open result of the program closes with the connection: rows
     // renumbered or removed by the exchange are not shown as they were.
     dm->DbBase->close();
+    SyncCallbacks callbacks;
+    callbacks.progress = [&run] { run.working(); };
+    callbacks.cancelled = [&run] { return run.cancelled(); };
+    // A run nobody can be asked in does not delete a tenth of a register.
+    callbacks.confirmDeletions = events.confirmDeletions ? events.confirmDeletions
+                                                         : std::function<bool(const QString &)>([](const QString &) { return false; });
     try {
-        outcome.exchanged = Synchronise(*dm->DbBase, copy, TDM::Password, [&run] { run.working(); });
+        outcome.exchanged = Synchronise(*dm->DbBase, copy, TDM::Password, callbacks);
     } catch (const EngineError &e) {
         // Nothing is sent: the shared archive on the server stays as it was,
         // and the program goes on with the working file as it was.
@@ -210,8 +242,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
             // The next statement of the program says what is wrong with it.
             LogDroppedError(tr("同步失败后工作数据文件未能重新打开"), again);
         }
+        if (e.code() == SyncStoppedCode)
+            return run.stop(e.message());
         return run.fail(tr("同步失败！"), e.message());
     }
+    run.endCancelling();
 
     if (!outcome.exchanged.sharedChanged) {
         // The copy on the server already holds everything: nothing to send.

@@ -18,6 +18,16 @@ struct SyncEvents {
     /// Called now and then while the run waits or works, so a window can
     /// repaint; it must not use the working file.
     std::function<void()> working;
+    /// Polled as often: true stops the run at the next safe point, the
+    /// working file and the server's archive as they were.
+    std::function<bool()> cancelled;
+    /// Called with false once the run can no longer be cancelled (the
+    /// working file took the exchange; the merged copy is on its way).
+    std::function<void(bool)> cancellable;
+    /// The exchange would delete more than a tenth of a register: the
+    /// Chinese question; false stops the run with nothing changed. Unset,
+    /// such a run stops.
+    std::function<bool(const QString &question)> confirmDeletions;
 };
 
 /// How a synchronisation ended.
@@ -25,9 +35,15 @@ struct SyncOutcome {
     bool ok = false;
     QString status;  ///< the last text of the status line
     QString message; ///< for a message box after a failure; empty when none is due
+    /// After a failure or a stop: what failed and what became of the data.
+    QString detail;
     SyncResult exchanged;
     /// The server held no shared archive yet: this file's copy became it.
     bool firstArchive = false;
+    /// The run was stopped by the one running it (cancel, or deletions refused).
+    bool stopped = false;
+    /// The copy of the working file taken before the exchange; empty when none was taken.
+    QString backupPath;
     qint64 bytesReceived = 0;
     qint64 bytesSent = 0;
 };

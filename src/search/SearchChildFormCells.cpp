@@ -2,6 +2,7 @@
 
 #include "components/GridColumn.h"
 #include "components/widgets/DataGrid.h"
+#include "datastore/ContactFields.h"
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
@@ -23,12 +24,6 @@ namespace {
 const QString AddressCaption = QStringLiteral("房屋地址");
 const QString StateCaption = QStringLiteral("状态位");
 const QString BranchCaption = QStringLiteral("所属分店");
-/// Columns hidden behind "*" from a user who may not see the row's contacts,
-/// as the management windows hide their boxes.
-const QStringList ContactFields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRDH2"),
-                                   QStringLiteral("LXRSFZH"), QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"),
-                                   QStringLiteral("GMRLXDH"), QStringLiteral("GMRSFZH")};
-
 /// Background of let or sold rows (01) and of voided rows (02).
 const QColor ClosedColour(0xC0, 0xC0, 0xC0);
 const QColor VoidColour(0x80, 0x80, 0x80);
@@ -114,7 +109,7 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
     plan.enteredBy = ds->fieldIndex(QStringLiteral("LRR"));
     plan.contact.fill(false, columns.size());
     for (int c = 0; c < columns.size(); ++c)
-        plan.contact[c] = ContactFields.contains(columns.at(c).field);
+        plan.contact[c] = ContactFields().contains(columns.at(c).field);
     return plan;
 }
 

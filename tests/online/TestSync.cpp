@@ -108,6 +108,8 @@ SyncOutcome TestSync::run()
     m_statuses.clear();
     SyncEvents events;
     events.status = [this](const QString &text) { m_statuses << text; };
+    // The branches here delete few rows of few: agreed to.
+    events.confirmDeletions = [](const QString &) { return true; };
     return SyncWorkingFile(events);
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -92,9 +93,9 @@ void TestSyncForm::runsFromTheToolBar()
 {
     addRental(*m_dm->DbBase, QStringLiteral("R-1"), QStringLiteral("东风路1号"));
     QVERIFY(withDialog([this](TSyncFm *d) {
-        // Looked at while the run goes on: both buttons wait for its end.
+        // Looked at while the run goes on: 同步 waits for its end, 取消 stays to stop it.
         bool sawDisabled = false;
-        QTimer::singleShot(0, d, [&] { sawDisabled = !d->btnOk->isEnabled() && !d->btnCancle->isEnabled(); });
+        QTimer::singleShot(0, d, [&] { sawDisabled = !d->btnOk->isEnabled() && d->btnCancle->isEnabled(); });
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QVERIFY(sawDisabled);
         QVERIFY(d->lastOutcome().ok);
@@ -103,6 +104,10 @@ void TestSyncForm::runsFromTheToolBar()
         QCOMPARE(d->lbProgress->text(), QStringLiteral("完成同步 %1 kb数据").arg(d->lastOutcome().bytesSent / 1024));
         QVERIFY(d->btnOk->isEnabled() && d->btnCancle->isEnabled());
         QVERIFY(m_messages->texts().isEmpty());
+        // The summary says what went where.
+        QVERIFY(d->edSummary->isVisible());
+        QVERIFY2(d->edSummary->toPlainText().contains(QStringLiteral("出租登记：收到 0 条，发出 1 条")),
+                 qPrintable(d->edSummary->toPlainText()));
         const QString shot = qEnvironmentVariable("BRELVANTO_SCREENSHOT");
         if (!shot.isEmpty())
             QVERIFY(d->grab().save(shot));
@@ -121,6 +126,9 @@ void TestSyncForm::failureShowsTheAdvice()
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QCOMPARE(d->lbStatus->text(), QStringLiteral("同步失败！"));
         QCOMPARE(m_messages->texts(), QStringList{"请检查您的电脑是否已经上网，然后再使用此功能。"});
+        // The dialog says what failed and that nothing changed.
+        QVERIFY(d->edSummary->isVisible());
+        QVERIFY2(d->edSummary->toPlainText().contains(QStringLiteral("都没有改变")), qPrintable(d->edSummary->toPlainText()));
         QVERIFY(d->btnOk->isEnabled());
         QTest::mouseClick(d->btnCancle, Qt::LeftButton);
     }));
