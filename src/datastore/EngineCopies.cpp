@@ -46,6 +46,14 @@ public:
     }
     bool created() const { return m_fd >= 0; }
     int error() const { return m_error; }
+    /// Whether path still names the file made here (nobody removed or
+    /// replaced it meanwhile).
+    bool stillAt(const QString &path) const
+    {
+        struct stat made {}, now {};
+        return m_fd >= 0 && ::fstat(m_fd, &made) == 0 && ::lstat(QFile::encodeName(path).constData(), &now) == 0
+               && made.st_ino == now.st_ino && made.st_dev == now.st_dev;
+    }
     LockedNewFile(const LockedNewFile &) = delete;
     LockedNewFile &operator=(const LockedNewFile &) = delete;
 
@@ -89,22 +97,22 @@ void Database::compact(const QString &source, const QString &target, const QStri
     const LockedNewFile written(target);
     if (!written.created())
         throw EngineError(tr("无法创建文件“%1”：%2").arg(target, QString::fromLocal8Bit(std::strerror(written.error()))));
-    // sqlcipher_export writes into an attached database keyed with the same
-    // password, so the copy is encrypted like the source.
-    src.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, password}));
-    // The statistics below read every index of the copy just written: with
-    // room for them in the cache they are not decrypted a second time.
-    src.execute(Sql(QStringLiteral("PRAGMA compacted.cache_size=%1").arg(CompactCacheKb)));
-    if (working) {
-        sqlite3_progress_handler(
-            src.m_db, 20000,
-            [](void *call) {
-                (*static_cast<const std::function<void()> *>(call))();
-                return 0;
-            },
-            const_cast<std::function<void()> *>(&working));
-    }
     try {
+        // sqlcipher_export writes into an attached database keyed with the same
+        // password, so the copy is encrypted like the source.
+        src.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, password}));
+        // The statistics below read every index of the copy just written: with
+        // room for them in the cache they are not decrypted a second time.
+        src.execute(Sql(QStringLiteral("PRAGMA compacted.cache_size=%1").arg(CompactCacheKb)));
+        if (working) {
+            sqlite3_progress_handler(
+                src.m_db, 20000,
+                [](void *call) {
+                    (*static_cast<const std::function<void()> *>(call))();
+                    return 0;
+                },
+                const_cast<std::function<void()> *>(&working));
+        }
         src.execute(Sql("SELECT sqlcipher_export('compacted')"));
         // Fresh statistics let the planner walk the receipt-number index of a
         // large register instead of sorting it.
@@ -119,9 +127,14 @@ void Database::compact(const QString &source, const QString &target, const QStri
         copy.m_takesUseLock = false;
         copy.open(target, password);
         copy.close();
+        // A program that does not look at the lock may have put its own file
+        // under the name: that one must not replace the source.
+        if (!written.stillAt(target))
+            throw EngineError(tr("整理用的临时文件“%1”被其他程序删除或替换了，原数据文件保持不变。").arg(target));
     } catch (...) {
         src.close();
-        QFile::remove(target);
+        if (written.stillAt(target))
+            QFile::remove(target);
         throw;
     }
 }
