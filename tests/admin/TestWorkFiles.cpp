@@ -2,6 +2,7 @@
 // backup's or compaction's copy while it is written), the copies kept before
 // an exchange, and who may read what the program writes.
 
+#include "components/SettingsStore.h"
 #include "datastore/DataFiles.h"
 #include "support/MainWindowFixture.h"
 
@@ -96,6 +97,7 @@ private slots:
 
     void filesThePprogramWritesArePrivate_data();
     void filesThePprogramWritesArePrivate();
+    void settingsFileOthersCouldReadBecomesPrivate();
 
     void syncBackupsKeepTheNewestThree();
     void syncBackupWithoutWorkingFileSaysWhy();
@@ -359,6 +361,26 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
 
     QCOMPARE(QString::number(modeOf(written), 8), QStringLiteral("600"));
     QVERIFY(!contentOf(written).isEmpty());
+}
+
+void TestWorkFiles::settingsFileOthersCouldReadBecomesPrivate()
+{
+    const Umask mask(022);
+    const QString file = m_dir->filePath(QStringLiteral("设置/Brelvanto.ini"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSettings(file, QSettings::IniFormat).setValue(settingsKey(QStringLiteral("FtpPassive")), 1);
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = qgetenv("BRELVANTO_SETTINGS");
+    qputenv("BRELVANTO_SETTINGS", QFile::encodeName(file));
+
+    const QString value = openSettings()->value(settingsKey(QStringLiteral("FtpPassive"))).toString();
+
+    if (before.isNull())
+        qunsetenv("BRELVANTO_SETTINGS");
+    else
+        qputenv("BRELVANTO_SETTINGS", before);
+    QCOMPARE(value, QStringLiteral("1"));
+    QCOMPARE(QString::number(modeOf(file), 8), QStringLiteral("600"));
 }
 
 // ------------------------------------------------------------ copies before an exchange
