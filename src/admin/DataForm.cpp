@@ -128,6 +128,7 @@ void TDataFm::restore()
         return;
     case RestoreCheck::WorkingFile:
     case RestoreCheck::InUse:
+    case RestoreCheck::AlreadyThere:
         Messages::information(reason);
         return;
     case RestoreCheck::Overwrites:

@@ -311,6 +311,10 @@ RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString 
                       .arg(shown(*target));
         return RestoreCheck::WorkingFile;
     }
+    if (sameFile(source, *target)) {
+        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。").arg(shown(*target));
+        return RestoreCheck::AlreadyThere;
+    }
     if (QFileInfo(*target).isFile()) {
         const ExclusiveFileUse sole(*target);
         if (!sole.acquired()) {
@@ -325,6 +329,10 @@ bool RestoreDataFile(const QString &source, const QString &target, QString *reas
 {
     if (sameFile(target, WorkingFile)) {
         *reason = tr("不能覆盖当前工作数据文件。");
+        return false;
+    }
+    if (sameFile(source, target)) {
+        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shown(target));
         return false;
     }
     try {

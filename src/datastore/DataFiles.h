@@ -52,6 +52,7 @@ enum class RestoreCheck {
     Overwrites,    ///< target exists and is not the working file: ask first
     WorkingFile,   ///< target is the working file itself: refused
     InUse,         ///< target is open in another program (another copy of this one): refused
+    AlreadyThere,  ///< source is already in the working file's folder: nothing to do
     NotDataFile    ///< the file does not open with the data password, or is of an unknown build: refused
 };
 /// Checks source (opening it with the data password and reading its build)

@@ -519,6 +519,7 @@ void TestDataFiles::restoreRefusesWhatItCannotUse_data()
     QTest::newRow("a build this program does not know") << "build" << "Build9.99";
     QTest::newRow("no version row") << "noversion" << "没有版本记录";
     QTest::newRow("the working file itself") << "working" << "是当前工作数据文件";
+    QTest::newRow("a file already beside the working file") << "here" << "不需要恢复";
 }
 
 void TestDataFiles::restoreRefusesWhatItCannotUse()
@@ -539,8 +540,12 @@ void TestDataFiles::restoreRefusesWhatItCannotUse()
         db.open(source, DataPassword);
         db.execute(Sql(kind == QLatin1String("build") ? "UPDATE TbVersion SET BBH='Build9.99'" : "DELETE FROM TbVersion"));
     }
-    const QString chosen = kind == QLatin1String("working") ? m_working : source;
+    const QString here = m_dir->filePath(QStringLiteral("在这里.mdb"));
+    if (kind == QLatin1String("here"))
+        makeBlankFile(here);
+    const QString chosen = kind == QLatin1String("working") ? m_working : kind == QLatin1String("here") ? here : source;
     const QByteArray before = digest(m_working);
+    const QByteArray hereBefore = digest(here);
     TDataFm *maint = openDataMaint();
     QVERIFY(maint);
     m_dialogs->setNextFileName(chosen);
@@ -552,6 +557,7 @@ void TestDataFiles::restoreRefusesWhatItCannotUse()
     QVERIFY2(m_messages->lastText().contains(shown), qPrintable(m_messages->lastText()));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("restore.mdb"))));
     QCOMPARE(digest(m_working), before);
+    QCOMPARE(digest(here), hereBefore);
 }
 
 void TestDataFiles::restoreAsksBeforeOverwriting_data()
