@@ -352,9 +352,14 @@ QStringList RemoveStaleWorkFiles(const QString &folder)
     if (folder.isEmpty() || !dir.exists())
         return removed;
     static const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
-    for (const char *name : {"Temp.mdb", "Tmp_mdb.mdb"})
-        removeUnlessHeld(dir.filePath(QLatin1String(name)), journals, &removed);
-    removeUnlessHeld(dir.filePath(QStringLiteral("Temp.zip")), {}, &removed);
+    // The synchronisation writes its files in the Data folder only: elsewhere
+    // a file of that name is the user's.
+    const QString data = QFileInfo(DataFolder()).canonicalFilePath();
+    if (!data.isEmpty() && QFileInfo(folder).canonicalFilePath() == data) {
+        removeUnlessHeld(dir.filePath(QStringLiteral("Temp.mdb")), journals, &removed);
+        removeUnlessHeld(dir.filePath(QStringLiteral("Temp.zip")), {}, &removed);
+    }
+    removeUnlessHeld(dir.filePath(QStringLiteral("Tmp_mdb.mdb")), journals, &removed);
     // A backup's or restore's copy while it is written; earlier builds staged
     // it twice (".part.part").
     static const QRegularExpression partFile(QStringLiteral("^\\..+\\.mdb\\.part(\\.part)?$"),

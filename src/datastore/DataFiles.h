@@ -66,9 +66,10 @@ bool RestoreDataFile(const QString &source, const QString &target, QString *reas
 
 /// Removes what this program writes for a moment and leaves behind when it is
 /// cut short, in folder (not below it): the synchronisation's Temp.mdb (with
-/// its -journal, -wal, -shm) and Temp.zip, the compaction's Tmp_mdb.mdb (with
-/// its journal files) and the hidden part files of a backup or restore,
-/// ".NAME.mdb.part" (and ".NAME.mdb.part.part" of earlier builds). A file that
+/// its -journal, -wal, -shm) and Temp.zip when folder is the Data folder, the
+/// compaction's Tmp_mdb.mdb (with its journal files) and the hidden part
+/// files of a backup or restore, ".NAME.mdb.part" (and ".NAME.mdb.part.part"
+/// of earlier builds). A file that
 /// a writer still holds locked (another copy of the program at work), a link
 /// and any other file are left alone. Returns the paths removed.
 QStringList RemoveStaleWorkFiles(const QString &folder);

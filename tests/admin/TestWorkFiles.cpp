@@ -140,6 +140,8 @@ void TestWorkFiles::staleWorkFilesGoAtStart_data()
     QTest::newRow("backup part in the Data folder") << "Data/.2026.MDB.part" << "bytes" << true;
     QTest::newRow("part of an earlier build") << "Data/.分店.mdb.part.part" << "bytes" << true;
     QTest::newRow("user's copy of the archive") << "Data/Temp.zip.old" << "bytes" << false;
+    QTest::newRow("user's archive beside the working file") << "Temp.zip" << "bytes" << false;
+    QTest::newRow("user's file beside the working file") << "Temp.mdb" << "data" << false;
     QTest::newRow("user's backup of a copy") << "Temp.mdb.bak" << "data" << false;
     QTest::newRow("user's part file") << "notes.part" << "bytes" << false;
     QTest::newRow("user's hidden part file") << "Data/.notes.part" << "bytes" << false;
