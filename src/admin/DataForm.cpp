@@ -127,6 +127,8 @@ void TDataFm::restore()
         Messages::error(tr("不能恢复这个文件：它不是可以使用的数据文件。\n%1").arg(reason));
         return;
     case RestoreCheck::WorkingFile:
+    case RestoreCheck::InUse:
+    case RestoreCheck::AlreadyThere:
         Messages::information(reason);
         return;
     case RestoreCheck::Overwrites:

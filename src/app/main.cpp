@@ -1,4 +1,5 @@
 #include "app/ProgramWiring.h"
+#include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "shell/FlashForm.h"
@@ -10,10 +11,15 @@
 
 #include <QPointer>
 
+#include <sys/stat.h>
+
 using namespace brel;
 
 int main(int argc, char *argv[])
 {
+    // Data files, work files and settings hold the office's customers: what
+    // the program creates is its user's alone.
+    ::umask(077);
     UseChineseSystemLocale();
     TApplication app(argc, argv);
 
@@ -31,6 +37,9 @@ int main(int argc, char *argv[])
     const bool firstStart = settings.ReadBeginer() != 1;
 
     QPointer<TMainFm> mainForm = new TMainFm;
+    // Only this instance runs now, and no data file is open yet: what a run
+    // that was cut short left behind goes before anything reads it.
+    RemoveStaleWorkFilesAtStart(TMainFm::InitialWorkingFile());
     TTipFm::ShowAfterFirstLogin(mainForm, firstStart);
     // The splash is the only window for a moment; its closing must not end the program.
     app.setQuitOnLastWindowClosed(false);

@@ -7,11 +7,20 @@
 #include "datastore/Upgrade.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brel {
 
@@ -51,6 +60,60 @@ QString folderProblem(const QString &target)
     return {};
 }
 
+/// Only the owner reads and writes what the program writes: the files hold
+/// the office's customers.
+constexpr QFile::Permissions PrivateFile = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions PrivateFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+/// Removes path when it is a plain file (never a link or a folder); adds it
+/// to removed when it went.
+void removePlainFile(const QString &path, QStringList *removed)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::lstat(name.constData(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(name.constData()) == 0)
+        removed->append(path);
+}
+
+/// Removes the work file path and the files named path + each of
+/// companions, unless a writer holds path locked (the writers of work files
+/// hold an exclusive lock on them, the engine a shared one on an open data
+/// file). Without path, its companions are left over from it and go.
+void removeUnlessHeld(const QString &path, const QStringList &companions, QStringList *removed)
+{
+    const QByteArray name = QFile::encodeName(path);
+    // Non-blocking: a pipe of that name must not stop the program's start.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            for (const QString &suffix : companions)
+                removePlainFile(path + suffix, removed);
+        }
+        // A link, or a file this user cannot read, is not the program's.
+        return;
+    }
+    struct stat held {}, now {};
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
+                      && ::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev;
+    if (free) {
+        for (const QString &suffix : companions)
+            removePlainFile(path + suffix, removed);
+        removePlainFile(path, removed);
+    }
+    ::close(fd);
+}
+
+/// The refusal when another program (another copy of this one) has target open.
+enum class Purpose { Backup, Restore };
+QString inUseText(const QString &target, Purpose purpose)
+{
+    if (!QFileInfo(target).isReadable())
+        return tr("无法读取文件“%1”，不能确认它没有被其他程序使用，所以没有覆盖它。").arg(shown(target));
+    return purpose == Purpose::Backup
+               ? tr("数据文件“%1”正在被其他程序使用，不能备份到这个文件。请先关闭使用它的程序（例如另一台电脑上的本系统），或者另选一个文件名。").arg(shown(target))
+               : tr("数据文件“%1”正在被其他程序使用，不能恢复到这个文件。请先关闭使用它的程序（例如另一台电脑上的本系统），然后再恢复。").arg(shown(target));
+}
+
 bool replaceWith(const QString &part, const QString &target)
 {
     if (TDM *dm = DM())
@@ -60,15 +123,28 @@ bool replaceWith(const QString &part, const QString &target)
 
 /// Copies the open file db to target through a part file that replaces
 /// target once complete; false with the reason on failure.
-bool copyOpenFile(Database &db, const QString &target, QString *reason, const CopyProgress &progress)
+bool copyOpenFile(Database &db, const QString &target, QString *reason, const CopyProgress &progress, Purpose purpose)
 {
     if (QString why = folderProblem(target); !why.isEmpty()) {
         *reason = why;
         return false;
     }
+    // A file another program has open is not replaced under it: its saves
+    // would go into the replaced file and be lost. Held until the copy is in
+    // place, so nobody opens the old file meanwhile.
+    std::optional<ExclusiveFileUse> sole;
+    if (QFileInfo(target).isFile()) {
+        sole.emplace(target);
+        if (!sole->acquired()) {
+            *reason = inUseText(target, purpose);
+            return false;
+        }
+    }
     const QString part = partName(target);
-    if (QFileInfo::exists(part) && !QFile::remove(part)) {
-        *reason = tr("无法删除上次留下的临时文件“%1”。").arg(shown(part));
+    QStringList removed;
+    removeUnlessHeld(part, {}, &removed);
+    if (QFileInfo::exists(part)) {
+        *reason = tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。").arg(shown(target), shown(part));
         return false;
     }
     try {
@@ -184,6 +260,12 @@ bool CreateDataFile(const QString &target, QString *reason)
         *reason = tr("无法把模板复制到“%1”：%2").arg(shown(target), from.errorString());
         return false;
     }
+    // A copy keeps the template's mode, which others may read.
+    if (!QFile::setPermissions(target, PrivateFile)) {
+        QFile::remove(target);
+        *reason = tr("无法设置文件“%1”的权限。").arg(shown(target));
+        return false;
+    }
     return true;
 }
 
@@ -204,7 +286,7 @@ bool BackupWorkingFile(const QString &target, QString *reason, const CopyProgres
         *reason = e.message();
         return false;
     }
-    return copyOpenFile(*dm->DbBase, target, reason, progress);
+    return copyOpenFile(*dm->DbBase, target, reason, progress, Purpose::Backup);
 }
 
 RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString *reason)
@@ -229,6 +311,17 @@ RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString 
                       .arg(shown(*target));
         return RestoreCheck::WorkingFile;
     }
+    if (sameFile(source, *target)) {
+        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。").arg(shown(*target));
+        return RestoreCheck::AlreadyThere;
+    }
+    if (QFileInfo(*target).isFile()) {
+        const ExclusiveFileUse sole(*target);
+        if (!sole.acquired()) {
+            *reason = inUseText(*target, Purpose::Restore);
+            return RestoreCheck::InUse;
+        }
+    }
     return QFileInfo::exists(*target) ? RestoreCheck::Overwrites : RestoreCheck::Usable;
 }
 
@@ -238,14 +331,141 @@ bool RestoreDataFile(const QString &source, const QString &target, QString *reas
         *reason = tr("不能覆盖当前工作数据文件。");
         return false;
     }
+    if (sameFile(source, target)) {
+        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shown(target));
+        return false;
+    }
     try {
         Database file;
         file.open(source, TDM::Password);
-        return copyOpenFile(file, target, reason, progress);
+        return copyOpenFile(file, target, reason, progress, Purpose::Restore);
     } catch (const EngineError &e) {
         *reason = e.message();
         return false;
     }
+}
+
+QStringList RemoveStaleWorkFiles(const QString &folder)
+{
+    QStringList removed;
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists())
+        return removed;
+    static const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    // The synchronisation writes its files in the Data folder only: elsewhere
+    // a file of that name is the user's.
+    const QString data = QFileInfo(DataFolder()).canonicalFilePath();
+    if (!data.isEmpty() && QFileInfo(folder).canonicalFilePath() == data) {
+        removeUnlessHeld(dir.filePath(QStringLiteral("Temp.mdb")), journals, &removed);
+        removeUnlessHeld(dir.filePath(QStringLiteral("Temp.zip")), {}, &removed);
+    }
+    removeUnlessHeld(dir.filePath(QStringLiteral("Tmp_mdb.mdb")), journals, &removed);
+    // A backup's or restore's copy while it is written; earlier builds staged
+    // it twice (".part.part").
+    static const QRegularExpression partFile(QStringLiteral("^\\..+\\.mdb\\.part(\\.part)?$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (partFile.match(name).hasMatch())
+            removeUnlessHeld(dir.filePath(name), {}, &removed);
+    }
+    return removed;
+}
+
+QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile)
+{
+    QStringList removed = RemoveStaleWorkFiles(DataFolder());
+    if (!workingFile.isEmpty()) {
+        const QString folder = QFileInfo(workingFile).absolutePath();
+        const QString data = QFileInfo(DataFolder()).canonicalFilePath();
+        if (data.isEmpty() || QFileInfo(folder).canonicalFilePath() != data)
+            removed += RemoveStaleWorkFiles(folder);
+    }
+    return removed;
+}
+
+bool RemoveForeignJournal(const QString &dataFile, QString *reason)
+{
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString path = dataFile + QLatin1String(suffix);
+        const QByteArray name = QFile::encodeName(path);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0)
+            continue;
+        // A folder of that name would be taken for no journal by the engine,
+        // but it is no file of the program's: it stays and the copy is not opened.
+        if (S_ISDIR(st.st_mode) || ::unlink(name.constData()) != 0) {
+            if (reason)
+                *reason = tr("无法删除文件“%1”，没有打开下载的数据文件。").arg(shown(path));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString SyncBackupFolder()
+{
+    return DataFolder() + QStringLiteral("/同步备份");
+}
+
+namespace {
+
+/// Removes the copies of the working file called base in folder beyond the
+/// newest SyncBackupsKept; only names of the form the copies are given.
+void pruneSyncBackups(const QString &folder, const QString &base)
+{
+    const QRegularExpression copyName(QLatin1Char('^') + QRegularExpression::escape(base)
+                                      + QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.mdb$"));
+    struct Copy {
+        QString stamp;
+        int number;
+        QString path;
+    };
+    std::vector<Copy> copies;
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch m = copyName.match(name);
+        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss")).isValid())
+            continue;
+        copies.push_back({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), QDir(folder).filePath(name)});
+    }
+    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
+    });
+    QStringList removed;
+    for (size_t i = SyncBackupsKept; i < copies.size(); ++i)
+        removePlainFile(copies[i].path, &removed);
+}
+
+} // namespace
+
+QString KeepSyncBackup(QString *reason, const CopyProgress &progress)
+{
+    if (!DM() || WorkingFile.isEmpty()) {
+        *reason = tr("没有打开的工作数据文件。");
+        return {};
+    }
+    const QString folder = SyncBackupFolder();
+    const bool dataFolderWasThere = QFileInfo(DataFolder()).isDir();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            *reason = tr("无法建立文件夹“%1”。").arg(shown(folder));
+            return {};
+        }
+        QFile::setPermissions(folder, PrivateFolder);
+        if (!dataFolderWasThere)
+            QFile::setPermissions(DataFolder(), PrivateFolder);
+    }
+    const QString base = QFileInfo(WorkingFile).completeBaseName();
+    const QString stem = QDir(folder).filePath(base + QLatin1Char('-')
+                                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString target = stem + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + QStringLiteral("-%1.mdb").arg(n);
+    if (!BackupWorkingFile(target, reason, progress))
+        return {};
+    pruneSyncBackups(folder, base);
+    return target;
 }
 
 double CompactRatio(qint64 oldSize, qint64 newSize)

@@ -51,6 +51,8 @@ enum class RestoreCheck {
     Usable,        ///< target is free
     Overwrites,    ///< target exists and is not the working file: ask first
     WorkingFile,   ///< target is the working file itself: refused
+    InUse,         ///< target is open in another program (another copy of this one): refused
+    AlreadyThere,  ///< source is already in the working file's folder: nothing to do
     NotDataFile    ///< the file does not open with the data password, or is of an unknown build: refused
 };
 /// Checks source (opening it with the data password and reading its build)
@@ -61,6 +63,35 @@ RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString 
 /// only once the copy is complete. False with the reason when it failed.
 bool RestoreDataFile(const QString &source, const QString &target, QString *reason,
                      const CopyProgress &progress = {});
+
+/// Removes what this program writes for a moment and leaves behind when it is
+/// cut short, in folder (not below it): the synchronisation's Temp.mdb (with
+/// its -journal, -wal, -shm) and Temp.zip when folder is the Data folder, the
+/// compaction's Tmp_mdb.mdb (with its journal files) and the hidden part
+/// files of a backup or restore, ".NAME.mdb.part" (and ".NAME.mdb.part.part"
+/// of earlier builds). A file that
+/// a writer still holds locked (another copy of the program at work), a link
+/// and any other file are left alone. Returns the paths removed.
+QStringList RemoveStaleWorkFiles(const QString &folder);
+/// The same for the Data folder and the folder of workingFile, as the
+/// program does at its start.
+QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile);
+/// Removes the -journal, -wal and -shm files beside dataFile, a copy that
+/// came from elsewhere and is about to be opened: the engine would play
+/// them back into it. False with the reason when one could not be removed
+/// (the copy must not be opened then).
+bool RemoveForeignJournal(const QString &dataFile, QString *reason = nullptr);
+
+/// The folder of the copies kept before each exchange: Data/同步备份.
+QString SyncBackupFolder();
+/// How many copies of one working file KeepSyncBackup keeps.
+constexpr int SyncBackupsKept = 3;
+/// Writes a consistent copy of the open working file into SyncBackupFolder()
+/// as "<working file's base name>-yyyyMMdd-HHmmss.mdb" (with "-2", "-3", ...
+/// when that name is taken), then removes the older copies of that working
+/// file beyond the newest SyncBackupsKept (only files of exactly that name
+/// pattern). Returns the copy's path; empty with the reason on failure.
+QString KeepSyncBackup(QString *reason, const CopyProgress &progress = {});
 
 /// newSize / oldSize rounded to four decimals (halves to even); 0 without an old size.
 double CompactRatio(qint64 oldSize, qint64 newSize);

@@ -161,9 +161,9 @@ public:
     /// the file even while another program writes to it: the file's encrypted
     /// bytes as they stand under a read transaction (in WAL mode the engine's
     /// online backup, page by page). Inside this connection's own write
-    /// transaction the copy holds what was committed before it. It is written
-    /// beside target and renamed into place once on the disk. progress(done, total) follows each slice, in
-    /// pages. On failure the partial copy is removed and EngineError raised.
+    /// transaction the copy holds what was committed before it. It is written, owner-only and locked, as
+    /// ".NAME.part" beside target and renamed into place once on the disk (a target so named is written as it is).
+    /// progress follows each slice, in pages. On failure the partial copy is removed and EngineError raised.
     void backupTo(const QString &target, const std::function<void(qint64 done, qint64 total)> &progress = {});
     /// The engine's integrity check of this open file: empty when it is
     /// sound, else what the engine found (at most a few lines). A page that

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -22,6 +23,66 @@ namespace brel {
 
 using namespace engine;
 
+namespace {
+
+/// A new file only its owner may read, created here and held under an
+/// exclusive lock while it is written: the cleanup of stale work files leaves
+/// a locked one alone. Closing it drops the lock.
+class LockedNewFile {
+public:
+    explicit LockedNewFile(const QString &path)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        ::flock(m_fd, LOCK_EX | LOCK_NB);
+    }
+    ~LockedNewFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool created() const { return m_fd >= 0; }
+    int error() const { return m_error; }
+    /// Whether path still names the file made here (nobody removed or
+    /// replaced it meanwhile).
+    bool stillAt(const QString &path) const
+    {
+        struct stat made {}, now {};
+        return m_fd >= 0 && ::fstat(m_fd, &made) == 0 && ::lstat(QFile::encodeName(path).constData(), &now) == 0
+               && made.st_ino == now.st_ino && made.st_dev == now.st_dev;
+    }
+    LockedNewFile(const LockedNewFile &) = delete;
+    LockedNewFile &operator=(const LockedNewFile &) = delete;
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+/// Whether a writer (of this or another program) holds path under its lock.
+bool heldByWriter(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
+}
+
+/// Whether path is a copy's own name while it is written: a hidden
+/// ".NAME.part" beside NAME.
+bool isPartName(const QString &path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.size() > 6 && name.startsWith(QLatin1Char('.')) && name.endsWith(QLatin1String(".part"));
+}
+
+} // namespace
+
 void Database::compact(const QString &source, const QString &target, const QString &password,
                        const std::function<void()> &working)
 {
@@ -31,22 +92,27 @@ void Database::compact(const QString &source, const QString &target, const QStri
     src.open(source, password);
     if (QFileInfo::exists(target))
         throw EngineError(tr("目标文件“%1”已经存在。").arg(target));
-    // sqlcipher_export writes into an attached database keyed with the same
-    // password, so the copy is encrypted like the source.
-    src.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, password}));
-    // The statistics below read every index of the copy just written: with
-    // room for them in the cache they are not decrypted a second time.
-    src.execute(Sql(QStringLiteral("PRAGMA compacted.cache_size=%1").arg(CompactCacheKb)));
-    if (working) {
-        sqlite3_progress_handler(
-            src.m_db, 20000,
-            [](void *call) {
-                (*static_cast<const std::function<void()> *>(call))();
-                return 0;
-            },
-            const_cast<std::function<void()> *>(&working));
-    }
+    // Made here, private and locked, so the engine fills a file nobody else
+    // reads and no cleanup takes away while it is written.
+    const LockedNewFile written(target);
+    if (!written.created())
+        throw EngineError(tr("无法创建文件“%1”：%2").arg(target, QString::fromLocal8Bit(std::strerror(written.error()))));
     try {
+        // sqlcipher_export writes into an attached database keyed with the same
+        // password, so the copy is encrypted like the source.
+        src.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, password}));
+        // The statistics below read every index of the copy just written: with
+        // room for them in the cache they are not decrypted a second time.
+        src.execute(Sql(QStringLiteral("PRAGMA compacted.cache_size=%1").arg(CompactCacheKb)));
+        if (working) {
+            sqlite3_progress_handler(
+                src.m_db, 20000,
+                [](void *call) {
+                    (*static_cast<const std::function<void()> *>(call))();
+                    return 0;
+                },
+                const_cast<std::function<void()> *>(&working));
+        }
         src.execute(Sql("SELECT sqlcipher_export('compacted')"));
         // Fresh statistics let the planner walk the receipt-number index of a
         // large register instead of sorting it.
@@ -57,11 +123,18 @@ void Database::compact(const QString &source, const QString &target, const QStri
         // The copy replaces the working file only if it opens as one: keyed,
         // and as long as its pages say.
         Database copy;
+        // The lock on the copy is this compaction's own.
+        copy.m_takesUseLock = false;
         copy.open(target, password);
         copy.close();
+        // A program that does not look at the lock may have put its own file
+        // under the name: that one must not replace the source.
+        if (!written.stillAt(target))
+            throw EngineError(tr("整理用的临时文件“%1”被其他程序删除或替换了，原数据文件保持不变。").arg(target));
     } catch (...) {
         src.close();
-        QFile::remove(target);
+        if (written.stillAt(target))
+            QFile::remove(target);
         throw;
     }
 }
@@ -138,7 +211,8 @@ void Database::copyFileBytes(sqlite3_file *file, const QString &part,
     if (file->pMethods->xFileSize(file, &size) != SQLITE_OK)
         throw EngineError(tr("读取数据文件“%1”时出错。").arg(QFileInfo(m_path).absoluteFilePath()));
     const qint64 pageSize = qMax<qint64>(1, pragmaValue(m_db, "PRAGMA page_size"));
-    const int out = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // backupTo made the file, private and locked.
+    const int out = ::open(QFile::encodeName(part).constData(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (out < 0)
         throw EngineError(tr("无法创建文件“%1”：%2").arg(shown, systemError(errno)));
     // Slices of a few MB: the progress moves, and the buffer stays small.
@@ -182,7 +256,9 @@ void Database::backupPages(const QString &part, const std::function<void(qint64,
     // unkeyed file would be written in plain text without a word.
     Database copy;
     copy.m_takesUseLock = false;
-    copy.create(part, m_password);
+    // backupTo made the file, empty, private and locked: the engine takes an
+    // empty file for a new database.
+    copy.openRaw(part, m_password, false);
     // The copy is a new file that replaces nothing until it is complete: it
     // needs no journal of its own.
     sqlite3_exec(copy.m_db, "PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
@@ -250,8 +326,22 @@ void Database::backupTo(const QString &target, const std::function<void(qint64, 
     const QString shown = QFileInfo(target).absoluteFilePath();
     if (QFileInfo::exists(target))
         throw EngineError(tr("目标文件“%1”已经存在。").arg(shown));
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
+    // A target that is itself a copy's hidden work name (the caller renames
+    // it into place) is written as it is: a second work file beside it would
+    // only be one more thing a cut-short run leaves behind.
+    const bool inPlace = isPartName(target);
+    const QFileInfo info(target);
+    const QString part = inPlace ? target
+                                 : info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".part"));
+    if (!inPlace && QFileInfo::exists(part)) {
+        if (heldByWriter(part))
+            throw EngineError(tr("无法备份到“%1”：另一个备份正在写入这个文件，请等它完成后再试。").arg(shown));
+        QFile::remove(part);
+    }
+    const LockedNewFile written(part);
+    if (!written.created())
+        throw EngineError(tr("无法备份到“%1”：无法创建文件“%2”：%3")
+                              .arg(shown, QFileInfo(part).absoluteFilePath(), systemError(written.error())));
     try {
         if (ownWritesMayBeInFile(m_db)) {
             // Inside this connection's own write the file may hold pages it
@@ -265,7 +355,7 @@ void Database::backupTo(const QString &target, const std::function<void(qint64, 
         } else {
             copyCommitted(part, progress);
         }
-        if (!QFile::rename(part, target))
+        if (!inPlace && !QFile::rename(part, target))
             throw EngineError(tr("复制好的文件不能改名为“%1”。").arg(shown));
         syncFolderOf(target);
     } catch (const EngineError &e) {

@@ -88,6 +88,8 @@ private slots:
     void restoreRefusesWhatItCannotUse();
     void restoreAsksBeforeOverwriting_data();
     void restoreAsksBeforeOverwriting();
+    void targetAnotherProgramHasOpenIsRefused_data();
+    void targetAnotherProgramHasOpenIsRefused();
 
     void compactionRatioText();
     void compactionReportsTheSizeLeft();
@@ -517,6 +519,7 @@ void TestDataFiles::restoreRefusesWhatItCannotUse_data()
     QTest::newRow("a build this program does not know") << "build" << "Build9.99";
     QTest::newRow("no version row") << "noversion" << "没有版本记录";
     QTest::newRow("the working file itself") << "working" << "是当前工作数据文件";
+    QTest::newRow("a file already beside the working file") << "here" << "不需要恢复";
 }
 
 void TestDataFiles::restoreRefusesWhatItCannotUse()
@@ -537,8 +540,12 @@ void TestDataFiles::restoreRefusesWhatItCannotUse()
         db.open(source, DataPassword);
         db.execute(Sql(kind == QLatin1String("build") ? "UPDATE TbVersion SET BBH='Build9.99'" : "DELETE FROM TbVersion"));
     }
-    const QString chosen = kind == QLatin1String("working") ? m_working : source;
+    const QString here = m_dir->filePath(QStringLiteral("在这里.mdb"));
+    if (kind == QLatin1String("here"))
+        makeBlankFile(here);
+    const QString chosen = kind == QLatin1String("working") ? m_working : kind == QLatin1String("here") ? here : source;
     const QByteArray before = digest(m_working);
+    const QByteArray hereBefore = digest(here);
     TDataFm *maint = openDataMaint();
     QVERIFY(maint);
     m_dialogs->setNextFileName(chosen);
@@ -550,6 +557,7 @@ void TestDataFiles::restoreRefusesWhatItCannotUse()
     QVERIFY2(m_messages->lastText().contains(shown), qPrintable(m_messages->lastText()));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("restore.mdb"))));
     QCOMPARE(digest(m_working), before);
+    QCOMPARE(digest(here), hereBefore);
 }
 
 void TestDataFiles::restoreAsksBeforeOverwriting_data()
@@ -590,6 +598,55 @@ void TestDataFiles::restoreAsksBeforeOverwriting()
         QCOMPARE(digest(target), before);
     // The restored file is not the working file until it is chosen.
     QCOMPARE(WorkingFile, m_working);
+}
+
+void TestDataFiles::targetAnotherProgramHasOpenIsRefused_data()
+{
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("backup") << false;
+    QTest::newRow("restore") << true;
+}
+
+void TestDataFiles::targetAnotherProgramHasOpenIsRefused()
+{
+    QFETCH(bool, restore);
+    const QString source = makeFile(QStringLiteral("备份/分店.mdb"), QStringLiteral("备份的分店"));
+    const QString target = makeFile(QStringLiteral("分店.mdb"), QStringLiteral("现在的分店"));
+    // Another copy of the program works in the file: the engine holds its
+    // shared use of it, and its saves go on.
+    Database other;
+    other.open(target, DataPassword);
+    other.execute(Sql("INSERT INTO TbBranch (FDMC) VALUES ('另一个程序存的')"));
+    const QByteArray before = digest(target);
+    TDataFm *maint = openDataMaint();
+    QVERIFY(maint);
+    auto run = [&] {
+        m_dialogs->setNextFileName(restore ? source : target);
+        QTest::mouseClick(restore ? maint->btnRestore : maint->btnBackup, Qt::LeftButton);
+    };
+
+    run();
+
+    // Refused before any question, and nothing written.
+    QCOMPARE(m_messages->messages.size(), 1);
+    const QString text = m_messages->lastText();
+    QVERIFY2(text.contains(QStringLiteral("数据文件“%1”正在被其他程序使用，不能%2到这个文件。")
+                               .arg(QDir::toNativeSeparators(target), restore ? QStringLiteral("恢复") : QStringLiteral("备份"))),
+             qPrintable(text));
+    QCOMPARE(digest(target), before);
+    QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral(".*.part*")}, QDir::Files | QDir::Hidden).isEmpty());
+    other.execute(Sql("INSERT INTO TbBranch (FDMC) VALUES ('之后又存的')"));
+    const QString rows = contentOf(target).join(QLatin1Char('\n'));
+    QVERIFY(rows.contains(QStringLiteral("另一个程序存的")) && rows.contains(QStringLiteral("之后又存的")));
+
+    // Once the other program has closed it, it is replaced.
+    other.close();
+    m_messages->clear();
+    if (restore)
+        m_messages->setNextAnswer(Messages::Answer::Yes);
+    run();
+    QCOMPARE(m_messages->lastText(), restore ? RestoreOk : BackupOk);
+    QCOMPARE(contentOf(target), contentOf(restore ? source : m_working));
 }
 
 // ------------------------------------------------------------ compaction

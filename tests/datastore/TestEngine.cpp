@@ -611,7 +611,7 @@ private slots:
         QCOMPARE(countOf(db, Sql("SELECT COUNT(*) FROM TbLog WHERE CZHD='后来'")), qint64(BigRows));
 
         QCOMPARE(soundCopyRowsBefore(dst), qint64(BigRows));
-        QVERIFY(!QFileInfo::exists(dst + QStringLiteral(".part")));
+        QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
     }
 
     // What the engine says reaches the clerk in Chinese, saying what to do;
@@ -734,7 +734,7 @@ private slots:
                 QVERIFY2(e.message().contains(QStringLiteral("正在被写入")), qPrintable(e.message()));
             }
             QVERIFY(!QFileInfo::exists(dst));
-            QVERIFY(!QFileInfo::exists(dst + QStringLiteral(".part")));
+            QVERIFY(QDir(dir.path()).entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden).isEmpty());
         } else {
             db.backupTo(dst);
             QCOMPARE(soundCopyRowsBefore(dst), qint64(BigRows));
