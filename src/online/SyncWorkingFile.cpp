@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 namespace brel {
 
@@ -201,8 +202,13 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     if (!net.ok())
         return run.netFail(net, false);
 
-    // Work files of a failed run are replaced, read-only ones too.
+    // Work files a stopped or killed run left are removed, journals too: a
+    // copy is never opened beside a journal of another run. One another
+    // program is still writing stays, and this run waits for another day.
+    RemoveStaleWorkFiles(DataFolder());
     removeWorkFiles();
+    if (QFileInfo::exists(archive) || QFileInfo::exists(copy))
+        return run.fail(tr("同步失败！"), tr("另一个程序正在同步数据，请稍后再试。"));
     if (onServer) {
         run.startTransfer(tr("开始同步服务器数据..."));
         net = ftp.download(account.remotePath, archive);
@@ -211,6 +217,9 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport);
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message);
+        QString why;
+        if (!RemoveForeignJournal(copy, &why))
+            return run.fail(tr("同步失败！"), why);
     } else {
         outcome.firstArchive = true;
         try {
@@ -219,6 +228,16 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
             QFile::remove(copy);
             return run.fail(tr("同步失败！"), e.message());
         }
+    }
+
+    run.status(tr("正在备份本店的数据文件..."));
+    {
+        QString why;
+        outcome.backupPath = KeepSyncBackup(&why, [&run](int) { run.working(); });
+        if (outcome.backupPath.isEmpty())
+            return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(why));
+        if (run.cancelled())
+            return run.stop(tr("同步已取消，数据没有改变。"));
     }
 
     run.status(tr("正在交换数据..."));

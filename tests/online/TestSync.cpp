@@ -101,6 +101,7 @@ void TestSync::useBranch(const QString &path)
 {
     m_dm->DbBase->close();
     m_dm->DbBase->open(path, TDM::Password);
+    WorkingFile = path;
 }
 
 SyncOutcome TestSync::run()
@@ -214,7 +215,11 @@ void TestSync::firstRunPutsTheArchive()
     QVERIFY(outcome.firstArchive);
     QCOMPARE(outcome.status, QStringLiteral("同步信息成功！"));
     QCOMPARE(m_statuses, (QStringList{"正在连接信息服务器...", "成功连接信息服务器", "正在连接同步服务器...",
-                                      "正在交换数据...", "开始同步服务器数据...", "同步信息成功！"}));
+                                      "正在备份本店的数据文件...", "正在交换数据...", "开始同步服务器数据...",
+                                      "同步信息成功！"}));
+    // The working file as it was before the exchange is kept in the Data folder.
+    QVERIFY2(outcome.backupPath.startsWith(AppDir + QStringLiteral("/Data/")), qPrintable(outcome.backupPath));
+    QVERIFY(!rowsOf(*openFile(outcome.backupPath), QStringLiteral("SELECT count(*) FROM TbLog")).isEmpty());
     // Only the final name stands on the server, and nothing is left behind here.
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QCOMPARE(outcome.bytesSent, QFileInfo(m_servers.local(SyncServers::RemotePath)).size());
