@@ -6,10 +6,16 @@
 #include "datastore/Schema.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <limits>
 
 // A shared copy comes from a server nobody here controls. Before a row of it
 // reaches a branch file, its tables must be the program's own and every value
@@ -201,51 +207,176 @@ QString columnCaption(const QString &table, const QString &column)
 
 // ---------------------------------------------------------------------------
 // The rules for values. A column's rule follows from its type in the schema,
-// except for the columns listed in Special. Each rule is an SQL condition
-// true for a refused value that is not null (%1 stands for the column, %2
-// for its size or the copy's schema), so one statement per table finds the
-// first refused row without reading the good ones into the program.
+// except for the columns listed in Specials. Every rule is tested inside the
+// engine, in the one statement per table that looks for the first refused
+// row, so good rows are never read into the program: most rules by a small
+// function the statement calls once per value (the engine's own typeof(),
+// length() and date() cost several calls per value, more than reading the
+// row), the owner of a right by a look-up in the copy's users.
 
 enum class Rule { Counter, Integer, Money, Date, Bit, Text, Memo, StateCode, Flag, UserRef, Password };
 
+using ValueTest = bool (*)(sqlite3_value *value, int size);
+
 struct RuleDef {
     Rule rule;
-    const char *refused; ///< SQL, true when the non-null value %1 is refused
-    const char *reason;  ///< what is wrong, after the column's name and value
-    bool blankIsEmpty;   ///< blank text is an empty value (as the program reads it)
+    ValueTest valid;      ///< the test of a non-null value; nullptr when sql says it
+    const char *sql;      ///< SQL true when the non-null value %1 is refused (%2: the copy's schema)
+    const char *reason;   ///< what is wrong, after the column's name and value
+    bool blankIsEmpty;    ///< blank text is an empty value (as the program reads it)
 };
 
-// Amounts are kept exactly below 2^39 (MoneyStorageLimit); dates are text in
-// the form the program writes, "yyyy-MM-dd" or "yyyy-MM-dd HH:mm:ss", and
-// must be a day of the calendar from the year 1 on: the engine's date()
-// gives "2026-02-30" back as it is, but reckoning with it (+0 days) turns it
-// into another day, while a valid text comes back unchanged.
+QByteArrayView textOf(sqlite3_value *v)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+}
+
+bool isBlank(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    for (char c : textOf(v))
+        if (c != ' ')
+            return false;
+    return true;
+}
+
+bool isInteger(sqlite3_value *v, qint64 low, qint64 high)
+{
+    if (sqlite3_value_type(v) != SQLITE_INTEGER)
+        return false;
+    const qint64 n = sqlite3_value_int64(v);
+    return n >= low && n <= high;
+}
+
+/// Digits at t[from, from + count) as a number; -1 when one is no digit.
+int digits(QByteArrayView t, int from, int count)
+{
+    int n = 0;
+    for (int i = from; i < from + count; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return -1;
+        n = n * 10 + (t[i] - '0');
+    }
+    return n;
+}
+
+bool validCounter(sqlite3_value *v, int) { return isInteger(v, 1, std::numeric_limits<qint64>::max()); }
+
+bool validInteger(sqlite3_value *v, int)
+{
+    return isInteger(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+}
+
+bool validFlag(sqlite3_value *v, int) { return isInteger(v, 0, 1); }
+
+// Amounts are kept exactly below 2^39 (MoneyStorageLimit).
+bool validMoney(sqlite3_value *v, int)
+{
+    constexpr qint64 limit = MoneyStorageLimit / Money::Scale;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: return std::abs(sqlite3_value_int64(v)) < limit;
+    case SQLITE_FLOAT: return std::fabs(sqlite3_value_double(v)) < double(limit);
+    default: return false;
+    }
+}
+
+// Dates are text in the form the program writes, "yyyy-MM-dd" or
+// "yyyy-MM-dd HH:mm:ss", a day of the calendar from the year 1 on.
+bool validDate(sqlite3_value *v, int)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    const QByteArrayView t = textOf(v);
+    if ((t.size() != 10 && t.size() != 19) || t[4] != '-' || t[7] != '-')
+        return false;
+    const int year = digits(t, 0, 4), month = digits(t, 5, 2), day = digits(t, 8, 2);
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > QDate(year, month, 1).daysInMonth())
+        return false;
+    if (t.size() == 10)
+        return true;
+    if (t[10] != ' ' || t[13] != ':' || t[16] != ':')
+        return false;
+    const int hour = digits(t, 11, 2), minute = digits(t, 14, 2), second = digits(t, 17, 2);
+    return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59;
+}
+
+// Sizes count characters, as the windows do: UTF-8 bytes other than continuation bytes.
+bool validText(sqlite3_value *v, int size)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    int count = 0;
+    for (char c : textOf(v))
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++count > size)
+            return false;
+    return true;
+}
+
+bool validMemo(sqlite3_value *v, int) { return sqlite3_value_type(v) == SQLITE_TEXT; }
+
+// An empty code is read as "00" by the windows.
+bool validStateCode(sqlite3_value *v, int)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT)
+        return false;
+    const QByteArrayView t = textOf(v);
+    return t.isEmpty() || t == "00" || t == "01" || t == "02";
+}
+
+bool validPassword(sqlite3_value *v, int)
+{
+    return sqlite3_value_type(v) == SQLITE_TEXT && PasswordHash::isHashed(QString::fromUtf8(textOf(v)));
+}
+
 const RuleDef Rules[] = {
-    {Rule::Counter, "typeof(%1)<>'integer' OR %1<1", QT_TRANSLATE_NOOP("CopyCheck", "不是正整数编号"), false},
-    {Rule::Integer, "typeof(%1)<>'integer' OR %1 NOT BETWEEN -2147483648 AND 2147483647",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是整数"), true},
-    {Rule::Money, "typeof(%1) NOT IN ('integer','real') OR abs(%1)>=549755813888",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是有效的金额"), true},
-    {Rule::Date,
-     "typeof(%1)<>'text' OR %1<'0001' OR NOT ("
-     "(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' AND date(%1,'+0 days') IS %1) OR "
-     "(%1 GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]' AND datetime(%1,'+0 seconds') IS %1))",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是 yyyy-MM-dd 格式的有效日期"), true},
-    {Rule::Bit, "typeof(%1)<>'integer' OR %1 NOT IN (0,1)", QT_TRANSLATE_NOOP("CopyCheck", "不是“是”或“否”（1 或 0）"),
-     true},
-    {Rule::Text, "typeof(%1)<>'text' OR length(%1)>%2", QT_TRANSLATE_NOOP("CopyCheck", "不是文字"), false},
-    {Rule::Memo, "typeof(%1)<>'text'", QT_TRANSLATE_NOOP("CopyCheck", "不是文字"), false},
-    // An empty code is read as "00" by the windows.
-    {Rule::StateCode, "typeof(%1)<>'text' OR %1 NOT IN ('','00','01','02')",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是有效的状态（应为 00、01 或 02）"), false},
-    {Rule::Flag, "typeof(%1)<>'integer' OR %1 NOT IN (0,1)",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是有效的权限（应为 1 或 0）"), false},
-    {Rule::UserRef, "typeof(%1)<>'integer' OR NOT EXISTS (SELECT 1 FROM %2.TbUser u WHERE u.ID=%1)",
+    {Rule::Counter, validCounter, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是正整数编号"), false},
+    {Rule::Integer, validInteger, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是整数"), true},
+    {Rule::Money, validMoney, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是有效的金额"), true},
+    {Rule::Date, validDate, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是 yyyy-MM-dd 格式的有效日期"), true},
+    {Rule::Bit, validFlag, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是“是”或“否”（1 或 0）"), true},
+    {Rule::Text, validText, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是文字"), false},
+    {Rule::Memo, validMemo, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是文字"), false},
+    {Rule::StateCode, validStateCode, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是有效的状态（应为 00、01 或 02）"),
+     false},
+    {Rule::Flag, validFlag, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是有效的权限（应为 1 或 0）"), false},
+    {Rule::UserRef, nullptr, "typeof(%1)<>'integer' OR NOT EXISTS (SELECT 1 FROM %2.TbUser u WHERE u.ID=%1)",
      QT_TRANSLATE_NOOP("CopyCheck", "没有对应的用户"), false},
-    // Text in the hash's shape is checked in full by PasswordHash below.
-    {Rule::Password, "typeof(%1)<>'text' OR %1 NOT GLOB 'pbkdf2-sha256$*'",
-     QT_TRANSLATE_NOOP("CopyCheck", "不是加密保存的密码"), false},
+    {Rule::Password, validPassword, nullptr, QT_TRANSLATE_NOOP("CopyCheck", "不是加密保存的密码"), false},
 };
+
+const char *const RefusedFunction = "brel_copy_refused";
+
+/// brel_copy_refused(rule, size, value): 1 when the value is refused by the
+/// rule (its index in Rules; plus 256 when blank text counts as empty).
+void refusedFunction(sqlite3_context *context, int, sqlite3_value **args)
+{
+    const int code = sqlite3_value_int(args[0]);
+    const int index = code & 0xFF;
+    if (index < 0 || index >= int(std::size(Rules)) || !Rules[index].valid) {
+        sqlite3_result_error(context, "unknown rule", -1);
+        return;
+    }
+    const bool blankIsEmpty = (code & 0x100) != 0;
+    const bool ok = (blankIsEmpty && isBlank(args[2])) || Rules[index].valid(args[2], sqlite3_value_int(args[1]));
+    sqlite3_result_int(context, ok ? 0 : 1);
+}
+
+/// Makes the test function known to the connection unless it is already.
+void ensureRefusedFunction(Database &db)
+{
+    sqlite3 *handle = db.handle();
+    sqlite3_stmt *probe = nullptr;
+    const QByteArray text = QByteArray("SELECT ") + RefusedFunction + "(0,0,1)";
+    const bool known = sqlite3_prepare_v2(handle, text.constData(), -1, &probe, nullptr) == SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (known)
+        return;
+    const int rc = sqlite3_create_function_v2(handle, RefusedFunction, 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                              &refusedFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        db.raise(rc);
+}
 
 struct Special {
     const char *table;
@@ -311,13 +442,13 @@ QString quoted(const QString &identifier)
 QString refusedSql(const ColumnRule &r, const QString &schema)
 {
     const QString col = r.column->name;
-    QString cond = QString::fromLatin1(r.def->refused).arg(col);
-    if (r.def->rule == Rule::Text)
-        cond = cond.arg(r.column->size);
-    else if (r.def->rule == Rule::UserRef)
-        cond = cond.arg(schema);
-    if (r.def->blankIsEmpty && !r.notNull)
-        cond = QStringLiteral("(%1) AND NOT (typeof(%2)='text' AND trim(%2)='')").arg(cond, col);
+    QString cond;
+    if (r.def->valid) {
+        const int code = int(r.def - Rules) | (r.def->blankIsEmpty && !r.notNull ? 0x100 : 0);
+        cond = QStringLiteral("%1(%2,%3,%4)").arg(QLatin1String(RefusedFunction)).arg(code).arg(r.column->size).arg(col);
+    } else {
+        cond = QString::fromLatin1(r.def->sql).arg(col, schema);
+    }
     return r.notNull ? QStringLiteral("(%1 IS NULL OR %2)").arg(col, cond)
                      : QStringLiteral("(%1 IS NOT NULL AND (%2))").arg(col, cond);
 }
@@ -424,13 +555,12 @@ QString CheckCopyValues(Database &db, const QString &schema, const QString &tabl
         return tr("共享数据文件中的数据表“%1”不是本程序的数据表。").arg(table);
     const QString from = QStringLiteral("%1.%2").arg(quoted(schema), def->name);
 
+    ensureRefusedFunction(db);
     std::vector<ColumnRule> rules;
     QStringList refused;
-    bool checkedInProgram = false;
     for (const ColumnDef &c : def->columns) {
         rules.push_back(columnRule(*def, c));
         refused << refusedSql(rules.back(), quoted(schema));
-        checkedInProgram = checkedInProgram || rules.back().def->rule == Rule::Password;
     }
     const bool hasReceipt = def->column(QStringLiteral("SJH")) != nullptr;
 
@@ -441,31 +571,16 @@ QString CheckCopyValues(Database &db, const QString &schema, const QString &tabl
         select << r;
     for (const ColumnDef &c : def->columns)
         select << c.name;
-    QStringList where;
+    QString where = QLatin1Char('(') + refused.join(QStringLiteral(" OR ")) + QLatin1Char(')');
     if (!rowIds.trimmed().isEmpty())
-        where << QStringLiteral("ID IN (%1)").arg(rowIds);
-    // A password in the hash's shape is parsed by the program: every row is looked at.
-    if (!checkedInProgram)
-        where << QLatin1Char('(') + refused.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    QString text = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QLatin1Char(',')), from);
-    if (!where.isEmpty())
-        text += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    text += QStringLiteral(" ORDER BY ID");
-    if (!checkedInProgram)
-        text += QStringLiteral(" LIMIT 1");
-
-    const int n = int(def->columns.size());
-    auto st = db.prepare(Sql(text));
-    while (st->step()) {
-        int bad = -1;
-        for (int i = 0; i < n && bad < 0; ++i) {
-            if (st->int64(2 + i) != 0)
-                bad = i;
-            else if (rules[i].def->rule == Rule::Password && !PasswordHash::isHashed(st->value(2 + n + i).toString()))
-                bad = i;
-        }
-        if (bad < 0)
-            continue;
+        where = QStringLiteral("ID IN (%1) AND %2").arg(rowIds, where);
+    auto st = db.prepare(Sql(QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID LIMIT 1")
+                                 .arg(select.join(QLatin1Char(',')), from, where)));
+    if (st->step()) {
+        const int n = int(def->columns.size());
+        int bad = 0;
+        while (bad < n - 1 && st->int64(2 + bad) == 0)
+            ++bad;
         const ColumnRule &r = rules[bad];
         const QVariant value = st->value(2 + n + bad);
         const QString receipt = st->isNull(1) ? QString() : st->value(1).toString().trimmed();
