@@ -236,7 +236,7 @@ bool isBlank(sqlite3_value *v)
     if (sqlite3_value_type(v) != SQLITE_TEXT)
         return false;
     for (char c : textOf(v))
-        if (c != ' ')
+        if (c != ' ' && (c < '\t' || c > '\r'))
             return false;
     return true;
 }
@@ -479,6 +479,14 @@ QString reasonText(const ColumnRule &r, const QVariant &value)
     return tr(r.def->reason);
 }
 
+/// Tables the engine keeps for itself: the counters of AUTOINCREMENT keys and
+/// the statistics of ANALYZE.
+bool isEngineTable(const QString &name)
+{
+    return name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0
+           || name.startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout)
@@ -505,12 +513,7 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
                 if (virtualTable.match(e.sql).hasMatch())
                     problems << tr("数据表“%1”不是普通的数据表").arg(tableName(def->name));
                 seen.insert(def->name.toLower());
-            } else if (!e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-                       && !layout.layerTables.contains(e.name, Qt::CaseInsensitive)) {
-                problems << tr("含有本程序不认识的数据表“%1”").arg(e.name);
-            } else if (e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)
-                       && e.name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) != 0
-                       && !e.name.startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive)) {
+            } else if (!isEngineTable(e.name) && !layout.layerTables.contains(e.name, Qt::CaseInsensitive)) {
                 problems << tr("含有本程序不认识的数据表“%1”").arg(e.name);
             }
         } else if (e.type == QLatin1String("view")) {

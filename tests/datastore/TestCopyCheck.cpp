@@ -214,8 +214,10 @@ void TestCopyCheck::everyValidValuePasses()
                                 values));
             }
         }
-        // And a row with nothing but its receipt number, as a new row is posted.
+        // And a row with nothing but its receipt number, as a new row is posted,
+        // and one with blank text where a number or date is empty to the program.
         db->execute(Sql("INSERT INTO TbSale (SJH) VALUES ('00000003')"));
+        db->execute(Sql("INSERT INTO TbQRental (SJH, ZJ, LC, LRRQ) VALUES ('00000004', '', ' ', '')"));
     }
     auto db = attached();
     QCOMPARE(CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout()), QString());
