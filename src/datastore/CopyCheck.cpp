@@ -27,7 +27,10 @@ namespace brel {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("CopyCheck", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CopyCheck", text);
+}
 
 // ---------------------------------------------------------------------------
 // Names a clerk knows: tables by what they hold, columns by the captions of
@@ -220,10 +223,10 @@ using ValueTest = bool (*)(sqlite3_value *value, int size);
 
 struct RuleDef {
     Rule rule;
-    ValueTest valid;      ///< the test of a non-null value; nullptr when sql says it
-    const char *sql;      ///< SQL true when the non-null value %1 is refused (%2: the copy's schema)
-    const char *reason;   ///< what is wrong, after the column's name and value
-    bool blankIsEmpty;    ///< blank text is an empty value (as the program reads it)
+    ValueTest valid;    ///< the test of a non-null value; nullptr when sql says it
+    const char *sql;    ///< SQL true when the non-null value %1 is refused (%2: the copy's schema)
+    const char *reason; ///< what is wrong, after the column's name and value
+    bool blankIsEmpty;  ///< blank text is an empty value (as the program reads it)
 };
 
 QByteArrayView textOf(sqlite3_value *v)
@@ -261,23 +264,32 @@ int digits(QByteArrayView t, int from, int count)
     return n;
 }
 
-bool validCounter(sqlite3_value *v, int) { return isInteger(v, 1, std::numeric_limits<qint64>::max()); }
+bool validCounter(sqlite3_value *v, int)
+{
+    return isInteger(v, 1, std::numeric_limits<qint64>::max());
+}
 
 bool validInteger(sqlite3_value *v, int)
 {
     return isInteger(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
 }
 
-bool validFlag(sqlite3_value *v, int) { return isInteger(v, 0, 1); }
+bool validFlag(sqlite3_value *v, int)
+{
+    return isInteger(v, 0, 1);
+}
 
 // Amounts are kept exactly below 2^39 (MoneyStorageLimit).
 bool validMoney(sqlite3_value *v, int)
 {
     constexpr qint64 limit = MoneyStorageLimit / Money::Scale;
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: return std::abs(sqlite3_value_int64(v)) < limit;
-    case SQLITE_FLOAT: return std::fabs(sqlite3_value_double(v)) < double(limit);
-    default: return false;
+    case SQLITE_INTEGER:
+        return std::abs(sqlite3_value_int64(v)) < limit;
+    case SQLITE_FLOAT:
+        return std::fabs(sqlite3_value_double(v)) < double(limit);
+    default:
+        return false;
     }
 }
 
@@ -313,7 +325,10 @@ bool validText(sqlite3_value *v, int size)
     return true;
 }
 
-bool validMemo(sqlite3_value *v, int) { return sqlite3_value_type(v) == SQLITE_TEXT; }
+bool validMemo(sqlite3_value *v, int)
+{
+    return sqlite3_value_type(v) == SQLITE_TEXT;
+}
 
 // An empty code is read as "00" by the windows.
 bool validStateCode(sqlite3_value *v, int)
@@ -389,16 +404,11 @@ struct Special {
 // rights flags and their owner, and the password, which must be a salted
 // hash (a plain text, the empty one too, would be accepted at login as it is).
 const Special Specials[] = {
-    {"TbRental", "ZTW", Rule::StateCode, false},
-    {"TbSale", "ZTW", Rule::StateCode, false},
-    {"TbUser", "YHMM", Rule::Password, true},
-    {"TbRes", "LLQX", Rule::Flag, true},
-    {"TbRes", "XZQX", Rule::Flag, true},
-    {"TbRes", "XGQX", Rule::Flag, true},
-    {"TbRes", "SCQX", Rule::Flag, true},
-    {"TbRes", "DYQX", Rule::Flag, true},
-    {"TbRes", "DHQX", Rule::Flag, true},
-    {"TbRes", "GLQX", Rule::Flag, true},
+    {"TbRental", "ZTW", Rule::StateCode, false}, {"TbSale", "ZTW", Rule::StateCode, false},
+    {"TbUser", "YHMM", Rule::Password, true},    {"TbRes", "LLQX", Rule::Flag, true},
+    {"TbRes", "XZQX", Rule::Flag, true},         {"TbRes", "XGQX", Rule::Flag, true},
+    {"TbRes", "SCQX", Rule::Flag, true},         {"TbRes", "DYQX", Rule::Flag, true},
+    {"TbRes", "DHQX", Rule::Flag, true},         {"TbRes", "GLQX", Rule::Flag, true},
     {"TbRes", "YHID", Rule::UserRef, true},
 };
 
@@ -422,13 +432,20 @@ ColumnRule columnRule(const TableDef &table, const ColumnDef &col)
         if (table.name == QLatin1String(s.table) && col.name.compare(QLatin1String(s.column), Qt::CaseInsensitive) == 0)
             return {&col, &ruleDef(s.rule), s.notNull || col.notNull};
     switch (col.type) {
-    case ColType::Counter: return {&col, &ruleDef(Rule::Counter), true};
-    case ColType::Integer: return {&col, &ruleDef(Rule::Integer), col.notNull};
-    case ColType::Money: return {&col, &ruleDef(Rule::Money), col.notNull};
-    case ColType::Date: return {&col, &ruleDef(Rule::Date), col.notNull};
-    case ColType::Bit: return {&col, &ruleDef(Rule::Bit), col.notNull};
-    case ColType::Text: return {&col, &ruleDef(col.size > 0 ? Rule::Text : Rule::Memo), col.notNull};
-    case ColType::Memo: return {&col, &ruleDef(Rule::Memo), col.notNull};
+    case ColType::Counter:
+        return {&col, &ruleDef(Rule::Counter), true};
+    case ColType::Integer:
+        return {&col, &ruleDef(Rule::Integer), col.notNull};
+    case ColType::Money:
+        return {&col, &ruleDef(Rule::Money), col.notNull};
+    case ColType::Date:
+        return {&col, &ruleDef(Rule::Date), col.notNull};
+    case ColType::Bit:
+        return {&col, &ruleDef(Rule::Bit), col.notNull};
+    case ColType::Text:
+        return {&col, &ruleDef(col.size > 0 ? Rule::Text : Rule::Memo), col.notNull};
+    case ColType::Memo:
+        return {&col, &ruleDef(Rule::Memo), col.notNull};
     }
     Q_UNREACHABLE();
 }
@@ -445,7 +462,8 @@ QString refusedSql(const ColumnRule &r, const QString &schema)
     QString cond;
     if (r.def->valid) {
         const int code = int(r.def - Rules) | (r.def->blankIsEmpty && !r.notNull ? 0x100 : 0);
-        cond = QStringLiteral("%1(%2,%3,%4)").arg(QLatin1String(RefusedFunction)).arg(code).arg(r.column->size).arg(col);
+        cond =
+            QStringLiteral("%1(%2,%3,%4)").arg(QLatin1String(RefusedFunction)).arg(code).arg(r.column->size).arg(col);
     } else {
         cond = QString::fromLatin1(r.def->sql).arg(col, schema);
     }
@@ -458,9 +476,14 @@ QString shownValue(const QVariant &value)
 {
     QString text;
     switch (value.metaType().id()) {
-    case QMetaType::QByteArray: return tr("（二进制数据）");
-    case QMetaType::Double: text = QString::number(value.toDouble(), 'g', 15); break;
-    default: text = value.toString(); break;
+    case QMetaType::QByteArray:
+        return tr("（二进制数据）");
+    case QMetaType::Double:
+        text = QString::number(value.toDouble(), 'g', 15);
+        break;
+    default:
+        text = value.toString();
+        break;
     }
     static const QRegularExpression breaks(QStringLiteral("[\\x00-\\x1f\\x7f]"));
     text.replace(breaks, QStringLiteral(" "));
@@ -483,8 +506,8 @@ QString reasonText(const ColumnRule &r, const QVariant &value)
 /// the statistics of ANALYZE.
 bool isEngineTable(const QString &name)
 {
-    return name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0
-           || name.startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive);
+    return name.compare(QLatin1String("sqlite_sequence"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("sqlite_stat"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -498,10 +521,11 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
     };
     std::vector<Entry> entries;
     {
-        auto st = db.prepare(Sql(QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_master").arg(quoted(schema))));
+        auto st = db.prepare(
+            Sql(QStringLiteral("SELECT type, name, tbl_name, sql FROM %1.sqlite_master").arg(quoted(schema))));
         while (st->step())
-            entries.push_back({st->value(0).toString(), st->value(1).toString(), st->value(2).toString(),
-                               st->value(3).toString()});
+            entries.push_back(
+                {st->value(0).toString(), st->value(1).toString(), st->value(2).toString(), st->value(3).toString()});
     }
     static const QRegularExpression virtualTable(QStringLiteral("^\\s*CREATE\\s+VIRTUAL\\b"),
                                                  QRegularExpression::CaseInsensitiveOption);
@@ -587,8 +611,8 @@ QString CheckCopyValues(Database &db, const QString &schema, const QString &tabl
         const ColumnRule &r = rules[bad];
         const QVariant value = st->value(2 + n + bad);
         const QString receipt = st->isNull(1) ? QString() : st->value(1).toString().trimmed();
-        const QString row = receipt.isEmpty() ? tr("编号 %1").arg(shownValue(st->value(0)))
-                                              : tr("收件号“%1”").arg(shownValue(receipt));
+        const QString row =
+            receipt.isEmpty() ? tr("编号 %1").arg(shownValue(st->value(0))) : tr("收件号“%1”").arg(shownValue(receipt));
         const QString caption = columnCaption(def->name, r.column->name);
         const QString reason = reasonText(r, value);
         const QString place = tr("共享数据文件中的%1（%2）").arg(tableName(def->name), row);

@@ -11,7 +11,7 @@ class Database;
 
 /// What a copy may hold besides the schema's own tables: the replica layer.
 struct CopyLayout {
-    QStringList layerTables;  ///< names of allowed extra tables (case-insensitive)
+    QStringList layerTables; ///< names of allowed extra tables (case-insensitive)
     /// True for a trigger the layer itself makes (name, table, stored SQL text).
     std::function<bool(const QString &name, const QString &table, const QString &sql)> triggerAllowed;
 };

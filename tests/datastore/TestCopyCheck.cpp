@@ -51,14 +51,20 @@ QVariant fullValue(const TableDef &t, const ColumnDef &c, int row)
     if (t.name == QLatin1String("TbRes") && c.name == QLatin1String("YHID"))
         return 1;
     switch (c.type) {
-    case ColType::Counter: return row;
-    case ColType::Integer: return t.name == QLatin1String("TbRes") && c.name != QLatin1String("Sort") ? 1 : -2147483647 + row;
-    case ColType::Money: return toStorage(QVariant::fromValue(Money::fromRaw(-(MoneyStorageLimit - 1) + row)));
+    case ColType::Counter:
+        return row;
+    case ColType::Integer:
+        return t.name == QLatin1String("TbRes") && c.name != QLatin1String("Sort") ? 1 : -2147483647 + row;
+    case ColType::Money:
+        return toStorage(QVariant::fromValue(Money::fromRaw(-(MoneyStorageLimit - 1) + row)));
     case ColType::Date:
         return row % 2 ? toStorage(QDate(2024, 2, 29)) : toStorage(QDateTime(QDate(1, 1, 1), QTime(23, 59, 58)));
-    case ColType::Bit: return toStorage(row % 2 == 0);
-    case ColType::Text: return QString(c.size, QChar(u'房'));
-    case ColType::Memo: return QString(5000, QChar(u'图'));
+    case ColType::Bit:
+        return toStorage(row % 2 == 0);
+    case ColType::Text:
+        return QString(c.size, QChar(u'房'));
+    case ColType::Memo:
+        return QString(5000, QChar(u'图'));
     }
     return {};
 }
@@ -128,13 +134,12 @@ void TestCopyCheck::structure_data()
     QTest::newRow("blank copy") << QStringList() << QStringList();
     QTest::newRow("layer table, any case")
         << QStringList{QStringLiteral("CREATE TABLE rpconflict (Guid TEXT, Ver TEXT)")} << QStringList();
-    QTest::newRow("statistics of the engine")
-        << QStringList{QStringLiteral("ANALYZE")} << QStringList();
-    QTest::newRow("index of its own")
-        << QStringList{QStringLiteral("CREATE INDEX IxOwn ON TbRental (LXR)")} << QStringList();
-    QTest::newRow("layer trigger")
-        << QStringList{QStringLiteral("CREATE TRIGGER RpInsTbBranch AFTER INSERT ON TbBranch BEGIN SELECT 1; END")}
-        << QStringList();
+    QTest::newRow("statistics of the engine") << QStringList{QStringLiteral("ANALYZE")} << QStringList();
+    QTest::newRow("index of its own") << QStringList{QStringLiteral("CREATE INDEX IxOwn ON TbRental (LXR)")}
+                                      << QStringList();
+    QTest::newRow("layer trigger") << QStringList{QStringLiteral(
+                                          "CREATE TRIGGER RpInsTbBranch AFTER INSERT ON TbBranch BEGIN SELECT 1; END")}
+                                   << QStringList();
     QTest::newRow("missing table") << QStringList{QStringLiteral("DROP TABLE TbSale")}
                                    << QStringList{QStringLiteral("缺少数据表“出售登记”")};
     QTest::newRow("missing column")
@@ -243,10 +248,12 @@ void TestCopyCheck::refusedValues_data()
                                                QStringLiteral("“租金”"), QStringLiteral("“abc”")}
                                 << QString();
     QTest::newRow("money beyond the exact range")
-        << QStringLiteral("TbSale") << QStringList{addRow(QStringLiteral("TbSale"), QStringLiteral("SJ"), QStringLiteral("1e15"))}
+        << QStringLiteral("TbSale")
+        << QStringList{addRow(QStringLiteral("TbSale"), QStringLiteral("SJ"), QStringLiteral("1e15"))}
         << QStringList{QStringLiteral("出售登记"), QStringLiteral("“售价”")} << QString();
     QTest::newRow("date text") << QStringLiteral("TbSale")
-                               << QStringList{QStringLiteral("INSERT INTO TbSale (SJH, LRRQ) VALUES ('S1', 'not a date')")}
+                               << QStringList{QStringLiteral(
+                                      "INSERT INTO TbSale (SJH, LRRQ) VALUES ('S1', 'not a date')")}
                                << QStringList{QStringLiteral("出售登记"), QStringLiteral("收件号“S1”"),
                                               QStringLiteral("“录入日期”"), QStringLiteral("“not a date”")}
                                << QString();
@@ -256,52 +263,62 @@ void TestCopyCheck::refusedValues_data()
     QTest::newRow("date in another form")
         << rental << QStringList{addRow(rental, QStringLiteral("CZRQ"), QStringLiteral("'2026/03/01'"))}
         << QStringList{QStringLiteral("“承租日期”")} << QString();
-    QTest::newRow("date as a number")
-        << rental << QStringList{addRow(rental, QStringLiteral("GZBJRQ"), QStringLiteral("20260301"))}
-        << QStringList{QStringLiteral("“跟踪报警日期”")} << QString();
-    QTest::newRow("integer text") << rental << QStringList{addRow(rental, QStringLiteral("LC"), QStringLiteral("'many'"))}
+    QTest::newRow("date as a number") << rental
+                                      << QStringList{addRow(rental, QStringLiteral("GZBJRQ"),
+                                                            QStringLiteral("20260301"))}
+                                      << QStringList{QStringLiteral("“跟踪报警日期”")} << QString();
+    QTest::newRow("integer text") << rental
+                                  << QStringList{addRow(rental, QStringLiteral("LC"), QStringLiteral("'many'"))}
                                   << QStringList{QStringLiteral("“楼层”"), QStringLiteral("“many”")} << QString();
     QTest::newRow("integer with a fraction")
-        << QStringLiteral("TbQRental") << QStringList{addRow(QStringLiteral("TbQRental"), QStringLiteral("LC"), QStringLiteral("2.5"))}
+        << QStringLiteral("TbQRental")
+        << QStringList{addRow(QStringLiteral("TbQRental"), QStringLiteral("LC"), QStringLiteral("2.5"))}
         << QStringList{QStringLiteral("求租登记"), QStringLiteral("“楼层”"), QStringLiteral("2.5")} << QString();
     QTest::newRow("bit 2") << rental << QStringList{addRow(rental, QStringLiteral("GGFB"), QStringLiteral("2"))}
                            << QStringList{QStringLiteral("“公告发布”"), QStringLiteral("“2”")} << QString();
-    QTest::newRow("text too long")
-        << QStringLiteral("TbQBuy")
-        << QStringList{addRow(QStringLiteral("TbQBuy"), QStringLiteral("BZ"), QStringLiteral("'%1'").arg(QString(201, QChar(u'备'))))}
-        << QStringList{QStringLiteral("求购登记"), QStringLiteral("“备注”"), QStringLiteral("200"), QStringLiteral("…")}
-        << QString();
+    QTest::newRow("text too long") << QStringLiteral("TbQBuy")
+                                   << QStringList{addRow(QStringLiteral("TbQBuy"), QStringLiteral("BZ"),
+                                                         QStringLiteral("'%1'").arg(QString(201, QChar(u'备'))))}
+                                   << QStringList{QStringLiteral("求购登记"), QStringLiteral("“备注”"),
+                                                  QStringLiteral("200"), QStringLiteral("…")}
+                                   << QString();
     QTest::newRow("bytes in a text column")
         << rental << QStringList{addRow(rental, QStringLiteral("FXT"), QStringLiteral("x'00ff'"))}
         << QStringList{QStringLiteral("“看房型图”"), QStringLiteral("二进制数据")} << QString();
-    QTest::newRow("bad state code") << rental << QStringList{addRow(rental, QStringLiteral("ZTW"), QStringLiteral("'07'"))}
+    QTest::newRow("bad state code") << rental
+                                    << QStringList{addRow(rental, QStringLiteral("ZTW"), QStringLiteral("'07'"))}
                                     << QStringList{QStringLiteral("“状态位”"), QStringLiteral("“07”")} << QString();
     QTest::newRow("row without receipt named by its key")
         << rental << QStringList{QStringLiteral("INSERT INTO TbRental (ID, SJH, ZJ) VALUES (42, '', 'abc')")}
         << QStringList{QStringLiteral("编号 42"), QStringLiteral("“租金”")} << QString();
-    QTest::newRow("key not positive")
-        << QStringLiteral("TbBranch") << QStringList{QStringLiteral("INSERT INTO TbBranch (ID, FDMC) VALUES (-3, '涧西分店')")}
-        << QStringList{QStringLiteral("分店"), QStringLiteral("编号 -3")} << QString();
+    QTest::newRow("key not positive") << QStringLiteral("TbBranch")
+                                      << QStringList{QStringLiteral(
+                                             "INSERT INTO TbBranch (ID, FDMC) VALUES (-3, '涧西分店')")}
+                                      << QStringList{QStringLiteral("分店"), QStringLiteral("编号 -3")} << QString();
     // NOT NULL held by the copy's own table definition, which it may drop.
     QTest::newRow("not null column null")
         << QStringLiteral("TbRes")
         << QStringList{QStringLiteral("DROP TABLE TbRes"),
-                       QStringLiteral("CREATE TABLE TbRes (ID INTEGER PRIMARY KEY, ZYMC TEXT, LLQX INTEGER, XZQX INTEGER, "
-                                      "XGQX INTEGER, SCQX INTEGER, DYQX INTEGER, DHQX INTEGER, GLQX INTEGER, "
-                                      "Sort INTEGER, YHID INTEGER)"),
+                       QStringLiteral(
+                           "CREATE TABLE TbRes (ID INTEGER PRIMARY KEY, ZYMC TEXT, LLQX INTEGER, XZQX INTEGER, "
+                           "XGQX INTEGER, SCQX INTEGER, DYQX INTEGER, DHQX INTEGER, GLQX INTEGER, "
+                           "Sort INTEGER, YHID INTEGER)"),
                        QStringLiteral("INSERT INTO TbRes VALUES (5, NULL, 1, 1, 1, 1, 1, 1, 1, 1, 1)")}
         << QStringList{QStringLiteral("用户权限"), QStringLiteral("编号 5"), QStringLiteral("“功能名称”不能为空")}
         << QString();
-    QTest::newRow("plain-text password")
-        << QStringLiteral("TbUser") << QStringList{QStringLiteral("UPDATE TbUser SET YHMM='letmein' WHERE ID=1")}
-        << QStringList{QStringLiteral("用户"), QStringLiteral("编号 1"), QStringLiteral("“用户密码”")}
-        << QStringLiteral("letmein");
+    QTest::newRow("plain-text password") << QStringLiteral("TbUser")
+                                         << QStringList{QStringLiteral("UPDATE TbUser SET YHMM='letmein' WHERE ID=1")}
+                                         << QStringList{QStringLiteral("用户"), QStringLiteral("编号 1"),
+                                                        QStringLiteral("“用户密码”")}
+                                         << QStringLiteral("letmein");
     QTest::newRow("empty password") << QStringLiteral("TbUser")
                                     << QStringList{QStringLiteral("UPDATE TbUser SET YHMM='' WHERE ID=1")}
                                     << QStringList{QStringLiteral("“用户密码”")} << QString();
     QTest::newRow("no password") << QStringLiteral("TbUser")
-                                 << QStringList{QStringLiteral("INSERT INTO TbUser (ID, YHXM, YHMM) VALUES (9, '王强', NULL)")}
-                                 << QStringList{QStringLiteral("编号 9"), QStringLiteral("“用户密码”不能为空")} << QString();
+                                 << QStringList{QStringLiteral(
+                                        "INSERT INTO TbUser (ID, YHXM, YHMM) VALUES (9, '王强', NULL)")}
+                                 << QStringList{QStringLiteral("编号 9"), QStringLiteral("“用户密码”不能为空")}
+                                 << QString();
     const QString damaged = QStringLiteral("pbkdf2-sha256$200000$c2FsdHNhbHRzYWx0$AAAA");
     QTest::newRow("damaged hash") << QStringLiteral("TbUser")
                                   << QStringList{QStringLiteral("UPDATE TbUser SET YHMM='%1' WHERE ID=1").arg(damaged)}
@@ -317,7 +334,8 @@ void TestCopyCheck::refusedValues_data()
                                    << QString();
     QTest::newRow("rights of no user") << QStringLiteral("TbRes")
                                        << QStringList{QStringLiteral("UPDATE TbRes SET YHID=77 WHERE ID=3")}
-                                       << QStringList{QStringLiteral("“所属用户”"), QStringLiteral("“77”")} << QString();
+                                       << QStringList{QStringLiteral("“所属用户”"), QStringLiteral("“77”")}
+                                       << QString();
 }
 
 void TestCopyCheck::refusedValues()
@@ -352,7 +370,8 @@ void TestCopyCheck::rowIdsChooseTheRowsChecked_data()
     // The passwords are looked at row by row: the choice must hold there too.
     QTest::newRow("users") << QStringLiteral("TbUser")
                            << QStringLiteral("INSERT INTO TbUser (ID, YHXM, YHMM) VALUES (10, '李娜', 'plain')")
-                           << QStringLiteral("INSERT INTO TbUser (ID, YHXM, YHMM) SELECT 11, '刘洋', YHMM FROM TbUser WHERE ID=1");
+                           << QStringLiteral(
+                                  "INSERT INTO TbUser (ID, YHXM, YHMM) SELECT 11, '刘洋', YHMM FROM TbUser WHERE ID=1");
 }
 
 void TestCopyCheck::rowIdsChooseTheRowsChecked()
