@@ -555,13 +555,25 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
         }
         QStringList present;
         auto st = db.prepare(Sql(QStringLiteral("PRAGMA %1.table_info(%2)").arg(quoted(schema), quoted(t.name))));
+        bool keyed = false;
+        bool otherKey = false;
         while (st->step()) {
             const QString name = st->value(1).toString();
-            if (t.column(name))
+            const ColumnDef *c = t.column(name);
+            if (c)
                 present << name;
             else
                 problems << tr("数据表“%1”多出本程序不认识的列“%2”").arg(tableName(t.name), name);
+            // Rows are told apart by ID alone, in the copy as in a branch file.
+            if (st->int64(5) != 0) {
+                if (c && c->type == ColType::Counter)
+                    keyed = true;
+                else
+                    otherKey = true;
+            }
         }
+        if ((!keyed || otherKey) && present.contains(QStringLiteral("ID"), Qt::CaseInsensitive))
+            problems << tr("数据表“%1”的“编号”不是唯一的主键").arg(tableName(t.name));
         for (const ColumnDef &c : t.columns)
             if (!present.contains(c.name, Qt::CaseInsensitive))
                 problems << tr("数据表“%1”缺少“%2”一栏").arg(tableName(t.name), columnCaption(t.name, c.name));

@@ -146,6 +146,10 @@ void TestCopyCheck::structure_data()
         << QStringList{QStringLiteral("DROP TABLE TbVersion"),
                        QStringLiteral("CREATE TABLE TbVersion (ID INTEGER PRIMARY KEY AUTOINCREMENT, BBH TEXT(20))")}
         << QStringList{QStringLiteral("版本信息"), QStringLiteral("缺少“升级日期”")};
+    QTest::newRow("key that is no key") << QStringList{QStringLiteral("DROP TABLE TbArea"),
+                                                       QStringLiteral("CREATE TABLE TbArea (ID INTEGER, QY TEXT(20))")}
+                                        << QStringList{QStringLiteral("基础数据“区域”"),
+                                                       QStringLiteral("“编号”不是唯一的主键")};
     QTest::newRow("extra column") << QStringList{QStringLiteral("ALTER TABLE TbUser ADD COLUMN Backdoor TEXT")}
                                   << QStringList{QStringLiteral("用户"), QStringLiteral("Backdoor")};
     QTest::newRow("unknown table") << QStringList{QStringLiteral("CREATE TABLE Stash (x)")}
