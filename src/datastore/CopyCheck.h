@@ -30,7 +30,10 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
 /// 求租登记/求购登记, or the table's Chinese meaning for the other tables), the row (receipt
 /// number 收件号 when the table has one, else its ID) and the column (its Chinese caption as
 /// the windows show it), and the bad value (shortened) — never the value of a password column.
-/// Run CheckCopyStructure first: the columns of the schema are taken to be there.
+/// Run CheckCopyStructure first: the columns of the schema are taken to be there. The rows
+/// are tested inside the engine by the SQL function brel_copy_refused, which this adds to
+/// db's connection when it lacks it. An engine failure (no such schema attached, a damaged
+/// page) raises EngineError.
 QString CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds = {});
 
 } // namespace brel
