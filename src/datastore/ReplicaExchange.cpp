@@ -1,5 +1,6 @@
 #include "datastore/Replica.h"
 
+#include "datastore/CopyCheck.h"
 #include "datastore/FieldValue.h"
 #include "datastore/OperationLog.h"
 #include "datastore/PasswordHash.h"
@@ -165,6 +166,16 @@ SyncResult Exchange::run()
     for (const Table &t : tables) {
         checkpoint();
         planTable(t);
+    }
+    // What comes from the server is checked by the windows' rules before
+    // any of it reaches the working file.
+    for (const Table &t : tables) {
+        checkpoint();
+        const QString refusal = CheckCopyValues(
+            m_db, QStringLiteral("shared"), t.name,
+            QStringLiteral("SELECT SId FROM temp.RpPlan WHERE Tb='%1' AND ToW=1 AND SId IS NOT NULL").arg(t.name));
+        if (!refusal.isEmpty())
+            throw EngineError(refusal);
     }
     askBeforeMassDeletion();
     for (const Table &t : tables) {
@@ -762,6 +773,12 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
         working.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS shared KEY ?"), {sharedCopyPath, password}));
         // A wrong key shows only at the first read.
         scalar(working, Sql("SELECT count(*) FROM shared.sqlite_master"));
+        // Nothing of a copy whose tables, columns or triggers are not the
+        // program's own is read, let alone written.
+        const QString refusal = CheckCopyStructure(working, QStringLiteral("shared"),
+                                                   {ReplicaLayerTables(), &IsReplicaLayerTrigger});
+        if (!refusal.isEmpty())
+            throw EngineError(refusal);
         Transaction tx(working);
         const ProgressCalls calls(working, callbacks);
         result = Exchange(working, callbacks).run();

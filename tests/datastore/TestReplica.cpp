@@ -49,6 +49,8 @@ private slots:
     void rowsFromBeforeTheFirstMeeting();
     void receiptNumbersStayUnique_data();
     void receiptNumbersStayUnique();
+    void hostileCopyIsRefused_data();
+    void hostileCopyIsRefused();
     void massDeletionAsksFirst_data();
     void massDeletionAsksFirst();
     void cancelledExchangeChangesNothing();
@@ -292,6 +294,45 @@ void TestReplica::receiptNumbersStayUnique()
         const QString next = NextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
         QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)), QStringLiteral("0"));
     }
+}
+
+// A copy from the server is not trusted: a value the windows would refuse,
+// a password kept as typed or a trigger of its own stops the exchange
+// before anything is written, with what is wrong named.
+void TestReplica::hostileCopyIsRefused_data()
+{
+    QTest::addColumn<QString>("statement"); // run on the shared copy
+    QTest::addColumn<QString>("named");     // what the refusal names
+
+    QTest::newRow("rent as text") << "UPDATE TbRental SET ZJ='abc'" << "租金";
+    QTest::newRow("entry date that is no date") << "UPDATE TbRental SET LRRQ='not a date'" << "录入日期";
+    QTest::newRow("floor as text") << "UPDATE TbRental SET LC='many'" << "楼层";
+    QTest::newRow("password as typed") << "UPDATE TbUser SET YHMM='secret' WHERE ID=1" << "密码";
+    QTest::newRow("a right of 5") << "UPDATE TbRes SET LLQX=5" << "权限";
+    QTest::newRow("a trigger of its own")
+        << "CREATE TRIGGER Steal AFTER UPDATE ON TbRental BEGIN UPDATE TbUser SET YHMM='x'; END" << "Steal";
+    QTest::newRow("a view") << "CREATE VIEW Peek AS SELECT * FROM TbUser" << "Peek";
+}
+
+void TestReplica::hostileCopyIsRefused()
+{
+    QFETCH(QString, statement);
+    QFETCH(QString, named);
+
+    addNumbered(m_b1, QStringLiteral("甲"));
+    sync(m_b1, m_shared);
+    exec(m_shared, Sql(statement));
+    addNumbered(m_b1, QStringLiteral("乙"));
+
+    const QStringList working = wholeFile(m_b1);
+    const QStringList shared = wholeFile(m_shared);
+    auto db = openFile(m_b1);
+    const QString message = syncError(*db, m_shared, DataPassword);
+    db.reset();
+    QVERIFY2(message.contains(named), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("secret")), qPrintable(message));
+    QCOMPARE(wholeFile(m_b1), working);
+    QCOMPARE(wholeFile(m_shared), shared);
 }
 
 // More than a tenth of a register going at once stops and asks first;
