@@ -119,20 +119,6 @@ void installLayer(Database &db, const QString &schema)
     installExtras(db, schema);
 }
 
-QString registerName(const QString &table)
-{
-    static const QMap<QString, QString> names = {
-        {QStringLiteral("TbRental"), tr("出租登记")}, {QStringLiteral("TbSale"), tr("出售登记")},
-        {QStringLiteral("TbQRental"), tr("求租登记")}, {QStringLiteral("TbQBuy"), tr("求购登记")},
-        {QStringLiteral("TbUser"), tr("用户")},        {QStringLiteral("TbRes"), tr("用户权限")},
-        {QStringLiteral("TbBranch"), tr("分店")},      {QStringLiteral("TbCompanyInfo"), tr("公司信息")},
-        {QStringLiteral("TbFee"), tr("费率")},         {QStringLiteral("TbStyle"), tr("房型")},
-        {QStringLiteral("TbDirection"), tr("朝向")},   {QStringLiteral("TbArea"), tr("区域")},
-        {QStringLiteral("TbFitment"), tr("装修情况")}, {QStringLiteral("TbEquip"), tr("房屋设施")},
-        {QStringLiteral("TbAmbience"), tr("周围环境")}};
-    return names.value(table, table);
-}
-
 } // namespace replica
 
 using namespace replica;

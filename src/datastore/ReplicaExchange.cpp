@@ -1,5 +1,6 @@
 #include "datastore/Replica.h"
 
+#include "datastore/Captions.h"
 #include "datastore/CopyCheck.h"
 #include "datastore/FieldValue.h"
 #include "datastore/OperationLog.h"
@@ -445,7 +446,7 @@ void Exchange::askBeforeMassDeletion()
             if (gone * 10 > rows)
                 lines << (here ? tr("本店数据文件的%1将删除 %2 条（共 %3 条）")
                                : tr("共享数据的%1将删除 %2 条（共 %3 条）"))
-                                 .arg(registerName(t))
+                                 .arg(TableCaption(t))
                                  .arg(gone)
                                  .arg(rows);
         }
@@ -532,7 +533,8 @@ void Exchange::noteConflicts(const Table &t)
             m_result.conflictNotes.append(n);
             record(n.table, n.receipt, n.field, n.kept, n.lost);
             WriteLog(m_db, tr("同步冲突"),
-                     tr("%1 %2 %3：保留“%4”，替换“%5”").arg(registerName(n.table), n.receipt, n.field, n.kept, n.lost));
+                     tr("%1 %2 %3：保留“%4”，替换“%5”")
+                         .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field), n.kept, n.lost));
         }
     }
 }
@@ -650,7 +652,7 @@ void Exchange::settleReceiptClashes(const QString &table)
         bumpVersion(table, r.id);
         m_result.receipts.append({table, r.sjh, fresh});
         record(table, fresh, QStringLiteral("SJH"), fresh, r.sjh);
-        WriteLog(m_db, tr("同步收件号重编"), tr("%1 收件号“%2”重复，同步时改为“%3”").arg(registerName(table), r.sjh, fresh));
+        WriteLog(m_db, tr("同步收件号重编"), tr("%1 收件号“%2”重复，同步时改为“%3”").arg(TableCaption(table), r.sjh, fresh));
     }
 }
 
@@ -698,10 +700,11 @@ void Exchange::exchangeConflictList()
     for (const QStringList &l : arriving) {
         if (l[2] == QLatin1String("SJH"))
             WriteLog(m_db, tr("同步收件号重编"),
-                     tr("%1 收件号“%2”重复，%3号分店同步时改为“%4”").arg(registerName(l[0]), l[4], l[5], l[3]));
+                     tr("%1 收件号“%2”重复，%3号分店同步时改为“%4”").arg(TableCaption(l[0]), l[4], l[5], l[3]));
         else
             WriteLog(m_db, tr("同步冲突"),
-                     tr("%1 %2 %3：保留“%4”，替换“%5”（%6号分店）").arg(registerName(l[0]), l[1], l[2], l[3], l[4], l[5]));
+                     tr("%1 %2 %3：保留“%4”，替换“%5”（%6号分店）")
+                         .arg(TableCaption(l[0]), l[1], ColumnCaption(l[0], l[2]), l[3], l[4], l[5]));
     }
     if (sent > 0 || !arriving.empty())
         m_result.sharedChanged = true;

@@ -60,7 +60,4 @@ QString fixedRowCondition(const QString &table, const QString &alias);
 /// Installs the layer (or what an older layer lacks) in schema's file.
 void installLayer(Database &db, const QString &schema);
 
-/// The register's Chinese name for messages, or the table's code.
-QString registerName(const QString &table);
-
 } // namespace brel::replica

@@ -1,6 +1,7 @@
 #include "online/SyncConflictsForm.h"
 
 #include "base/Messages.h"
+#include "datastore/Captions.h"
 #include "datastore/DataModule.h"
 #include "datastore/Replica.h"
 #include "online/SyncSummary.h"
@@ -58,8 +59,8 @@ void TSyncConflictsFm::fill()
     grid->setRowCount(int(list.size()));
     int row = 0;
     for (const ConflictRecord &c : list) {
-        const QString field = c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : SyncFieldCaption(c.table, c.field);
-        const QStringList cells = {c.when, SyncTableName(c.table), c.receipt, field,
+        const QString field = c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : ColumnCaption(c.table, c.field);
+        const QStringList cells = {c.when, TableCaption(c.table), c.receipt, field,
                                    SyncShownValue(c.field, c.kept), SyncShownValue(c.field, c.lost), c.branch};
         for (int col = 0; col < cells.size(); ++col)
             grid->setItem(row, col, new QTableWidgetItem(cells[col]));
