@@ -8,6 +8,7 @@ and BRELVANTO_INSPECT the tool that reads a data file through the engine.
 
 import os
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -16,6 +17,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import driver  # noqa: E402
+import syncservers  # noqa: E402
 from driver import ProgramError, Session  # noqa: E402
 
 PROGRAM_DIR = os.environ.get("BRELVANTO_PROGRAM_DIR", "")
@@ -527,6 +529,195 @@ class NewRowIsNeverDroppedSilently(ProgramCase):
             self.assertEqual(logged(), logged_before + 1)
             self.assertEqual(driver.quit_program(s), 0)
         self.assertNoEnglish()
+
+
+class Branch:
+    """One branch's own program folder, data file and settings file."""
+
+    def __init__(self, name, folder, data, settings):
+        self.name = name
+        self.folder = folder
+        self.data = data
+        self.settings = settings
+
+    def listing(self):
+        """Every file of the program folder outside Data/, with size and
+        time of change: what a run must leave as it was."""
+        out = {}
+        for root, dirs, files in os.walk(self.folder):
+            rel = os.path.relpath(root, self.folder)
+            if rel == "Data" or rel.startswith("Data" + os.sep):
+                dirs[:] = []
+                continue
+            for name in dirs + files:
+                path = os.path.join(root, name)
+                # Data/ itself changes as its files come and go.
+                if rel == "." and name == "Data":
+                    continue
+                info = os.lstat(path)
+                out[os.path.relpath(path, self.folder)] = (info.st_size, info.st_mtime_ns)
+        return out
+
+
+class BranchesExchangeThroughTheDialog(ProgramCase):
+    """Three branches, each with its own program folder and data file under
+    one passport, register houses before they ever meet (two of them with
+    the same receipt number) and synchronise in turn through the 同步数据
+    dialog against a real account service and FTP server: A, B, C, then A
+    and B again. Each summary counts what came and went; the receipt number two
+    houses shared is given anew; afterwards every branch holds every house
+    once under numbers that differ, and nothing outside Data/ changed."""
+
+    PASSPORT = "QV-2026-0815"
+    HOUSES = {"A": "洛阳市西工区中州路18号1单元101室",
+              "B": "洛阳市涧西区南昌路6号2单元202室",
+              "C": "洛阳市洛龙区开元大道9号3单元303室"}
+    SUMMARY_LINE = re.compile(r"出租登记：收到 (\d+) 条，发出 (\d+) 条，本店删除 (\d+) 条，共享数据删除 (\d+) 条")
+
+    def make_branch(self, s, name):
+        folder = os.path.join(s.workdir, "branch-" + name.lower())
+        shutil.copytree(PROGRAM_DIR, folder)
+        data = os.path.join(folder, "Data", "分店%s.mdb" % name)
+        # A new data file is the blank template, as 新建数据文件 makes it.
+        shutil.copyfile(os.path.join(folder, "Data", "Blank"), data)
+        inspect(data, "UPDATE TbSetings SET WLTXZ='%s' WHERE Id=1" % self.PASSPORT)
+        settings = os.path.join(s.workdir, "settings-%s.ini" % name.lower())
+        with open(settings, "w", encoding="utf-8") as f:
+            f.write("[Software]\n")
+            for key, value in (("Beginer", "1"), ("DefaultDb", data)):
+                f.write("Quorvane\\Brelvanto\\%s=%s\n" % (key, value))
+        return Branch(name, folder, data, settings)
+
+    def start_in(self, s, branch, run):
+        """The program of branch's folder, on its own settings, logged in as admin."""
+        s.app_dir = branch.folder
+        s.program = os.path.join(branch.folder, "brelvanto")
+        s.settings_file = branch.settings
+        s.env["BRELVANTO_SETTINGS"] = branch.settings
+        s.log_path = os.path.join(s.workdir, "program-%d-%s.log" % (run, branch.name))
+        s.start()
+        driver.login(s)
+        s.main_window()
+
+    def register_house(self, s, branch):
+        """出租单管理 ▸ 新增, typed and saved: the receipt number it was offered."""
+        s.command_key("F1")
+        s.wait_for("label", "房屋出租管理")
+        s.press("push button", "新增")
+        receipt = s.text_of(s.box("收件号"))
+        self.assertRegex(receipt, r"^\d{8}$")
+        s.fill("房屋地址", self.HOUSES[branch.name])
+        s.fill("租金", "1500")
+        s.fill("联系人", "分店%s房东" % branch.name)
+        self.remember_texts(s)
+        s.press("push button", "保存")
+        saved = lambda: inspect(branch.data, "SELECT FWDZ FROM TbRental WHERE SJH='%s'" % receipt)
+        driver.wait_until(lambda: saved() == [[self.HOUSES[branch.name]]], 10)
+        self.assertEqual(saved(), [[self.HOUSES[branch.name]]], "the house was not saved")
+        return receipt
+
+    def synchronise(self, s, branch, run):
+        """同步数据 ▸ 同步, then 取消: the text of the 同步结果 box."""
+        s.press("push button", "同步数据", within=s.wait_for("tool bar", "工具栏"))
+        dialog = s.window("同步房屋信息数据")
+        s.wait_for("label", "同步准备就绪", within=dialog)
+        s.press("push button", "同步", within=dialog)
+        # The box shows once the run has ended, whichever way.
+        box = s.wait_for("text", "同步结果", within=dialog, timeout=90)
+        driver.wait_until(lambda: s.text_of(box), 10)
+        summary = s.text_of(box)
+        failures = [w for w in s.windows() if w.getRoleName() == "alert"]
+        if failures:
+            self.fail("run %d in %s failed: %s\n%s" % (run, branch.name, s.message_box()[1], summary))
+        s.wait_for("label", "同步信息成功！", within=dialog, timeout=5)
+        self.remember_texts(s, dialog)
+        self.screenshot(s, "sync-%d-%s" % (run, branch.name))
+        s.press("push button", "取消", within=dialog)
+        s.wait_gone("dialog", "同步房屋信息数据")
+        return summary
+
+    def screenshot(self, s, name):
+        """The screen as a picture for a person to look at, kept when asked
+        through BRELVANTO_KEEP_SCREENSHOTS (a folder)."""
+        keep = os.environ.get("BRELVANTO_KEEP_SCREENSHOTS")
+        if not keep:
+            return
+        os.makedirs(keep, exist_ok=True)
+        shot = s.screenshot(name)
+        subprocess.run(["convert", shot, os.path.join(keep, name + ".png")], check=False)
+
+    def rental_counts(self, summary):
+        found = self.SUMMARY_LINE.findall(summary)
+        self.assertEqual(len(found), 1, summary)
+        return tuple(int(n) for n in found[0])
+
+    def test_three_branches_meet_in_turn(self):
+        started = time.time()
+        with self.session() as s, syncservers.SyncServers(os.path.join(s.workdir, "servers")) as servers:
+            s.start_display()
+            s.env["BRELVANTO_WEB_SERVER"] = servers.address
+            branches = {name: self.make_branch(s, name) for name in ("A", "B", "C")}
+            untouched = {name: b.listing() for name, b in branches.items()}
+            a, b, c = branches["A"], branches["B"], branches["C"]
+
+            # Before they meet: A and B register through the window and are
+            # offered the same number; C's house was typed in elsewhere.
+            receipts = {}
+            c_receipt = "00000009"
+            inspect(c.data, "INSERT INTO TbRental (SJH, FWDZ, ZTW, ZJ, LXR, LRR) VALUES ('%s', '%s', '00', 1500, "
+                            "'分店C房东', 'admin')" % (c_receipt, self.HOUSES["C"]))
+            receipts["C"] = c_receipt
+
+            summaries = []
+            for run, (branch, registers) in enumerate([(a, True), (b, True), (c, False), (a, False), (b, False)], 1):
+                self.start_in(s, branch, run)
+                if registers:
+                    receipts[branch.name] = self.register_house(s, branch)
+                summaries.append(self.synchronise(s, branch, run))
+                self.assertEqual(driver.quit_program(s), 0)
+            self.assertEqual(receipts["A"], receipts["B"], "the two branches were not offered the same number")
+
+            # (received, sent, deleted here, deleted in the shared copy) of 出租登记:
+            # A's house goes up; B takes it and sends its own; C takes both
+            # and sends its own; A takes B's and C's and has nothing new; B
+            # takes C's.
+            expected = [(0, 1, 0, 0), (1, 1, 0, 0), (2, 1, 0, 0), (2, 0, 0, 0), (1, 0, 0, 0)]
+            self.assertEqual([self.rental_counts(t) for t in summaries], expected, "\n\n".join(summaries))
+            # B's house reached the shared copy second with A's number: it took a new one.
+            self.assertIn("收件号重复，已重新编号 1 个", summaries[1])
+            self.assertIn("“%s”改为“" % receipts["B"], summaries[1])
+            for i in (0, 2, 3, 4):
+                self.assertNotIn("收件号重复", summaries[i])
+            for text in summaries:
+                self.assertIn("同步前的数据文件已备份到：", text)
+                # Neither the passport nor the FTP password is shown.
+                self.assertNotIn(self.PASSPORT, text)
+                self.assertNotIn(syncservers.FTP_PASSWORD, text)
+
+            # Every branch holds every house once, under the same numbers, all different.
+            rows = {}
+            for name, branch in branches.items():
+                rows[name] = inspect(branch.data, "SELECT FWDZ, SJH FROM TbRental ORDER BY FWDZ")
+                self.assertEqual(sorted(r[0] for r in rows[name]), sorted(self.HOUSES.values()), name)
+                numbers = [r[1] for r in rows[name]]
+                self.assertEqual(len(set(numbers)), len(numbers), "%s: %s" % (name, rows[name]))
+            self.assertEqual(rows["B"], rows["A"])
+            self.assertEqual(rows["C"], rows["A"])
+            by_house = dict(rows["A"])
+            self.assertEqual(by_house[self.HOUSES["A"]], receipts["A"])
+            self.assertEqual(by_house[self.HOUSES["C"]], receipts["C"])
+            self.assertNotEqual(by_house[self.HOUSES["B"]], receipts["B"])
+
+            # The service was asked once a run, with the passport; one archive on the server.
+            self.assertEqual(servers.requested(), ["/chs/data/CheckUser.asp?Passport=" + self.PASSPORT] * 5)
+            self.assertEqual(servers.remote_files(), [syncservers.REMOTE_PATH])
+            for name, branch in branches.items():
+                # Nothing written outside Data/, no work file left in it.
+                self.assertEqual(branch.listing(), untouched[name], name)
+                left = [f for f in os.listdir(os.path.join(branch.folder, "Data")) if f.startswith("Temp")]
+                self.assertEqual(left, [], name)
+        self.assertNoEnglish()
+        print("run time %.0f s" % (time.time() - started))
 
 
 if __name__ == "__main__":
