@@ -626,11 +626,16 @@ class BranchesExchangeThroughTheDialog(ProgramCase):
         box = s.wait_for("text", "同步结果", within=dialog, timeout=90)
         driver.wait_until(lambda: s.text_of(box), 10)
         summary = s.text_of(box)
-        failures = [w for w in s.windows() if w.getRoleName() == "alert"]
-        if failures:
-            self.fail("run %d in %s failed: %s\n%s" % (run, branch.name, s.message_box()[1], summary))
-        s.wait_for("label", "同步信息成功！", within=dialog, timeout=5)
+        succeeded = lambda: s.find_all("label", "同步信息成功！", within=dialog)
+        if not driver.wait_until(succeeded, 5):
+            # A failed run says why in a message box after the summary.
+            try:
+                message = s.message_box(5)[1]
+            except ProgramError:
+                message = "no message box"
+            self.fail("run %d in %s failed: %s\n%s" % (run, branch.name, message, summary))
         self.remember_texts(s, dialog)
+        self.seen_texts.append(summary)
         self.screenshot(s, "sync-%d-%s" % (run, branch.name))
         s.press("push button", "取消", within=dialog)
         s.wait_gone("dialog", "同步房屋信息数据")
