@@ -211,10 +211,14 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         return run.fail(tr("同步失败！"), tr("另一个程序正在同步数据，请稍后再试。"));
     if (onServer) {
         run.startTransfer(tr("开始同步服务器数据..."));
+        QElapsedTimer clock;
+        clock.start();
         net = ftp.download(account.remotePath, archive);
+        outcome.timings.transfer += clock.restart();
         if (!net.ok())
             return run.netFail(net, false);
         const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport);
+        outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message);
         QString why;
@@ -233,7 +237,10 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     run.status(tr("正在备份本店的数据文件..."));
     {
         QString why;
+        QElapsedTimer clock;
+        clock.start();
         outcome.backupPath = KeepSyncBackup(&why, [&run](int) { run.working(); });
+        outcome.timings.backup = clock.elapsed();
         if (outcome.backupPath.isEmpty())
             return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(why));
         if (run.cancelled())
@@ -250,8 +257,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // A run nobody can be asked in does not delete a tenth of a register.
     callbacks.confirmDeletions = events.confirmDeletions ? events.confirmDeletions
                                                          : std::function<bool(const QString &)>([](const QString &) { return false; });
+    QElapsedTimer clock;
+    clock.start();
     try {
         outcome.exchanged = Synchronise(*dm->DbBase, copy, TDM::Password, callbacks);
+        outcome.timings.exchange = clock.restart();
     } catch (const EngineError &e) {
         // Nothing is sent: the shared archive on the server stays as it was,
         // and the program goes on with the working file as it was.
@@ -277,12 +287,15 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     }
     // A data file's pages are encrypted and do not shrink: compressing them
     // would only cost time at both ends.
+    clock.restart();
     const ZipResult packed = ZipArchive::replaceEntry(archive, SyncEntryName, copy, passport, ZipArchive::Packing::Store);
+    outcome.timings.archive += clock.restart();
     if (!packed.ok())
         return run.fail(tr("同步失败！"), packed.message);
     run.startTransfer(tr("开始同步服务器数据..."));
     ftp.setProgress(run.transferProgress(&outcome.bytesSent));
     net = ftp.replace(archive, account.remotePath);
+    outcome.timings.transfer += clock.elapsed();
     if (!net.ok())
         return run.netFail(net, false);
     ftp.disconnect();

@@ -30,6 +30,14 @@ struct SyncEvents {
     std::function<bool(const QString &question)> confirmDeletions;
 };
 
+/// Where the time of a run went, in milliseconds.
+struct SyncTimings {
+    qint64 transfer = 0; ///< downloading and uploading the archive
+    qint64 archive = 0;  ///< unpacking and packing it (its encryption)
+    qint64 backup = 0;   ///< the copy of the working file before the exchange
+    qint64 exchange = 0; ///< the exchange of rows
+};
+
 /// How a synchronisation ended.
 struct SyncOutcome {
     bool ok = false;
@@ -44,6 +52,7 @@ struct SyncOutcome {
     bool stopped = false;
     /// The copy of the working file taken before the exchange; empty when none was taken.
     QString backupPath;
+    SyncTimings timings;
     qint64 bytesReceived = 0;
     qint64 bytesSent = 0;
 };
