@@ -1,9 +1,9 @@
 #include "components/ZipArchive.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QSaveFile>
 

@@ -268,7 +268,7 @@ void TestFtpClient::sizeLimit()
     qint64 mostDone = 0;
     ftp.setProgress([&](qint64 done, qint64) {
         mostDone = std::max(mostDone, done);
-        return true;
+        return done < 32 * limit; // should the limit fail, the disk is spared
     });
     QElapsedTimer timer;
     timer.start();

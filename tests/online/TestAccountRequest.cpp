@@ -197,7 +197,9 @@ void TestAccountRequest::oversizedReplies()
     const qint64 peakBefore = peakMemoryKb();
     QElapsedTimer timer;
     timer.start();
-    const AccountAnswer answer = RequestAccount(QStringLiteral("Secret-Passport"), 10000);
+    // Should the limit fail, the request is stopped before it eats the memory.
+    const AccountAnswer answer = RequestAccount(QStringLiteral("Secret-Passport"), 10000,
+                                                [&] { return peakMemoryKb() - peakBefore < 64 * 1024; });
     const qint64 took = timer.elapsed();
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(answer.net.error, NetError::TooLarge);
