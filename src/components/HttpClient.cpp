@@ -117,7 +117,7 @@ HttpReply httpGet(const QUrl &url, int timeoutMs, const WaitCallback &waiting, q
         reply.message = netErrorText(reply.error);
         if (reply.error == NetError::TooLarge)
             reply.message = QCoreApplication::translate("brel::Net", "信息服务器的回复过大（超过 %1 KB），已停止接收。")
-                                .arg(maxBytes / 1024);
+                                .arg(QString::number(double(maxBytes) / 1024.0, 'g', 4));
     }
     return reply;
 }
