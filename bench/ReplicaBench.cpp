@@ -98,6 +98,9 @@ double bareChangeSet(const QString &a, const QString &b, const QString &shared)
         Database db;
         db.open(to, Key);
         db.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS other KEY ?"), {from, Key}));
+        // As much page cache as the exchange gives itself.
+        db.execute(Sql("PRAGMA main.cache_size=-65536"));
+        db.execute(Sql("PRAGMA other.cache_size=-65536"));
         Transaction tx(db);
         db.execute(Sql(QStringLiteral("INSERT OR REPLACE INTO main.TbRental SELECT * FROM other.TbRental WHERE ID>? AND ID<=?"),
                        {editedFrom, editedFrom + Changed / 2}));
@@ -153,6 +156,7 @@ public:
     {
         m_dm.DbBase->close();
         m_dm.DbBase->open(branch, Key);
+        WorkingFile = branch;
         QElapsedTimer timer;
         timer.start();
         const SyncOutcome outcome = SynchroniseThrough(m_account, QStringLiteral("QV-BENCH"));

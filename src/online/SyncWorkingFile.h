@@ -60,6 +60,12 @@ struct SyncOutcome {
 /// The local work files, in the program's Data folder.
 QString SyncArchivePath();
 QString SyncCopyPath();
+/// The shared archive and the copy in it may each be this many times the
+/// working file, and at least 1 GiB: a copy much larger than the branch's
+/// own file is not a copy of the office's data, and a server that sends
+/// without end must not fill the disk.
+inline constexpr qint64 SharedCopyLimitFactor = 4;
+qint64 SharedCopyLimit();
 /// The name of the only entry of the shared archive.
 inline const QString SyncEntryName = QStringLiteral("Temp.mdb");
 
