@@ -223,6 +223,10 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     removeWorkFiles();
     if (QFileInfo::exists(archive) || QFileInfo::exists(copy))
         return run.fail(tr("同步失败！"), tr("另一个程序正在同步数据，请稍后再试。"));
+    // From here the work files are this run's: whatever happens, none stays.
+    const struct Tidy {
+        ~Tidy() { removeWorkFiles(); }
+    } tidy;
     if (onServer) {
         run.startTransfer(tr("开始同步服务器数据..."));
         QElapsedTimer clock;

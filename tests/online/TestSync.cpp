@@ -11,6 +11,7 @@
 #include "support/SyncServers.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +38,8 @@ private slots:
     void brokenTransferRecovers_data();
     void brokenTransferRecovers();
     void wrongPassportChangesNothing();
+    void untrustedServerChangesNothing_data();
+    void untrustedServerChangesNothing();
     void failedExchangeSendsNothing();
 
 private:
@@ -370,6 +373,59 @@ void TestSync::wrongPassportChangesNothing()
     QVERIFY(!outcome.message.contains(QStringLiteral("QV-OTHER-1")));
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    m_dm->DbBase->close();
+    QCOMPARE(wholeFile(b), before);
+}
+
+// What the servers hand out is not trusted: an archive anyone could have
+// written, or a reply without end, ends the run with what failed said and
+// nothing changed on either side.
+void TestSync::untrustedServerChangesNothing_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("archive not encrypted") << "plain zip" << "没有加密";
+    QTest::newRow("account reply without end") << "endless reply" << "回复过大";
+}
+
+void TestSync::untrustedServerChangesNothing()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, said);
+
+    const QString a = branch(QStringLiteral("a")), b = branch(QStringLiteral("b"));
+    addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
+    useBranch(a);
+    QVERIFY(run().ok);
+    PythonServer endless;
+    if (server == QLatin1String("plain zip")) {
+        // The copy the archive holds is a sound data file; only its packing is not the office's.
+        const QString folder = m_dir->filePath(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/Temp.mdb");
+        QFile::remove(copy);
+        makeBlankFile(copy);
+        const QString zip = m_servers.local(SyncServers::RemotePath);
+        QFile::remove(zip);
+        QProcess pack;
+        pack.start(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zip, copy});
+        QVERIFY(pack.waitForFinished(30000) && pack.exitCode() == 0);
+    } else {
+        QVERIFY(endless.start(EndlessHttpScript));
+        qputenv(MakerSite::AddressVariable, endless.base().toUtf8());
+    }
+    const QByteArray archive = readBytes(m_servers.local(SyncServers::RemotePath));
+    addRental(b, QStringLiteral("R-B1"), QStringLiteral("西湖路2号"));
+    const QStringList before = wholeFile(b);
+    useBranch(b);
+
+    const SyncOutcome outcome = run();
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains(said), qPrintable(outcome.message));
+    QVERIFY2(outcome.detail.contains(QStringLiteral("都没有改变")), qPrintable(outcome.detail));
+    QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
+    QCOMPARE(workFiles(), QStringList());
     m_dm->DbBase->close();
     QCOMPARE(wholeFile(b), before);
 }
