@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace brel;
@@ -35,6 +36,8 @@ private slots:
     void stopsBeforeTheServer();
     void firstRunPutsTheArchive();
     void threeBranchesConverge();
+    void noHouseIsLostOrDoubled_data();
+    void noHouseIsLostOrDoubled();
     void brokenTransferRecovers_data();
     void brokenTransferRecovers();
     void wrongPassportChangesNothing();
@@ -293,6 +296,89 @@ void TestSync::threeBranchesConverge()
         QCOMPARE(workFiles(), QStringList());
     }
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
+}
+
+// Through the real servers, what the branches do between exchanges in the
+// ordinary course; afterwards every house is in every file exactly once,
+// every receipt number once, and the edits that lost are listed.
+void TestSync::noHouseIsLostOrDoubled_data()
+{
+    QTest::addColumn<QStringList>("before"); // "branch:address", registered with the next automatic number before anyone met
+    QTest::addColumn<QStringList>("after");  // after the first round: "branch:address" adds, "branch:=address" edits R, "branch:-" deletes R
+    QTest::addColumn<QStringList>("houses"); // every address in the end
+    QTest::addColumn<int>("conflicts");
+    QTest::addColumn<int>("renumbered"); // receipt numbers given anew
+
+    QTest::newRow("the same next numbers before the first meeting")
+        << QStringList{"a:东风路1号", "b:西湖路2号", "c:南京路3号"} << QStringList{}
+        << QStringList{"东风路1号", "南京路3号", "西湖路2号"} << 0 << 2;
+    QTest::newRow("new houses after the first meeting")
+        << QStringList{"a:东风路1号"} << QStringList{"a:人民路5号", "b:解放路6号", "c:中山路7号"}
+        << QStringList{"东风路1号", "中山路7号", "人民路5号", "解放路6号"} << 0 << 0;
+    QTest::newRow("edits on two sides")
+        << QStringList{"a:东风路1号"} << QStringList{"b:=东风路1号甲", "c:=东风路1号乙"}
+        << QStringList{"东风路1号乙"} << 1 << 0;
+    QTest::newRow("a deletion against an edit")
+        << QStringList{"a:东风路1号"} << QStringList{"b:-", "c:=东风路1号改"} << QStringList{"东风路1号改"} << 1 << 0;
+}
+
+void TestSync::noHouseIsLostOrDoubled()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, houses);
+    QFETCH(int, conflicts);
+    QFETCH(int, renumbered);
+
+    QMap<QString, QString> files;
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        files[name] = branch(name);
+    const auto act = [&](const QString &step) {
+        const QString file = files[step.section(QLatin1Char(':'), 0, 0)];
+        const QString what = step.section(QLatin1Char(':'), 1);
+        auto db = openFile(file);
+        if (what == QLatin1String("-"))
+            db->execute(Sql("DELETE FROM TbRental WHERE ID=(SELECT min(ID) FROM TbRental)"));
+        else if (what.startsWith(QLatin1Char('=')))
+            db->execute(Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE ID=(SELECT min(ID) FROM TbRental)"), {what.mid(1)}));
+        else
+            addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), what);
+    };
+    int seen = 0;
+    int given = 0;
+    const auto round = [&] {
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                                    QStringLiteral("b")}) {
+            useBranch(files[name]);
+            const SyncOutcome outcome = run();
+            QVERIFY2(outcome.ok, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+            seen += int(outcome.exchanged.conflictNotes.size());
+            given += int(outcome.exchanged.receipts.size());
+        }
+        m_dm->DbBase->close();
+    };
+    for (const QString &step : before)
+        act(step);
+    round();
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString &step : after) {
+        act(step);
+        QThread::msleep(5);
+    }
+    round();
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(seen, conflicts);
+    QCOMPARE(given, renumbered);
+    for (const QString &file : files) {
+        auto db = openFile(file);
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT FWDZ FROM TbRental ORDER BY FWDZ")), houses);
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT SJH FROM TbRental GROUP BY SJH HAVING count(*)>1")), QStringList());
+        QCOMPARE(ConflictList(*db).size(), conflicts + renumbered);
+    }
+    QCOMPARE(archiveRows(), sharedRows(files[QStringLiteral("a")]));
 }
 
 void TestSync::brokenTransferRecovers_data()
