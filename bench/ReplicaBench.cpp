@@ -1,6 +1,8 @@
 // The replica exchange of two branch files through one shared copy: 100,000
 // rentals each, 10,000 rows changed on each side (half edited, half new),
-// against copying both files, which is what a transfer costs at the least.
+// against moving the same rows with the plainest statements the engine has
+// (the bare change set: the changed rows copied across by ID, the new rows
+// appended), the least any exchange of those rows costs.
 
 #include "Benchmarks.h"
 
@@ -17,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <utility>
 
 namespace brel::bench {
 
@@ -74,6 +78,49 @@ double timedSync(const QString &branch, const QString &shared)
     return timer.nsecsElapsed() / 1e6;
 }
 
+/// The same rows the exchange moves, moved by plain statements between
+/// copies of the files: a's changes into the shared copy, then b's, then
+/// a's into b, each a single transaction over the attached file.
+double bareChangeSet(const QString &a, const QString &b, const QString &shared)
+{
+    const QString ca = a + QStringLiteral(".bare"), cb = b + QStringLiteral(".bare"), cs = shared + QStringLiteral(".bare");
+    for (const auto &[from, to] : {std::pair{a, ca}, std::pair{b, cb}, std::pair{shared, cs}}) {
+        QFile::remove(to);
+        QFile::copy(from, to);
+    }
+    QStringList cols;
+    for (const ColumnDef &c : Schema::table(QStringLiteral("TbRental"))->columns)
+        if (c.name != QLatin1String("ID"))
+            cols << c.name;
+    const QString list = cols.join(QLatin1Char(','));
+    // Rows edited on a side are the half-range it changed; rows it added lie above the first rentals.
+    auto move = [&](const QString &to, const QString &from, int editedFrom) {
+        Database db;
+        db.open(to, Key);
+        db.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS other KEY ?"), {from, Key}));
+        // As much page cache as the exchange gives itself.
+        db.execute(Sql("PRAGMA main.cache_size=-65536"));
+        db.execute(Sql("PRAGMA other.cache_size=-65536"));
+        Transaction tx(db);
+        db.execute(Sql(QStringLiteral("INSERT OR REPLACE INTO main.TbRental SELECT * FROM other.TbRental WHERE ID>? AND ID<=?"),
+                       {editedFrom, editedFrom + Changed / 2}));
+        db.execute(Sql(QStringLiteral("INSERT INTO main.TbRental (%1) SELECT %1 FROM other.TbRental WHERE ID>? ORDER BY ID LIMIT ?")
+                           .arg(list),
+                       {Rentals, Changed / 2}));
+        tx.commit();
+        db.execute(Sql("DETACH DATABASE other"));
+    };
+    QElapsedTimer timer;
+    timer.start();
+    move(cs, ca, 0);
+    move(cs, cb, Rentals / 2);
+    move(cb, ca, 0);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    for (const QString &f : {ca, cb, cs})
+        QFile::remove(f);
+    return ms;
+}
+
 double copyBoth(const QString &a, const QString &b)
 {
     QElapsedTimer timer;
@@ -109,6 +156,7 @@ public:
     {
         m_dm.DbBase->close();
         m_dm.DbBase->open(branch, Key);
+        WorkingFile = branch;
         QElapsedTimer timer;
         timer.start();
         const SyncOutcome outcome = SynchroniseThrough(m_account, QStringLiteral("QV-BENCH"));
@@ -120,10 +168,18 @@ public:
         }
         if (sent)
             *sent += outcome.bytesSent;
+        m_parts.transfer += outcome.timings.transfer;
+        m_parts.archive += outcome.timings.archive;
+        m_parts.backup += outcome.timings.backup;
+        m_parts.exchange += outcome.timings.exchange;
         return ms;
     }
 
+    /// Where the time of the runs since the last call went.
+    SyncTimings takeParts() { return std::exchange(m_parts, SyncTimings{}); }
+
 private:
+    SyncTimings m_parts;
     QTemporaryDir m_dir;
     test::PythonServer m_server;
     TDM m_dm;
@@ -158,8 +214,8 @@ void runReplicaBenchmark(QTextStream &out)
         QFile::copy(from, to);
     }
 
+    const double bare = bareChangeSet(a, b, shared);
     const double app = timedSync(a, shared) + timedSync(b, shared);
-    const double bare = copyBoth(a, b);
     printRatio(out, QStringLiteral("sync_exchange_two_branches_100k_rentals_10k_changed_each"), app, bare);
     timedSync(a, shared); // a learns b's changes
     const double again = timedSync(a, shared);
@@ -176,10 +232,14 @@ void runReplicaBenchmark(QTextStream &out)
         change(ftpA, QStringLiteral("丙"), 1000);
         change(ftpB, QStringLiteral("丁"), Rentals / 2 + 1000);
         qint64 sent = 0;
+        ftp.takeParts();
         const double first = ftp.run(ftpA, out, &sent), second = ftp.run(ftpB, out, &sent);
         if (first >= 0 && second >= 0) {
             printRatio(out, QStringLiteral("sync_through_ftp_two_branches_10k_changed_each"), first + second,
                        copyBoth(ftpA, ftpB));
+            const SyncTimings parts = ftp.takeParts();
+            out << "sync_through_ftp_parts_ms: transfer " << parts.transfer << ", archive (AES-256) " << parts.archive
+                << ", copy of the working file " << parts.backup << ", exchange " << parts.exchange << Qt::endl;
             out << "sync_through_ftp_bytes_sent: " << sent << " (two files of "
                 << QFileInfo(ftpA).size() << " and " << QFileInfo(ftpB).size() << " bytes)" << Qt::endl;
             ftp.run(ftpA, out);

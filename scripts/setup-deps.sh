@@ -16,7 +16,7 @@ PACKAGES=(
   qt6-translations-l10n
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
   python3 python3-pyftpdlib
-  unzip poppler-utils
+  unzip zip p7zip-full poppler-utils
 )
 
 missing=()

@@ -28,12 +28,21 @@ struct Transfer {
     QIODevice *device = nullptr;
     bool failed = false; ///< the local file could not be read or written
     const FtpClient::Progress *progress = nullptr;
+    qint64 limit = NoSizeLimit;
+    qint64 written = 0;
+    bool tooLarge = false; ///< stopped at the limit
 };
 
 size_t writeData(char *data, size_t size, size_t count, void *target)
 {
     auto *t = static_cast<Transfer *>(target);
     const qint64 n = qint64(size * count);
+    if (t->limit > 0 && t->written + n > t->limit) {
+        // Returning less than given stops the transfer at once.
+        t->tooLarge = true;
+        return 0;
+    }
+    t->written += n;
     if (t->device->write(data, n) != n) {
         t->failed = true;
         return 0;
@@ -199,21 +208,31 @@ NetResult FtpClient::login()
     return perform(QStringLiteral("/"), [](void *curl) { curl_easy_setopt(curl, CURLOPT_NOBODY, 1L); });
 }
 
-NetResult FtpClient::download(const QString &remotePath, const QString &localFile)
+NetResult FtpClient::download(const QString &remotePath, const QString &localFile, qint64 maxBytes)
 {
-    // Written beside and renamed over: a read-only file in the way is replaced too.
+    // Written beside and renamed over: a read-only file in the way is replaced
+    // too, and a transfer given up on leaves nothing behind.
     QSaveFile file(localFile);
     if (!file.open(QIODevice::WriteOnly))
         return localFailure(CannotWrite, localFile);
-    Transfer transfer{&file, false, &m_progress};
+    Transfer transfer{&file, false, &m_progress, maxBytes};
     NetResult result = perform(remotePath, [&](void *curl) {
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &writeData);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+        // A size the server announces beyond the limit stops it before any data.
+        if (maxBytes > 0)
+            curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
         reportProgress(curl, &transfer);
     });
     if (result.ok() && !transfer.failed && file.commit())
         return result;
     file.cancelWriting();
+    if (transfer.tooLarge || result.code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = NetError::TooLarge;
+        result.message = QCoreApplication::translate("brel::Net", "下载的文件超过了允许的大小（%1 MB），已停止下载。")
+                             .arg(QString::number(double(maxBytes) / (1024.0 * 1024.0), 'g', 4));
+        return result;
+    }
     if (result.ok() || transfer.failed)
         return localFailure(CannotWrite, localFile);
     return result;

@@ -44,8 +44,11 @@ public:
     /// Connects and logs in.
     NetResult login();
     /// Fetches remotePath into localFile; an existing file (also a read-only
-    /// one) is replaced only once the whole file has arrived.
-    NetResult download(const QString &remotePath, const QString &localFile);
+    /// one) is replaced only once the whole file has arrived. A failed or
+    /// cancelled download leaves no partial file. maxBytes, when above 0,
+    /// caps the file: the transfer stops as soon as more arrives (or the
+    /// server announces more) and fails with NetError::TooLarge.
+    NetResult download(const QString &remotePath, const QString &localFile, qint64 maxBytes = NoSizeLimit);
     /// Stores localFile as remotePath, replacing a file of that name.
     NetResult upload(const QString &localFile, const QString &remotePath);
     NetResult remove(const QString &remotePath);

@@ -11,16 +11,28 @@ namespace brel {
 
 namespace {
 
+struct Body {
+    QByteArray *bytes = nullptr;
+    qint64 limit = NoSizeLimit;
+    bool tooLarge = false;
+};
+
 size_t collect(char *data, size_t size, size_t count, void *target)
 {
-    static_cast<QByteArray *>(target)->append(data, qsizetype(size * count));
+    auto *body = static_cast<Body *>(target);
+    const qint64 n = qint64(size * count);
+    if (body->limit > 0 && body->bytes->size() + n > body->limit) {
+        // Returning less than given stops the transfer there.
+        body->tooLarge = true;
+        return 0;
+    }
+    body->bytes->append(data, qsizetype(n));
     return size * count;
 }
 
 int callWaiting(void *waiting, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    (*static_cast<std::function<void()> *>(waiting))();
-    return 0;
+    return (*static_cast<const WaitCallback *>(waiting))() ? 0 : 1;
 }
 
 NetError kindOf(CURLcode rc)
@@ -59,11 +71,12 @@ QString netErrorText(NetError error)
     case NetError::Login: text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了用户名或密码。"); break;
     case NetError::Refused: text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了请求。"); break;
     case NetError::Other: text = QT_TRANSLATE_NOOP("brel::Net", "网络传输失败。"); break;
+    case NetError::TooLarge: text = QT_TRANSLATE_NOOP("brel::Net", "服务器传来的数据超过了允许的大小，已停止接收。"); break;
     }
     return QCoreApplication::translate("brel::Net", text);
 }
 
-HttpReply httpGet(const QUrl &url, int timeoutMs, const std::function<void()> &waiting)
+HttpReply httpGet(const QUrl &url, int timeoutMs, const WaitCallback &waiting, qint64 maxBytes)
 {
     detail::ensureCurlReady();
     HttpReply reply;
@@ -82,22 +95,29 @@ HttpReply httpGet(const QUrl &url, int timeoutMs, const std::function<void()> &w
     // A proxy of the environment never stands between the program and this machine.
     curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &reply.body);
+    Body body{&reply.body, maxBytes, false};
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    // A reply that announces its length is refused before its body comes.
+    if (maxBytes > 0)
+        curl_easy_setopt(curl.get(), CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
     if (waiting) {
         curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &callWaiting);
-        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, const_cast<std::function<void()> *>(&waiting));
+        curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, const_cast<WaitCallback *>(&waiting));
     }
     const CURLcode rc = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     reply.code = int(rc);
-    reply.error = kindOf(rc);
+    reply.error = body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED ? NetError::TooLarge : kindOf(rc);
     // libcurl reports a 404 as a completed transfer: the status says otherwise.
     if (reply.ok() && (reply.status < 200 || reply.status > 299))
         reply.error = NetError::Refused;
     if (!reply.ok()) {
-        reply.body.clear();
+        reply.body = QByteArray();
         reply.message = netErrorText(reply.error);
+        if (reply.error == NetError::TooLarge)
+            reply.message = QCoreApplication::translate("brel::Net", "信息服务器的回复过大（超过 %1 KB），已停止接收。")
+                                .arg(QString::number(double(maxBytes) / 1024.0, 'g', 4));
     }
     return reply;
 }

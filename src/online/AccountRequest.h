@@ -38,9 +38,15 @@ struct AccountAnswer {
     std::optional<SyncAccount> account; ///< set when the reply was usable
 };
 
+/// The most an account reply may hold: four short values need far less.
+inline constexpr qint64 AccountReplyLimit = 64 * 1024;
+
 /// Asks the account service for passport's account, waiting at most
-/// timeoutMs (waiting is called meanwhile, see httpGet). Neither the
-/// passport nor the password appears in a message.
-AccountAnswer RequestAccount(const QString &passport, int timeoutMs, const std::function<void()> &waiting = {});
+/// timeoutMs (waiting is called meanwhile and may stop the request, see
+/// httpGet). A reply longer than maxBytes is stopped while it comes
+/// (NetError::TooLarge). Neither the passport nor the password appears in a
+/// message.
+AccountAnswer RequestAccount(const QString &passport, int timeoutMs, const WaitCallback &waiting = {},
+                             qint64 maxBytes = AccountReplyLimit);
 
 } // namespace brel

@@ -4,6 +4,7 @@
 #include "components/ZipArchive.h"
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
+#include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
 #include "datastore/Schema.h"
 #include "online/MakerSite.h"
@@ -73,6 +74,9 @@ public:
             return stop(tr("同步已取消，数据没有改变。"));
         m_failure = (accountService ? tr("连接信息服务器失败：%1") : tr("与同步服务器交换文件失败：%1"))
                         .arg(net.message.isEmpty() ? statusOf(net, accountService) : net.message);
+        // Too much data is the server's doing, not the clerk's connection.
+        if (net.error == NetError::TooLarge)
+            return fail(tr("同步失败！"), net.message);
         return fail(statusOf(net, accountService), networkAdvice());
     }
     /// The one running the exchange stopped it: no message box is due.
@@ -141,6 +145,13 @@ void removeWorkFiles()
 
 } // namespace
 
+qint64 SharedCopyLimit()
+{
+    constexpr qint64 AtLeast = qint64(1) << 30;
+    const qint64 working = WorkingFile.isEmpty() ? 0 : QFileInfo(WorkingFile).size();
+    return std::max(AtLeast, SharedCopyLimitFactor * working);
+}
+
 QString SyncArchivePath()
 {
     return DataFolder() + QStringLiteral("/Temp.zip");
@@ -166,7 +177,10 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events)
         return run.fail(tr("没有网络通行证，同步已停止。"),
                         tr("本数据文件没有设置网络通行证，不能同步数据。请向软件供应商索取网络通行证。"));
     run.status(tr("正在连接信息服务器..."));
-    const AccountAnswer answer = RequestAccount(passport, MakerSite::timeoutMs(), [&run] { run.working(); });
+    const AccountAnswer answer = RequestAccount(passport, MakerSite::timeoutMs(), [&run] {
+        run.working();
+        return !run.cancelled();
+    });
     if (!answer.net.ok())
         return run.netFail(answer.net, true);
     run.status(tr("成功连接信息服务器"));
@@ -209,12 +223,26 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     removeWorkFiles();
     if (QFileInfo::exists(archive) || QFileInfo::exists(copy))
         return run.fail(tr("同步失败！"), tr("另一个程序正在同步数据，请稍后再试。"));
+    // From here the work files are this run's: whatever happens, none stays.
+    const struct Tidy {
+        ~Tidy() { removeWorkFiles(); }
+    } tidy;
     if (onServer) {
         run.startTransfer(tr("开始同步服务器数据..."));
-        net = ftp.download(account.remotePath, archive);
+        QElapsedTimer clock;
+        clock.start();
+        net = ftp.download(account.remotePath, archive, SharedCopyLimit());
+        outcome.timings.transfer += clock.restart();
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport);
+        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+                                                            [&run](qint64, qint64) {
+                                                                run.working();
+                                                                return !run.cancelled();
+                                                            });
+        if (unzipped.error == ZipError::Cancelled)
+            return run.stop(tr("同步已取消，数据没有改变。"));
+        outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message);
         QString why;
@@ -233,7 +261,10 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     run.status(tr("正在备份本店的数据文件..."));
     {
         QString why;
+        QElapsedTimer clock;
+        clock.start();
         outcome.backupPath = KeepSyncBackup(&why, [&run](int) { run.working(); });
+        outcome.timings.backup = clock.elapsed();
         if (outcome.backupPath.isEmpty())
             return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(why));
         if (run.cancelled())
@@ -250,8 +281,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // A run nobody can be asked in does not delete a tenth of a register.
     callbacks.confirmDeletions = events.confirmDeletions ? events.confirmDeletions
                                                          : std::function<bool(const QString &)>([](const QString &) { return false; });
+    QElapsedTimer clock;
+    clock.start();
     try {
         outcome.exchanged = Synchronise(*dm->DbBase, copy, TDM::Password, callbacks);
+        outcome.timings.exchange = clock.restart();
     } catch (const EngineError &e) {
         // Nothing is sent: the shared archive on the server stays as it was,
         // and the program goes on with the working file as it was.
@@ -277,12 +311,19 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     }
     // A data file's pages are encrypted and do not shrink: compressing them
     // would only cost time at both ends.
-    const ZipResult packed = ZipArchive::replaceEntry(archive, SyncEntryName, copy, passport, ZipArchive::Packing::Store);
+    clock.restart();
+    const ZipResult packed = ZipArchive::replaceEntry(archive, SyncEntryName, copy, passport, ZipArchive::Packing::Store,
+                                                      [&run](qint64, qint64) {
+                                                          run.working();
+                                                          return true;
+                                                      });
+    outcome.timings.archive += clock.restart();
     if (!packed.ok())
         return run.fail(tr("同步失败！"), packed.message);
     run.startTransfer(tr("开始同步服务器数据..."));
     ftp.setProgress(run.transferProgress(&outcome.bytesSent));
     net = ftp.replace(archive, account.remotePath);
+    outcome.timings.transfer += clock.elapsed();
     if (!net.ok())
         return run.netFail(net, false);
     ftp.disconnect();

@@ -30,6 +30,14 @@ struct SyncEvents {
     std::function<bool(const QString &question)> confirmDeletions;
 };
 
+/// Where the time of a run went, in milliseconds.
+struct SyncTimings {
+    qint64 transfer = 0; ///< downloading and uploading the archive
+    qint64 archive = 0;  ///< unpacking and packing it (its encryption)
+    qint64 backup = 0;   ///< the copy of the working file before the exchange
+    qint64 exchange = 0; ///< the exchange of rows
+};
+
 /// How a synchronisation ended.
 struct SyncOutcome {
     bool ok = false;
@@ -44,6 +52,7 @@ struct SyncOutcome {
     bool stopped = false;
     /// The copy of the working file taken before the exchange; empty when none was taken.
     QString backupPath;
+    SyncTimings timings;
     qint64 bytesReceived = 0;
     qint64 bytesSent = 0;
 };
@@ -51,6 +60,12 @@ struct SyncOutcome {
 /// The local work files, in the program's Data folder.
 QString SyncArchivePath();
 QString SyncCopyPath();
+/// The shared archive and the copy in it may each be this many times the
+/// working file, and at least 1 GiB: a copy much larger than the branch's
+/// own file is not a copy of the office's data, and a server that sends
+/// without end must not fill the disk.
+inline constexpr qint64 SharedCopyLimitFactor = 4;
+qint64 SharedCopyLimit();
 /// The name of the only entry of the shared archive.
 inline const QString SyncEntryName = QStringLiteral("Temp.mdb");
 

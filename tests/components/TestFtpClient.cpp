@@ -2,6 +2,7 @@
 #include "support/FileBytes.h"
 #include "support/PythonServer.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -30,6 +31,9 @@ private slots:
     void missingRemoteFileKeepsTheLocalOne();
     void droppedRenameIsFinishedNextTime();
     void droppedUploadKeepsTheOldFile();
+    void sizeLimit_data();
+    void sizeLimit();
+    void cancelLeavesNoPartialFile();
 
 private:
     FtpAccount account(const QString &password = Password) const;
@@ -37,8 +41,13 @@ private:
     QString local(const QString &name) const { return m_dir->filePath(QStringLiteral("local/") + name); }
     void setDrop(const char *command, bool on);
 
+    /// A fresh empty local folder for one test; its path.
+    QString freshFolder(const QString &name) const;
+
     std::unique_ptr<QTemporaryDir> m_dir;
     test::PythonServer m_server;
+    /// Same root, but "endless…" and "huge…" files never end.
+    test::PythonServer m_endless;
 };
 
 void TestFtpClient::initTestCase()
@@ -49,11 +58,21 @@ void TestFtpClient::initTestCase()
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("control"))));
     QVERIFY(m_server.start(test::FtpServerScript,
                            {m_dir->filePath(QStringLiteral("root")), User, Password, m_dir->filePath(QStringLiteral("control"))}));
+    QVERIFY(m_endless.start(test::EndlessFtpServerScript, {m_dir->filePath(QStringLiteral("root")), User, Password}));
 }
 
 void TestFtpClient::cleanupTestCase()
 {
     m_server.stop();
+    m_endless.stop();
+}
+
+QString TestFtpClient::freshFolder(const QString &name) const
+{
+    const QString folder = m_dir->filePath(QStringLiteral("local/") + name);
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    return folder;
 }
 
 void TestFtpClient::init()
@@ -217,6 +236,80 @@ void TestFtpClient::droppedUploadKeepsTheOldFile()
     setDrop("STOR", false);
     QVERIFY(ftp.replace(local(QStringLiteral("c.zip")), QStringLiteral("/share/c.zip")).ok());
     QCOMPARE(test::readBytes(remote(QStringLiteral("c.zip"))), QByteArray("new"));
+}
+
+// A server may send more than it should, or never stop: the download stops
+// at the limit and leaves the local file as it was, with nothing beside it.
+void TestFtpClient::sizeLimit_data()
+{
+    QTest::addColumn<QString>("remotePath");
+    QTest::addColumn<int>("remoteSize"); // of a real file made on the server; -1: none
+    QTest::addColumn<NetError>("error");
+    QTest::newRow("endless, size unknown") << "/share/endless.zip" << -1 << NetError::TooLarge;
+    QTest::newRow("endless, announced beyond the limit") << "/share/huge.zip" << -1 << NetError::TooLarge;
+    QTest::newRow("exactly the limit") << "/share/limit.zip" << (1 << 20) << NetError::None;
+    QTest::newRow("one byte more") << "/share/over.zip" << (1 << 20) + 1 << NetError::TooLarge;
+}
+
+void TestFtpClient::sizeLimit()
+{
+    QFETCH(QString, remotePath);
+    QFETCH(int, remoteSize);
+    QFETCH(NetError, error);
+    const qint64 limit = 1 << 20;
+    if (remoteSize >= 0)
+        test::writeBytes(m_dir->filePath(QStringLiteral("root") + remotePath), QByteArray(remoteSize, 'z'));
+    const QString folder = freshFolder(QStringLiteral("limit"));
+    const QString target = folder + QStringLiteral("/Temp.zip");
+    test::writeBytes(target, "local copy");
+    FtpAccount a = account();
+    a.port = m_endless.port();
+    FtpClient ftp(a);
+    qint64 mostDone = 0;
+    ftp.setProgress([&](qint64 done, qint64) {
+        mostDone = std::max(mostDone, done);
+        return done < 32 * limit; // should the limit fail, the disk is spared
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const NetResult r = ftp.download(remotePath, target, limit);
+    QCOMPARE(r.error, error);
+    QVERIFY(timer.elapsed() < 4000); // not until a time-out
+    // The transfer counts a buffer as received before it is offered to be written.
+    QVERIFY2(mostDone <= limit + 64 * 1024, qPrintable(QString::number(mostDone)));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Temp.zip")});
+    if (error == NetError::None) {
+        QCOMPARE(QFileInfo(target).size(), limit);
+    } else {
+        QCOMPARE(test::readBytes(target), QByteArray("local copy"));
+        QVERIFY2(r.message.contains(QStringLiteral("超过了允许的大小（1 MB）")), qPrintable(r.message));
+        QVERIFY(!r.message.contains(Password));
+    }
+    // The session goes on after a stopped transfer.
+    test::writeBytes(m_dir->filePath(QStringLiteral("root/share/after.zip")), "after");
+    QVERIFY(ftp.download(QStringLiteral("/share/after.zip"), target, limit).ok());
+    QCOMPARE(test::readBytes(target), QByteArray("after"));
+}
+
+void TestFtpClient::cancelLeavesNoPartialFile()
+{
+    const QString folder = freshFolder(QStringLiteral("cancel"));
+    const QString target = folder + QStringLiteral("/Temp.zip");
+    test::writeBytes(target, "local copy");
+    FtpAccount a = account();
+    a.port = m_endless.port();
+    FtpClient ftp(a);
+    qint64 mostDone = 0;
+    ftp.setProgress([&](qint64 done, qint64) {
+        mostDone = std::max(mostDone, done);
+        return done < 256 * 1024;
+    });
+    // No limit: only the cancel stops it.
+    const NetResult r = ftp.download(QStringLiteral("/share/endless.zip"), target);
+    QCOMPARE(r.error, NetError::Cancelled);
+    QVERIFY(mostDone >= 256 * 1024);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Temp.zip")});
+    QCOMPARE(test::readBytes(target), QByteArray("local copy"));
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

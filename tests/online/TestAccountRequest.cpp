@@ -4,12 +4,29 @@
 #include "support/PythonServer.h"
 #include "support/TestFiles.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace brel;
+
+namespace {
+
+/// The most memory this process has held so far, in KB (0 where unknown).
+qint64 peakMemoryKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+} // namespace
 
 class TestAccountRequest : public QObject {
     Q_OBJECT
@@ -23,6 +40,9 @@ private slots:
     void passportFromTheWorkingFile();
     void requestReachesTheService();
     void failedRequests();
+    void oversizedReplies_data();
+    void oversizedReplies();
+    void cancel();
 
 private:
     void reply(const QByteArray &body);
@@ -157,6 +177,72 @@ void TestAccountRequest::failedRequests()
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(offline.net.error, NetError::Connect);
     QVERIFY(!offline.net.message.contains(QStringLiteral("Secret-Passport")));
+}
+
+// A service that never stops talking is cut off at the limit while its
+// reply streams, not once it has filled the memory.
+void TestAccountRequest::oversizedReplies_data()
+{
+    QTest::addColumn<QString>("mode"); // of EndlessHttpScript
+    QTest::newRow("endless, no length") << "endless";
+    QTest::newRow("announces 300 MB") << "announced";
+}
+
+void TestAccountRequest::oversizedReplies()
+{
+    QFETCH(QString, mode);
+    test::PythonServer endless;
+    QVERIFY(endless.start(test::EndlessHttpScript, {mode}));
+    qputenv(MakerSite::AddressVariable, endless.base().toUtf8());
+    const qint64 peakBefore = peakMemoryKb();
+    QElapsedTimer timer;
+    timer.start();
+    // Should the limit fail, the request is stopped before it eats the memory.
+    const AccountAnswer answer = RequestAccount(QStringLiteral("Secret-Passport"), 10000,
+                                                [&] { return peakMemoryKb() - peakBefore < 64 * 1024; });
+    const qint64 took = timer.elapsed();
+    qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
+    QCOMPARE(answer.net.error, NetError::TooLarge);
+    QVERIFY(!answer.account);
+    QVERIFY(answer.net.message.contains(QStringLiteral("信息服务器的回复过大")));
+    QVERIFY(answer.net.message.contains(QStringLiteral("64 KB")));
+    QVERIFY(!answer.net.message.contains(QStringLiteral("Secret-Passport")));
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+    if (peakBefore > 0)
+        QVERIFY2(peakMemoryKb() - peakBefore < 16 * 1024, qPrintable(QString::number(peakMemoryKb() - peakBefore)));
+    // Without a limit the version check's way of asking is unchanged.
+    reply("127.0.0.1,branch,secret,/share/branch.zip");
+    QVERIFY(RequestAccount(QStringLiteral("p"), 5000).account);
+}
+
+// The waiting callback stops a request by returning false; one that returns
+// nothing only waits.
+void TestAccountRequest::cancel()
+{
+    test::PythonServer silent;
+    QVERIFY(silent.start(test::SilentServerScript));
+    qputenv(MakerSite::AddressVariable, silent.base().toUtf8());
+    QElapsedTimer timer;
+    timer.start();
+    int calls = 0;
+    const AccountAnswer stopped = RequestAccount(QStringLiteral("Secret-Passport"), 20000, [&] {
+        ++calls;
+        return timer.elapsed() < 300;
+    });
+    const qint64 took = timer.elapsed();
+    qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
+    QCOMPARE(stopped.net.error, NetError::Cancelled);
+    QVERIFY(!stopped.account);
+    QVERIFY(!stopped.net.message.isEmpty());
+    QVERIFY2(took < 3000, qPrintable(QString::number(took)));
+    QVERIFY(calls > 1);
+
+    reply("127.0.0.1,branch,secret,/share/branch.zip");
+    int waits = 0;
+    const AccountAnswer answered = RequestAccount(QStringLiteral("p"), 5000, [&] { ++waits; });
+    QVERIFY2(answered.net.ok(), qPrintable(answered.net.message));
+    QVERIFY(answered.account);
+    QVERIFY(waits > 0);
 }
 
 QTEST_MAIN(TestAccountRequest)

@@ -11,7 +11,9 @@
 #include "support/SyncServers.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 using namespace brel;
@@ -34,9 +36,13 @@ private slots:
     void stopsBeforeTheServer();
     void firstRunPutsTheArchive();
     void threeBranchesConverge();
+    void noHouseIsLostOrDoubled_data();
+    void noHouseIsLostOrDoubled();
     void brokenTransferRecovers_data();
     void brokenTransferRecovers();
     void wrongPassportChangesNothing();
+    void untrustedServerChangesNothing_data();
+    void untrustedServerChangesNothing();
     void failedExchangeSendsNothing();
 
 private:
@@ -292,6 +298,89 @@ void TestSync::threeBranchesConverge()
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
 }
 
+// Through the real servers, what the branches do between exchanges in the
+// ordinary course; afterwards every house is in every file exactly once,
+// every receipt number once, and the edits that lost are listed.
+void TestSync::noHouseIsLostOrDoubled_data()
+{
+    QTest::addColumn<QStringList>("before"); // "branch:address", registered with the next automatic number before anyone met
+    QTest::addColumn<QStringList>("after");  // after the first round: "branch:address" adds, "branch:=address" edits R, "branch:-" deletes R
+    QTest::addColumn<QStringList>("houses"); // every address in the end
+    QTest::addColumn<int>("conflicts");
+    QTest::addColumn<int>("renumbered"); // receipt numbers given anew
+
+    QTest::newRow("the same next numbers before the first meeting")
+        << QStringList{"a:东风路1号", "b:西湖路2号", "c:南京路3号"} << QStringList{}
+        << QStringList{"东风路1号", "南京路3号", "西湖路2号"} << 0 << 2;
+    QTest::newRow("new houses after the first meeting")
+        << QStringList{"a:东风路1号"} << QStringList{"a:人民路5号", "b:解放路6号", "c:中山路7号"}
+        << QStringList{"东风路1号", "中山路7号", "人民路5号", "解放路6号"} << 0 << 0;
+    QTest::newRow("edits on two sides")
+        << QStringList{"a:东风路1号"} << QStringList{"b:=东风路1号甲", "c:=东风路1号乙"}
+        << QStringList{"东风路1号乙"} << 1 << 0;
+    QTest::newRow("a deletion against an edit")
+        << QStringList{"a:东风路1号"} << QStringList{"b:-", "c:=东风路1号改"} << QStringList{"东风路1号改"} << 1 << 0;
+}
+
+void TestSync::noHouseIsLostOrDoubled()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(QStringList, houses);
+    QFETCH(int, conflicts);
+    QFETCH(int, renumbered);
+
+    QMap<QString, QString> files;
+    for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+        files[name] = branch(name);
+    const auto act = [&](const QString &step) {
+        const QString file = files[step.section(QLatin1Char(':'), 0, 0)];
+        const QString what = step.section(QLatin1Char(':'), 1);
+        auto db = openFile(file);
+        if (what == QLatin1String("-"))
+            db->execute(Sql("DELETE FROM TbRental WHERE ID=(SELECT min(ID) FROM TbRental)"));
+        else if (what.startsWith(QLatin1Char('=')))
+            db->execute(Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE ID=(SELECT min(ID) FROM TbRental)"), {what.mid(1)}));
+        else
+            addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), what);
+    };
+    int seen = 0;
+    int given = 0;
+    const auto round = [&] {
+        for (const QString &name : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"),
+                                    QStringLiteral("b")}) {
+            useBranch(files[name]);
+            const SyncOutcome outcome = run();
+            QVERIFY2(outcome.ok, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+            seen += int(outcome.exchanged.conflictNotes.size());
+            given += int(outcome.exchanged.receipts.size());
+        }
+        m_dm->DbBase->close();
+    };
+    for (const QString &step : before)
+        act(step);
+    round();
+    if (QTest::currentTestFailed())
+        return;
+    for (const QString &step : after) {
+        act(step);
+        QThread::msleep(5);
+    }
+    round();
+    if (QTest::currentTestFailed())
+        return;
+
+    QCOMPARE(seen, conflicts);
+    QCOMPARE(given, renumbered);
+    for (const QString &file : files) {
+        auto db = openFile(file);
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT FWDZ FROM TbRental ORDER BY FWDZ")), houses);
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT SJH FROM TbRental GROUP BY SJH HAVING count(*)>1")), QStringList());
+        QCOMPARE(ConflictList(*db).size(), conflicts + renumbered);
+    }
+    QCOMPARE(archiveRows(), sharedRows(files[QStringLiteral("a")]));
+}
+
 void TestSync::brokenTransferRecovers_data()
 {
     QTest::addColumn<QString>("command");
@@ -370,6 +459,59 @@ void TestSync::wrongPassportChangesNothing()
     QVERIFY(!outcome.message.contains(QStringLiteral("QV-OTHER-1")));
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    m_dm->DbBase->close();
+    QCOMPARE(wholeFile(b), before);
+}
+
+// What the servers hand out is not trusted: an archive anyone could have
+// written, or a reply without end, ends the run with what failed said and
+// nothing changed on either side.
+void TestSync::untrustedServerChangesNothing_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("archive not encrypted") << "plain zip" << "没有加密";
+    QTest::newRow("account reply without end") << "endless reply" << "回复过大";
+}
+
+void TestSync::untrustedServerChangesNothing()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, said);
+
+    const QString a = branch(QStringLiteral("a")), b = branch(QStringLiteral("b"));
+    addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
+    useBranch(a);
+    QVERIFY(run().ok);
+    PythonServer endless;
+    if (server == QLatin1String("plain zip")) {
+        // The copy the archive holds is a sound data file; only its packing is not the office's.
+        const QString folder = m_dir->filePath(QStringLiteral("plain"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/Temp.mdb");
+        QFile::remove(copy);
+        makeBlankFile(copy);
+        const QString zip = m_servers.local(SyncServers::RemotePath);
+        QFile::remove(zip);
+        QProcess pack;
+        pack.start(QStringLiteral("zip"), {QStringLiteral("-j"), QStringLiteral("-q"), zip, copy});
+        QVERIFY(pack.waitForFinished(30000) && pack.exitCode() == 0);
+    } else {
+        QVERIFY(endless.start(EndlessHttpScript));
+        qputenv(MakerSite::AddressVariable, endless.base().toUtf8());
+    }
+    const QByteArray archive = readBytes(m_servers.local(SyncServers::RemotePath));
+    addRental(b, QStringLiteral("R-B1"), QStringLiteral("西湖路2号"));
+    const QStringList before = wholeFile(b);
+    useBranch(b);
+
+    const SyncOutcome outcome = run();
+    QVERIFY(!outcome.ok);
+    QVERIFY2(outcome.message.contains(said), qPrintable(outcome.message));
+    QVERIFY2(outcome.detail.contains(QStringLiteral("都没有改变")), qPrintable(outcome.detail));
+    QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
+    QCOMPARE(workFiles(), QStringList());
     m_dm->DbBase->close();
     QCOMPARE(wholeFile(b), before);
 }

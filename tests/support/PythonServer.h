@@ -141,3 +141,75 @@ server.serve_forever()
 )");
 
 } // namespace brel::test
+
+namespace brel::test {
+
+/// Answers every GET with a body that never ends, as a broken or hostile
+/// server might: with the first argument "announced" the reply first
+/// claims 300 MB (Content-Length), otherwise it gives no length at all.
+inline const QString EndlessHttpScript = QStringLiteral(R"(
+import http.server, sys
+class Handler(http.server.BaseHTTPRequestHandler):
+    def log_message(self, *args):
+        pass
+    def do_GET(self):
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/plain')
+        if sys.argv[1:] == ['announced']:
+            self.send_header('Content-Length', str(300 * 1024 * 1024))
+        self.end_headers()
+        chunk = b'127.0.0.1,branch,secret,/share/branch.zip,' * 1024
+        try:
+            while True:
+                self.wfile.write(chunk)
+        except OSError:
+            pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+server.daemon_threads = True
+print(server.server_address[1])
+server.serve_forever()
+)");
+
+/// An FTP server (pyftpdlib) on the folder of the first argument, for the
+/// user and password of the second and third, where a file whose name
+/// starts with "endless" or "huge" never ends: zeros stream until the
+/// client stops. SIZE does not know the size of "endless…" and claims
+/// 300 MB for "huge…". Other files are served as they are.
+inline const QString EndlessFtpServerScript = QStringLiteral(R"(
+import logging, os, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FTPHandler, FileProducer
+from pyftpdlib.servers import FTPServer
+logging.disable(logging.CRITICAL)
+authorizer = DummyAuthorizer()
+authorizer.add_user(sys.argv[2], sys.argv[3], sys.argv[1], perm='elradfmwMT')
+class Zeros:
+    name = 'zeros'
+    closed = False
+    def read(self, n):
+        return bytes(n)
+    def close(self):
+        self.closed = True
+class Handler(FTPHandler):
+    auth_failed_timeout = 0
+    def ftp_SIZE(self, path):
+        name = os.path.basename(path)
+        if name.startswith('endless'):
+            self.respond('502 Size not known.')
+        elif name.startswith('huge'):
+            self.respond('213 314572800')
+        else:
+            return FTPHandler.ftp_SIZE(self, path)
+    def ftp_RETR(self, file):
+        if not os.path.basename(file).startswith(('endless', 'huge')):
+            return FTPHandler.ftp_RETR(self, file)
+        fd = Zeros()
+        self.push_dtp_data(FileProducer(fd, self._current_type), isproducer=True, file=fd, cmd='RETR')
+        return file
+Handler.authorizer = authorizer
+server = FTPServer(('127.0.0.1', 0), Handler)
+print(server.address[1])
+server.serve_forever()
+)");
+
+} // namespace brel::test

@@ -87,15 +87,17 @@ public:
     }
     int ftpPort() const { return m_ftp.port(); }
 
-    /// Unpacks the shared archive with the unzip tool into folder; the path
-    /// of the data file in it, empty when unzip refused.
+    /// Unpacks the shared archive with an independent tool that reads both
+    /// AES and the traditional encryption (7z) into folder; the path of the
+    /// data file in it, empty when the tool refused.
     QString unzipArchive(const QString &remote, const QString &password, const QString &folder) const
     {
         QDir().mkpath(folder);
         QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), {QStringLiteral("-o"), QStringLiteral("-P"), password, local(remote),
-                                              QStringLiteral("-d"), folder});
-        if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0)
+        unzip.start(QStringLiteral("7z"), {QStringLiteral("x"), QStringLiteral("-y"), QStringLiteral("-p") + password,
+                                           QStringLiteral("-o") + folder, local(remote)});
+        unzip.closeWriteChannel(); // a password prompt reads end of input and gives up
+        if (!unzip.waitForFinished(30000) || unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0)
             return QString();
         return folder + QStringLiteral("/Temp.mdb");
     }
