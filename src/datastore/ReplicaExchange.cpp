@@ -81,6 +81,9 @@ private:
     void renumberClashes(const QString &table);
     void askBeforeMassDeletion();
     void noteConflicts(const Table &t);
+    void noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser, qint64 loserId);
+    void noteAll(const QList<ConflictNote> &notes);
+    void adoptCopyValues(const Table &t);
     void applyTable(const Table &t);
     int apply(const Table &t, bool toWorking);
     void freshenRestoredRows();
@@ -235,6 +238,8 @@ void Exchange::planTable(const Table &t)
         settleSameRows(t);
     }
     renumberClashes(t.name);
+    if (m_full)
+        adoptCopyValues(t);
     // A row the other side lacks goes across; of a row both hold in
     // different versions, the later version goes across, except that a row
     // still alive on one side wins against its deletion on the other when
@@ -330,20 +335,51 @@ void Exchange::pairPreLayerRows(const Table &t)
 // Rows both files hold under one identity, both never changed since the
 // layer came, whose values still differ: a row the program reads by its ID
 // (the administrator, the company, the fees) changed on one side before the
-// files met, or a user whose password alone differs. The working file's
-// values become a change of its own, so they travel like any other edit and
-// the copy's values are listed as lost.
+// files met, or a user whose password alone differs. The office's values
+// in the copy stand, so a blank file joining the exchange takes them (it
+// must never hand its empty administrator password to every branch) —
+// except a password the copy still holds as typed (a copy of an older
+// build, a blank default), which the working file's own value replaces.
+// The values that give way are listed as lost.
 void Exchange::settleSameRows(const Table &t)
+{
+    if (t.name != QLatin1String("TbUser"))
+        return;
+    QStringList differs;
+    for (const QString &c : t.cols)
+        differs << QStringLiteral("a.%1 IS NOT b.%1").arg(c);
+    execute(Sql(QStringLiteral("UPDATE main.RpRow SET Ver=%1, Seq=? WHERE Tb=? AND Ver=? AND Guid IN ("
+                               "SELECT w.Guid FROM main.RpRow w JOIN shared.RpRow s ON s.Guid=w.Guid "
+                               "JOIN main.%2 a ON a.ID=w.RowId JOIN shared.%2 b ON b.ID=s.RowId "
+                               "WHERE w.Tb=? AND w.Ver=? AND s.Ver=? AND (%3) AND ifnull(b.YHMM,'') NOT LIKE 'pbkdf2-sha256$%')")
+                    .arg(newVersion(QStringLiteral("main")), t.name, differs.join(QStringLiteral(" OR "))),
+                {m_ownSeq, t.name, PreLayerVersion, t.name, PreLayerVersion, PreLayerVersion}));
+}
+
+// The rest of those rows take the copy's values as they are, versions
+// untouched: nothing changed in the office's data, so no other branch has
+// anything to learn, and a later edit anywhere is no conflict with this.
+void Exchange::adoptCopyValues(const Table &t)
 {
     QStringList differs;
     for (const QString &c : t.cols)
         differs << QStringLiteral("a.%1 IS NOT b.%1").arg(c);
-    execute(Sql(QStringLiteral("UPDATE main.RpRow SET Ver=%3, Seq=? WHERE Tb=? AND Ver=? AND Guid IN ("
-                               "SELECT w.Guid FROM main.RpRow w JOIN shared.RpRow s ON s.Guid=w.Guid "
-                               "JOIN main.%1 a ON a.ID=w.RowId JOIN shared.%1 b ON b.ID=s.RowId "
-                               "WHERE w.Tb=? AND w.Ver=? AND s.Ver=? AND (%2))")
-                    .arg(t.name, differs.join(QStringLiteral(" OR ")), newVersion(QStringLiteral("main"))),
-                {m_ownSeq, t.name, PreLayerVersion, t.name, PreLayerVersion, PreLayerVersion}));
+    std::vector<qint64> ids;
+    {
+        auto st = m_db.prepare(Sql(QStringLiteral("SELECT a.ID FROM main.RpRow w JOIN shared.RpRow s ON s.Guid=w.Guid "
+                                                  "JOIN main.%1 a ON a.ID=w.RowId JOIN shared.%1 b ON b.ID=s.RowId "
+                                                  "WHERE w.Tb=? AND w.Ver=? AND s.Ver=? AND a.ID=b.ID AND (%2)")
+                                       .arg(t.name, differs.join(QStringLiteral(" OR "))),
+                                   {t.name, PreLayerVersion, PreLayerVersion}));
+        while (st->step())
+            ids.push_back(st->int64(0));
+    }
+    const QString list = t.cols.join(QLatin1Char(','));
+    for (qint64 id : ids) {
+        noteDifferences(t, QStringLiteral("shared"), id, QStringLiteral("main"), id);
+        execute(Sql(QStringLiteral("INSERT OR REPLACE INTO main.%1 (%2) SELECT %2 FROM shared.%1 WHERE ID=?").arg(t.name, list),
+                    {id}));
+    }
 }
 
 // The shared copy's IDs stand. A row this file shares with the copy under
@@ -464,6 +500,10 @@ QString Exchange::receiptOf(const QString &schema, const QString &table, qint64 
     if (Schema::registerTables().contains(table))
         return scalar(m_db, Sql(QStringLiteral("SELECT ifnull(SJH,'') FROM %1.%2 WHERE ID=?").arg(schema, table), {id}))
             .toString();
+    // A user is known by his login name.
+    if (table == QLatin1String("TbUser"))
+        return scalar(m_db, Sql(QStringLiteral("SELECT ifnull(YHDM,'') FROM %1.TbUser WHERE ID=?").arg(schema), {id}))
+            .toString();
     return QString::number(id);
 }
 
@@ -484,8 +524,8 @@ void Exchange::noteConflicts(const Table &t)
     std::vector<Pair> pairs;
     {
         auto st = m_db.prepare(Sql("SELECT ToW, WId, SId FROM temp.RpPlan WHERE Tb=? AND WVer IS NOT NULL AND SVer IS NOT NULL "
-                                   "AND WVer<>Base AND SVer<>Base",
-                                   {t.name}));
+                                   "AND WVer<>Base AND SVer<>Base AND WVer<>? AND SVer<>?",
+                                   {t.name, PreLayerVersion, PreLayerVersion}));
         while (st->step())
             pairs.push_back({st->int64(0) != 0, st->value(1), st->value(2)});
     }
@@ -496,46 +536,58 @@ void Exchange::noteConflicts(const Table &t)
         const QVariant winnerId = p.toW ? p.s : p.w;
         const QVariant loserId = p.toW ? p.w : p.s;
         const QString loser = p.toW ? QStringLiteral("main") : QStringLiteral("shared");
-        const QString receipt = receiptOf(winner, t.name, winnerId.toLongLong());
-        QList<ConflictNote> notes;
         if (loserId.isNull()) {
-            notes.append({t.name, receipt, deletionField(), tr("保留"), tr("删除"), !p.toW});
+            const QString receipt = receiptOf(winner, t.name, winnerId.toLongLong());
+            noteAll({{t.name, receipt, deletionField(), tr("保留"), tr("删除"), !p.toW}});
         } else {
-            auto a = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(winner, t.name), {winnerId}));
-            auto b = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(loser, t.name), {loserId}));
-            if (!a->step() || !b->step())
-                continue;
-            for (int c = 0; c < a->columnCount(); ++c) {
-                const QString name = a->columnName(c);
-                if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || !t.cols.contains(name, Qt::CaseInsensitive))
-                    continue;
-                const int bc = [&] {
-                    for (int i = 0; i < b->columnCount(); ++i)
-                        if (b->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
-                            return i;
-                    return -1;
-                }();
-                if (bc < 0)
-                    continue;
-                const QVariant kept = a->isNull(c) ? QVariant() : a->value(c);
-                const QVariant lost = b->isNull(bc) ? QVariant() : b->value(bc);
-                if (kept.isNull() == lost.isNull() && kept.toString() == lost.toString())
-                    continue;
-                // The same password, once as typed and once hashed: no conflict.
-                if (secretColumn(t.name, name) && !PasswordHash::isHashed(lost.toString())
-                    && PasswordHash::verify(lost.toString(), kept.toString()))
-                    continue;
-                notes.append({t.name, receipt, name, shownValue(t.name, name, kept), shownValue(t.name, name, lost), !p.toW});
-            }
+            noteDifferences(t, winner, winnerId.toLongLong(), loser, loserId.toLongLong());
         }
-        for (const ConflictNote &n : notes) {
-            ++m_result.conflicts;
-            m_result.conflictNotes.append(n);
-            record(n.table, n.receipt, n.field, n.kept, n.lost);
-            WriteLog(m_db, tr("同步冲突"),
-                     tr("%1 %2 %3：保留“%4”，替换“%5”")
-                         .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field), n.kept, n.lost));
-        }
+    }
+}
+
+void Exchange::noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser, qint64 loserId)
+{
+    const QString receipt = receiptOf(winner, t.name, winnerId);
+    auto a = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(winner, t.name), {winnerId}));
+    auto b = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(loser, t.name), {loserId}));
+    if (!a->step() || !b->step())
+        return;
+    QList<ConflictNote> notes;
+    for (int c = 0; c < a->columnCount(); ++c) {
+        const QString name = a->columnName(c);
+        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || !t.cols.contains(name, Qt::CaseInsensitive))
+            continue;
+        const int bc = [&] {
+            for (int i = 0; i < b->columnCount(); ++i)
+                if (b->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        }();
+        if (bc < 0)
+            continue;
+        const QVariant kept = a->isNull(c) ? QVariant() : a->value(c);
+        const QVariant lost = b->isNull(bc) ? QVariant() : b->value(bc);
+        if (kept.isNull() == lost.isNull() && kept.toString() == lost.toString())
+            continue;
+        // The same password, once as typed and once hashed: no conflict.
+        if (secretColumn(t.name, name) && !PasswordHash::isHashed(lost.toString())
+            && PasswordHash::verify(lost.toString(), kept.toString()))
+            continue;
+        notes.append({t.name, receipt, name, shownValue(t.name, name, kept), shownValue(t.name, name, lost),
+                      winner == QLatin1String("main")});
+    }
+    noteAll(notes);
+}
+
+void Exchange::noteAll(const QList<ConflictNote> &notes)
+{
+    for (const ConflictNote &n : notes) {
+        ++m_result.conflicts;
+        m_result.conflictNotes.append(n);
+        record(n.table, n.receipt, n.field, n.kept, n.lost);
+        WriteLog(m_db, tr("同步冲突"),
+                 tr("%1 %2 %3：保留“%4”，替换“%5”")
+                     .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field), n.kept, n.lost));
     }
 }
 
@@ -657,24 +709,30 @@ void Exchange::settleReceiptClashes(const QString &table)
 }
 
 // The copy travels through a server: a password goes there hashed only.
-// A password still kept as typed (a file of an older build, the blank
-// file's empty one) is hashed in both files, as a change of this branch, so
-// every branch ends up with the same stored form.
+// Hashing is not an edit: the row keeps its version, so it never wins over
+// a password changed elsewhere. A working file still holding the password
+// as typed takes the copy's hash of that same password, so the stored
+// forms agree in every file.
 void Exchange::hashPlainPasswords()
 {
-    std::vector<std::pair<qint64, QString>> plain;
+    struct Pair { qint64 id; QString working; QString shared; };
+    std::vector<Pair> pairs;
     {
-        auto st = m_db.prepare(Sql("SELECT ID, ifnull(YHMM,'') FROM main.TbUser"));
+        auto st = m_db.prepare(Sql("SELECT w.ID, ifnull(w.YHMM,''), ifnull(s.YHMM,'') FROM main.TbUser w "
+                                   "JOIN shared.TbUser s ON s.ID=w.ID WHERE ifnull(w.YHMM,'') NOT LIKE 'pbkdf2-sha256$%' "
+                                   "OR ifnull(s.YHMM,'') NOT LIKE 'pbkdf2-sha256$%'"));
         while (st->step())
-            if (!PasswordHash::isHashed(st->value(1).toString()))
-                plain.emplace_back(st->int64(0), st->value(1).toString());
+            pairs.push_back({st->int64(0), st->value(1).toString(), st->value(2).toString()});
     }
-    for (const auto &[id, password] : plain) {
-        const QString hashed = PasswordHash::hash(password);
-        for (const QString &schema : {QStringLiteral("main"), QStringLiteral("shared")})
-            execute(Sql(QStringLiteral("UPDATE %1.TbUser SET YHMM=? WHERE ID=?").arg(schema), {hashed, id}));
-        bumpVersion(QStringLiteral("TbUser"), id);
-        m_result.sharedChanged = true;
+    for (const Pair &p : pairs) {
+        QString hashed = p.shared;
+        if (!PasswordHash::isHashed(p.shared)) {
+            hashed = PasswordHash::hash(p.shared);
+            execute(Sql("UPDATE shared.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
+            m_result.sharedChanged = true;
+        }
+        if (!PasswordHash::isHashed(p.working) && PasswordHash::verify(p.working, hashed))
+            execute(Sql("UPDATE main.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
     }
 }
 

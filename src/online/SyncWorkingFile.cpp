@@ -242,6 +242,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
                                                             });
         if (unzipped.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));
+        // The clerk knows the passport and the shared data, not the work file's name.
+        if (unzipped.error == ZipError::WrongPassword)
+            return run.fail(tr("同步失败！"), tr("本店的网络通行证与服务器上的共享数据不符，不能打开共享数据。"));
+        if (unzipped.error == ZipError::NotEncrypted)
+            return run.fail(tr("同步失败！"), tr("服务器上的共享数据没有加密，可能不是本企业的数据，不能使用。"));
         outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message);

@@ -2,6 +2,7 @@
 // files in a temporary folder, exchanged the way the synchronisation does.
 
 #include "datastore/Engine.h"
+#include "datastore/PasswordHash.h"
 #include "datastore/Replica.h"
 #include "support/BranchFiles.h"
 
@@ -49,6 +50,8 @@ private slots:
     void rowsFromBeforeTheFirstMeeting();
     void receiptNumbersStayUnique_data();
     void receiptNumbersStayUnique();
+    void passwordsAreNeverReset_data();
+    void passwordsAreNeverReset();
     void hostileCopyIsRefused_data();
     void hostileCopyIsRefused();
     void massDeletionAsksFirst_data();
@@ -294,6 +297,54 @@ void TestReplica::receiptNumbersStayUnique()
         const QString next = NextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
         QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)), QStringLiteral("0"));
     }
+}
+
+// A password goes to the server hashed, and turning a typed password into
+// its hash is no edit: it never wins over a password changed elsewhere, and
+// a blank file joining the exchange never hands its empty password on.
+void TestReplica::passwordsAreNeverReset_data()
+{
+    QTest::addColumn<bool>("changedBeforeMeeting"); // branch 1 changes it before its first exchange, else after
+    QTest::addColumn<QStringList>("order");         // branches exchanging after the change
+
+    QTest::newRow("changed before anyone met, a blank file joins")
+        << true << QStringList{"b1", "b2", "b1", "b3", "b2"};
+    QTest::newRow("changed after the blank password went round")
+        << false << QStringList{"b2", "b1", "b2", "b3"};
+}
+
+void TestReplica::passwordsAreNeverReset()
+{
+    QFETCH(bool, changedBeforeMeeting);
+    QFETCH(QStringList, order);
+
+    const auto setPassword = [](const QString &file) {
+        exec(file, Sql("UPDATE TbUser SET YHMM=? WHERE ID=1", {PasswordHash::hash(QStringLiteral("secret"))}));
+    };
+    if (changedBeforeMeeting) {
+        setPassword(m_b1);
+    } else {
+        for (const QString &b : {m_b1, m_b2})
+            sync(b, m_shared);
+        QThread::msleep(20);
+        setPassword(m_b1);
+    }
+    for (const QString &name : order)
+        sync(path(name), m_shared);
+    sync(m_b1, m_shared);
+
+    for (const QString &b : {m_b1, m_b2, m_b3, m_shared}) {
+        const QString stored = value(b, QStringLiteral("SELECT YHMM FROM TbUser WHERE ID=1"));
+        QVERIFY2(PasswordHash::isHashed(stored), qPrintable(b));
+        QVERIFY2(PasswordHash::verify(QStringLiteral("secret"), stored), qPrintable(b));
+    }
+    // Only branch 1 changed anything: nothing to call a conflict, and no
+    // blank file's empty password is listed against it.
+    const QList<ConflictRecord> conflicts = ConflictList(*openFile(m_b1));
+    QStringList seen;
+    for (const ConflictRecord &c : conflicts)
+        seen << c.table + QLatin1Char(' ') + c.receipt + QLatin1Char(' ') + c.field + QLatin1Char(' ') + c.kept + QLatin1Char('/') + c.lost;
+    QVERIFY2(conflicts.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
 }
 
 // A copy from the server is not trusted: a value the windows would refuse,
