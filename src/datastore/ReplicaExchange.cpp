@@ -731,7 +731,9 @@ void Exchange::hashPlainPasswords()
             execute(Sql("UPDATE shared.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
             m_result.sharedChanged = true;
         }
-        if (!PasswordHash::isHashed(p.working) && PasswordHash::verify(p.working, hashed))
+        // The same text needs no second hashing to be known for the same password.
+        if (!PasswordHash::isHashed(p.working)
+            && (p.working == p.shared || PasswordHash::verify(p.working, hashed)))
             execute(Sql("UPDATE main.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
     }
 }
