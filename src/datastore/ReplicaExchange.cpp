@@ -54,6 +54,16 @@ QString shownValue(const QString &table, const QString &column, const QVariant &
     return value.toString();
 }
 
+/// Whether two stored passwords are known to be the same password.
+bool samePassword(const QString &a, const QString &b)
+{
+    if (!PasswordHash::isHashed(a))
+        return PasswordHash::verify(a, b);
+    if (!PasswordHash::isHashed(b))
+        return PasswordHash::verify(b, a);
+    return PasswordHash::verify(QString(), a) && PasswordHash::verify(QString(), b);
+}
+
 /// A deletion that lost against an edit, in the conflict list's field column.
 QString deletionField() { return tr("（删除）"); }
 
@@ -569,9 +579,9 @@ void Exchange::noteDifferences(const Table &t, const QString &winner, qint64 win
         const QVariant lost = b->isNull(bc) ? QVariant() : b->value(bc);
         if (kept.isNull() == lost.isNull() && kept.toString() == lost.toString())
             continue;
-        // The same password, once as typed and once hashed: no conflict.
-        if (secretColumn(t.name, name) && !PasswordHash::isHashed(lost.toString())
-            && PasswordHash::verify(lost.toString(), kept.toString()))
+        // The same password, once as typed and once hashed, or the empty
+        // password of a new file hashed at two logins: no conflict.
+        if (secretColumn(t.name, name) && samePassword(lost.toString(), kept.toString()))
             continue;
         notes.append({t.name, receipt, name, shownValue(t.name, name, kept), shownValue(t.name, name, lost),
                       winner == QLatin1String("main")});
