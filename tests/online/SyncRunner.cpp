@@ -1,0 +1,149 @@
+// Runs one synchronisation of a working data file as the program runs it,
+// so a test can kill it with SIGKILL at an exact step:
+//   brelvanto-syncrunner <program folder> <data file> <settings file> [options]
+// Each status text goes to standard output as "STATUS <text>", flushed; the
+// end as "OUTCOME ok=<0|1> stopped=<0|1> status=<text>" (exit 0 when ok,
+// 1 when not, 2 on bad arguments). The account service comes from the
+// maker-site variable of the environment.
+//
+// Without options the run goes to its end. With --after TEXT the runner
+// stops dead (prints "STOPPED", then sleeps until killed) at a point after
+// the --nth (default 1) status TEXT:
+//   --at status        right after that status (the default)
+//   --at working       at the --count-th (default 1) call of the working event
+//   --at poll          at the --count-th poll of the cancelled event
+//   --when-missing P   at the first working call while file P does not exist
+//   --when-partial P   at the first working call while file P exists and is
+//                      smaller than the local archive (a transfer under way)
+// --slow MS makes every working call after TEXT take MS milliseconds, so that
+// each progress report of a transfer or a copy reaches the runner (the run
+// passes them on only every so often).
+
+#include "datastore/DataModule.h"
+#include "datastore/Engine.h"
+#include "datastore/Globalvar.h"
+#include "online/SyncWorkingFile.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+void say(const QString &line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+[[noreturn]] void stopDead()
+{
+    say(QStringLiteral("STOPPED"));
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+struct StopPoint {
+    QString after;
+    int nth = 1;
+    QString at = QStringLiteral("status");
+    int count = 1;
+    QString missing;
+    QString partial;
+    int slowMs = 0;
+
+    int seen = 0;    ///< occurrences of after so far
+    int calls = 0;   ///< working calls or polls since the point was passed
+    bool passed() const { return !after.isEmpty() && seen >= nth; }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    if (args.size() < 4) {
+        std::fputs("usage: brelvanto-syncrunner <program folder> <data file> <settings file> [options]\n", stderr);
+        return 2;
+    }
+    StopPoint stop;
+    for (int i = 4; i + 1 < args.size(); i += 2) {
+        const QString &name = args.at(i);
+        const QString &value = args.at(i + 1);
+        if (name == QLatin1String("--after"))
+            stop.after = value;
+        else if (name == QLatin1String("--nth"))
+            stop.nth = value.toInt();
+        else if (name == QLatin1String("--at"))
+            stop.at = value;
+        else if (name == QLatin1String("--count"))
+            stop.count = value.toInt();
+        else if (name == QLatin1String("--when-missing"))
+            stop.missing = value;
+        else if (name == QLatin1String("--when-partial"))
+            stop.partial = value;
+        else if (name == QLatin1String("--slow"))
+            stop.slowMs = value.toInt();
+        else {
+            std::fprintf(stderr, "unknown option %s\n", qPrintable(name));
+            return 2;
+        }
+    }
+    qputenv("BRELVANTO_SETTINGS", QFile::encodeName(args.at(3)));
+    brel::AppDir = args.at(1);
+
+    brel::TDM dm;
+    try {
+        dm.DbBase->open(args.at(2), brel::TDM::Password);
+    } catch (const brel::EngineError &e) {
+        std::fprintf(stderr, "%s\n", e.message().toUtf8().constData());
+        return 2;
+    }
+    brel::WorkingFile = args.at(2);
+
+    brel::SyncEvents events;
+    events.status = [&stop](const QString &text) {
+        say(QStringLiteral("STATUS ") + text);
+        if (text == stop.after && ++stop.seen == stop.nth && stop.at == QLatin1String("status")
+            && stop.missing.isEmpty() && stop.partial.isEmpty())
+            stopDead();
+    };
+    events.working = [&stop] {
+        if (!stop.passed())
+            return;
+        if (stop.slowMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(stop.slowMs));
+        if (!stop.missing.isEmpty() && !QFileInfo::exists(stop.missing))
+            stopDead();
+        if (!stop.partial.isEmpty()) {
+            const QFileInfo remote(stop.partial);
+            if (remote.exists() && remote.size() < QFileInfo(brel::SyncArchivePath()).size())
+                stopDead();
+        }
+        if (stop.at == QLatin1String("working") && ++stop.calls == stop.count)
+            stopDead();
+    };
+    events.cancelled = [&stop] {
+        if (stop.passed() && stop.at == QLatin1String("poll") && ++stop.calls == stop.count)
+            stopDead();
+        return false;
+    };
+    // Branches in a test delete few rows of few.
+    events.confirmDeletions = [](const QString &) { return true; };
+
+    const brel::SyncOutcome outcome = brel::SyncWorkingFile(events);
+    say(QStringLiteral("OUTCOME ok=%1 stopped=%2 status=%3")
+            .arg(int(outcome.ok))
+            .arg(int(outcome.stopped))
+            .arg(outcome.status));
+    if (!outcome.ok && !outcome.message.isEmpty())
+        say(QStringLiteral("MESSAGE ") + outcome.message + QLatin1Char(' ') + outcome.detail);
+    dm.DbBase->close();
+    return outcome.ok ? 0 : 1;
+}

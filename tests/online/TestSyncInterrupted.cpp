@@ -1,0 +1,450 @@
+// A synchronisation cut short at each of its steps: killed outright (the
+// program in a process of its own, brelvanto-syncrunner, stopped dead at the
+// step and killed with SIGKILL), or cancelled by the one running it. Three
+// branch files, a real FTP server and a real account service on 127.0.0.1.
+
+#include "datastore/DataFiles.h"
+#include "datastore/DataModule.h"
+#include "datastore/Globalvar.h"
+#include "online/SyncWorkingFile.h"
+#include "support/BranchFiles.h"
+#include "support/FileBytes.h"
+#include "support/SyncServers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace brel;
+using namespace brel::test;
+
+namespace {
+
+const QString Passport = QStringLiteral("QV-2026-0815");
+const QString Temporary = QStringLiteral("/share/branch.~zip");
+
+// The statuses of a run, in their order.
+const QString AskService = QStringLiteral("正在连接信息服务器...");
+const QString ServiceAnswered = QStringLiteral("成功连接信息服务器");
+const QString LoggingIn = QStringLiteral("正在连接同步服务器...");
+const QString Transfer = QStringLiteral("开始同步服务器数据...");
+const QString BackingUp = QStringLiteral("正在备份本店的数据文件...");
+const QString Exchanging = QStringLiteral("正在交换数据...");
+const QString Done = QStringLiteral("同步信息成功！");
+
+/// The tags of the three branches: each holds houses, requests and a user
+/// named after its tag, with the same receipt numbers as the others.
+const QStringList Tags = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+
+QStringList oncePerBranch(const QString &pattern)
+{
+    QStringList out;
+    for (const QString &tag : Tags)
+        out << pattern.arg(tag);
+    return out;
+}
+
+} // namespace
+
+class TestSyncInterrupted : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void killAtEachStep_data();
+    void killAtEachStep();
+    void cancelAtEachStep_data();
+    void cancelAtEachStep();
+
+private:
+    QString branch(const QString &tag);
+    void useBranch(const QString &path);
+    void closeBranch();
+    SyncOutcome run(const QString &cancelAt = {}, int nth = 1);
+    void runToEnd(const QStringList &paths);
+    /// Every file and folder under the test's folder outside the Data
+    /// folder and the server's side, relative, with the size of each file
+    /// but the branch files (the synchronisation changes those).
+    QStringList outsideData() const;
+    /// Work files in the Data folder, its backup folder and beside the branch files.
+    QStringList leftovers() const;
+    /// Checks a converged office: every branch file sound and holding each
+    /// house, request and user once, receipt numbers unique, the archive the same.
+    void checkConverged();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TDM> m_dm;
+    SyncServers m_servers;
+    QByteArray m_tmpBefore;
+    QString m_files;
+    QStringList m_paths;
+    int m_unzipped = 0;
+};
+
+void TestSyncInterrupted::initTestCase()
+{
+    QVERIFY(QFileInfo(QCoreApplication::applicationDirPath() + QStringLiteral("/brelvanto-syncrunner")).isExecutable());
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // Temporary files of the program and of the runner land where the test
+    // sees them: nothing may be written outside the Data folder.
+    m_tmpBefore = qgetenv("TMPDIR");
+    QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("tmp"))));
+    qputenv("TMPDIR", QFile::encodeName(m_dir->filePath(QStringLiteral("tmp"))));
+    qputenv("BRELVANTO_SETTINGS", QFile::encodeName(m_dir->filePath(QStringLiteral("settings.ini"))));
+    QVERIFY(m_servers.start(m_dir->filePath(QStringLiteral("servers"))));
+    m_files = m_dir->filePath(QStringLiteral("files"));
+}
+
+void TestSyncInterrupted::cleanupTestCase()
+{
+    m_servers.stop();
+    qunsetenv("BRELVANTO_SETTINGS");
+    if (m_tmpBefore.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_tmpBefore);
+}
+
+void TestSyncInterrupted::init()
+{
+    AppDir = m_dir->filePath(QStringLiteral("app"));
+    QVERIFY(QDir().mkpath(AppDir + QStringLiteral("/Data")));
+    QVERIFY(QDir().mkpath(m_files));
+    m_dm = std::make_unique<TDM>();
+    m_servers.pointAtService();
+    m_servers.replyAccount();
+    for (const QString &f : m_servers.remoteFiles())
+        QFile::remove(m_servers.local(f));
+    m_paths.clear();
+    for (const QString &tag : Tags)
+        m_paths << branch(tag);
+}
+
+void TestSyncInterrupted::cleanup()
+{
+    m_dm.reset();
+    QDir(AppDir).removeRecursively();
+    QDir(m_files).removeRecursively();
+    QDir(m_dir->filePath(QStringLiteral("check"))).removeRecursively();
+    WorkingFile.clear();
+}
+
+QString TestSyncInterrupted::branch(const QString &tag)
+{
+    const QString path = m_files + QLatin1Char('/') + tag.toLower() + QStringLiteral(".mdb");
+    makeBlankFile(path);
+    auto db = openFile(path);
+    db->execute(Sql(QStringLiteral("UPDATE TbSetings SET WLTXZ=? WHERE Id=1"), {Passport}));
+    // Every branch numbers from one: the receipt numbers clash on purpose.
+    addRental(*db, QStringLiteral("00000001"), tag + QStringLiteral("-东风路1号"));
+    addRental(*db, QStringLiteral("00000002"), tag + QStringLiteral("-东风路2号"));
+    db->execute(Sql(QStringLiteral("INSERT INTO TbSale (SJH, FWDZ, ZTW) VALUES ('00000001', ?, '00')"),
+                    {tag + QStringLiteral("-西湖路1号")}));
+    db->execute(Sql(QStringLiteral("INSERT INTO TbQRental (SJH, FWDZ, LXR) VALUES ('00000001', ?, ?)"),
+                    {tag + QStringLiteral("-求租南门"), tag + QStringLiteral("-赵先生")}));
+    db->execute(Sql(QStringLiteral("INSERT INTO TbQBuy (SJH, FWDZ, LXR) VALUES ('00000001', ?, ?)"),
+                    {tag + QStringLiteral("-求购北门"), tag + QStringLiteral("-钱女士")}));
+    addUser(*db, tag + QStringLiteral("-小王"), 1);
+    return path;
+}
+
+void TestSyncInterrupted::useBranch(const QString &path)
+{
+    m_dm->DbBase->close();
+    m_dm->DbBase->open(path, TDM::Password);
+    WorkingFile = path;
+}
+
+void TestSyncInterrupted::closeBranch()
+{
+    m_dm->DbBase->close();
+}
+
+SyncOutcome TestSyncInterrupted::run(const QString &cancelAt, int nth)
+{
+    SyncEvents events;
+    int seen = 0;
+    events.status = [&](const QString &text) {
+        if (text == cancelAt)
+            ++seen;
+    };
+    events.cancelled = [&] { return !cancelAt.isEmpty() && seen >= nth; };
+    events.confirmDeletions = [](const QString &) { return true; };
+    return SyncWorkingFile(events);
+}
+
+void TestSyncInterrupted::runToEnd(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        useBranch(path);
+        const SyncOutcome outcome = run();
+        QVERIFY2(outcome.ok, qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + outcome.status + QLatin1Char(' ')
+                                        + outcome.message + QLatin1Char(' ') + outcome.detail));
+    }
+    closeBranch();
+}
+
+QStringList TestSyncInterrupted::outsideData() const
+{
+    const QDir root(m_dir->path());
+    const QStringList skipped = {QStringLiteral("servers"), QStringLiteral("check"), QStringLiteral("app/Data")};
+    QStringList out;
+    QDirIterator it(root.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = root.relativeFilePath(path);
+        if (std::any_of(skipped.cbegin(), skipped.cend(), [&](const QString &s) {
+                return relative == s || relative.startsWith(s + QLatin1Char('/'));
+            }))
+            continue;
+        const QFileInfo info(path);
+        const bool branchFile = m_paths.contains(path);
+        out << relative + (info.isFile() && !branchFile ? QStringLiteral(" %1").arg(info.size()) : QString());
+    }
+    out.sort();
+    return out;
+}
+
+QStringList TestSyncInterrupted::leftovers() const
+{
+    QStringList out;
+    const QDir data(DataFolder());
+    for (const QString &name : data.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        out << QStringLiteral("Data/") + name;
+    // Only the kept copies, by their own names, in the backup folder.
+    static const QRegularExpression kept(QStringLiteral("^[abc]-\\d{8}-\\d{6}(-\\d+)?\\.mdb$"));
+    const QDir backups(SyncBackupFolder());
+    for (const QString &name : backups.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!kept.match(name).hasMatch())
+            out << QStringLiteral("Data/同步备份/") + name;
+    for (const QString &name : QDir(m_files).entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (!m_paths.contains(QDir(m_files).filePath(name)))
+            out << QStringLiteral("files/") + name;
+    return out;
+}
+
+void TestSyncInterrupted::checkConverged()
+{
+    const QString copy = m_servers.unzipArchive(SyncServers::RemotePath, Passport,
+                                                m_dir->filePath(QStringLiteral("check/%1").arg(++m_unzipped)));
+    QVERIFY2(!copy.isEmpty(), "unzip refused the archive on the server");
+    const QStringList shared = sharedRows(m_paths.first());
+    for (const QString &path : m_paths + QStringList{copy}) {
+        const QString name = QFileInfo(path).fileName();
+        auto db = openFile(path);
+        const QStringList problems = db->integrityCheck();
+        QVERIFY2(problems.isEmpty(), qPrintable(name + QLatin1Char(' ') + problems.join(QLatin1Char(' '))));
+        const auto once = [&](const QString &sql, const QStringList &expected) {
+            QStringList counted;
+            for (const QString &value : expected)
+                counted << value + QStringLiteral("|1");
+            counted.sort();
+            QCOMPARE(rowsOf(*db, sql), counted);
+        };
+        once(QStringLiteral("SELECT FWDZ, count(*) FROM TbRental GROUP BY FWDZ ORDER BY FWDZ"),
+             oncePerBranch(QStringLiteral("%1-东风路1号")) + oncePerBranch(QStringLiteral("%1-东风路2号")));
+        if (QTest::currentTestFailed())
+            return;
+        once(QStringLiteral("SELECT FWDZ, count(*) FROM TbSale GROUP BY FWDZ ORDER BY FWDZ"),
+             oncePerBranch(QStringLiteral("%1-西湖路1号")));
+        once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQRental GROUP BY FWDZ ORDER BY FWDZ"),
+             oncePerBranch(QStringLiteral("%1-求租南门")));
+        once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQBuy GROUP BY FWDZ ORDER BY FWDZ"),
+             oncePerBranch(QStringLiteral("%1-求购北门")));
+        once(QStringLiteral("SELECT YHXM, count(*) FROM TbUser WHERE YHXM LIKE '_-%' GROUP BY YHXM ORDER BY YHXM"),
+             oncePerBranch(QStringLiteral("%1-小王")));
+        if (QTest::currentTestFailed())
+            return;
+        // Each user kept his own three rights rows.
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRes r JOIN TbUser u ON u.ID=r.YHID "
+                                            "WHERE u.YHXM LIKE '_-%'")),
+                 QStringList{QStringLiteral("9")});
+        for (const QString &t : {QStringLiteral("TbRental"), QStringLiteral("TbSale"), QStringLiteral("TbQRental"),
+                                 QStringLiteral("TbQBuy")}) {
+            const QStringList twice = rowsOf(*db, QStringLiteral("SELECT SJH FROM %1 GROUP BY SJH HAVING count(*) > 1").arg(t));
+            QVERIFY2(twice.isEmpty(), qPrintable(name + QLatin1Char(' ') + t + QLatin1Char(' ') + twice.join(QLatin1Char(' '))));
+        }
+        db.reset();
+        QVERIFY2(sharedRows(path) == shared, qPrintable(name + QStringLiteral(" differs from a.mdb")));
+    }
+}
+
+void TestSyncInterrupted::killAtEachStep_data()
+{
+    QTest::addColumn<QStringList>("stop");    // the runner's options
+    QTest::addColumn<bool>("firstArchive");   // the server holds no archive yet
+    QTest::addColumn<QString>("atKill");      // what stands at the moment of the kill
+    const QString server = QStringLiteral("@server"); // replaced by the server's folder
+    QTest::newRow("after the account reply") << QStringList{"--after", ServiceAnswered} << false << "nothing yet";
+    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet";
+    QTest::newRow("during the download")
+        << QStringList{"--after", Transfer, "--at", "working", "--count", "2", "--slow", "45"} << false << "no copy yet";
+    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files";
+    QTest::newRow("during the backup copy")
+        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false << "backup part";
+    // Half-way through the tables being written: the count set in the test.
+    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal";
+    QTest::newRow("after the exchange, before the upload")
+        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged";
+    QTest::newRow("during the upload")
+        << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-partial", server + Temporary} << false
+        << "both on the server";
+    QTest::newRow("between delete and rename")
+        << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-missing", server + SyncServers::RemotePath}
+        << false << "only the temporary name";
+    QTest::newRow("during the first upload")
+        << QStringList{"--after", Transfer, "--slow", "45", "--when-partial", server + Temporary} << true
+        << "only the temporary name";
+}
+
+void TestSyncInterrupted::killAtEachStep()
+{
+    QFETCH(QStringList, stop);
+    QFETCH(bool, firstArchive);
+    QFETCH(QString, atKill);
+    QElapsedTimer timer;
+    timer.start();
+    const QString a = m_paths.at(0), b = m_paths.at(1), c = m_paths.at(2);
+    if (!firstArchive)
+        runToEnd({b});
+    if (QTest::currentTestFailed())
+        return;
+    for (QString &option : stop)
+        option.replace(QStringLiteral("@server"), m_servers.ftpRoot());
+    if (stop.contains(QStringLiteral("poll"))) {
+        // Past the planning and the checks of every table, half-way through writing them.
+        const int tables = int(ReplicatedTables().size());
+        stop << QStringLiteral("--count") << QString::number(2 * tables + tables / 2);
+    }
+    const QStringList before = outsideData();
+
+    QProcess runner;
+    runner.setProcessChannelMode(QProcess::SeparateChannels);
+    runner.start(QCoreApplication::applicationDirPath() + QStringLiteral("/brelvanto-syncrunner"),
+                 QStringList{AppDir, a, m_dir->filePath(QStringLiteral("settings.ini"))} + stop);
+    QVERIFY(runner.waitForStarted(10000));
+    QByteArray said;
+    while (!said.contains("STOPPED\n") && runner.state() == QProcess::Running)
+        if (runner.waitForReadyRead(60000))
+            said += runner.readAllStandardOutput();
+        else
+            break;
+    said += runner.readAllStandardOutput();
+    const bool reached = said.contains("STOPPED\n");
+    runner.kill();
+    runner.waitForFinished(10000);
+    QVERIFY2(reached, said.constData() + runner.readAllStandardError());
+
+    // The kill came where it was meant to.
+    const QStringList onServer = m_servers.remoteFiles();
+    if (atKill == QLatin1String("nothing yet")) {
+        QCOMPARE(QDir(DataFolder()).entryList({QStringLiteral("Temp*")}, QDir::Files | QDir::Hidden), QStringList());
+    } else if (atKill == QLatin1String("no copy yet")) {
+        QVERIFY(!QFileInfo::exists(SyncCopyPath()));
+    } else if (atKill == QLatin1String("exchanged")) {
+        // The working file took the other branch's houses; the server has not.
+        QCOMPARE(rowsOf(*openFile(a), QStringLiteral("SELECT count(*) FROM TbRental")), QStringList{"4"});
+        QCOMPARE(onServer, QStringList{SyncServers::RemotePath});
+    } else if (atKill == QLatin1String("work files")) {
+        QVERIFY(QFileInfo::exists(SyncArchivePath()));
+        QVERIFY(QFileInfo::exists(SyncCopyPath()));
+    } else if (atKill == QLatin1String("backup part")) {
+        const QStringList parts = QDir(SyncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(parts.size(), 1);
+    } else if (atKill == QLatin1String("journal")) {
+        // The working file was written to and not committed.
+        QVERIFY(QFileInfo::exists(a + QStringLiteral("-journal")));
+    } else if (atKill == QLatin1String("both on the server")) {
+        QCOMPARE(onServer, (QStringList{SyncServers::RemotePath, Temporary}));
+    } else if (atKill == QLatin1String("only the temporary name")) {
+        QCOMPARE(onServer, QStringList{Temporary});
+    }
+
+    // The same branch again, then the others, until every branch met every other.
+    if (atKill == QLatin1String("backup part")) {
+        // The next copy is named by the second it is taken in: not the same
+        // name, and so not the same work file, as the one cut short.
+        const QString second = QDateTime::currentDateTime().toString(QStringLiteral("hhmmss"));
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentDateTime().toString(QStringLiteral("hhmmss")) != second, 2000);
+    }
+    useBranch(a);
+    const SyncOutcome again = run();
+    closeBranch();
+    // The cut-short upload of the first archive is taken for a complete
+    // one and renamed into place: every branch then downloads a broken archive.
+    QEXPECT_FAIL("during the first upload", "a partial first upload is given the archive's name", Abort);
+    QVERIFY2(again.ok, qPrintable(again.status + QLatin1Char(' ') + again.message));
+    QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
+    QCOMPARE(leftovers(), QStringList());
+    QCOMPARE(outsideData(), before);
+    runToEnd(firstArchive ? QStringList{b, c, a, b} : QStringList{c, b, a});
+    if (QTest::currentTestFailed())
+        return;
+    checkConverged();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
+    QCOMPARE(leftovers(), QStringList());
+    qInfo("%s: %lld ms", QTest::currentDataTag(), qint64(timer.elapsed()));
+}
+
+void TestSyncInterrupted::cancelAtEachStep_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::newRow("asking the service") << AskService;
+    QTest::newRow("after the account reply") << ServiceAnswered;
+    QTest::newRow("logging in") << LoggingIn;
+    QTest::newRow("downloading") << Transfer;
+    QTest::newRow("backing up") << BackingUp;
+    QTest::newRow("exchanging") << Exchanging;
+}
+
+void TestSyncInterrupted::cancelAtEachStep()
+{
+    QFETCH(QString, status);
+    const QString a = m_paths.at(0), b = m_paths.at(1);
+    runToEnd({b});
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray archive = readBytes(m_servers.local(SyncServers::RemotePath));
+    const QStringList rows = wholeFile(a);
+    const QStringList before = outsideData();
+    useBranch(a);
+
+    const SyncOutcome outcome = run(status);
+    QVERIFY2(outcome.stopped, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+    QVERIFY(!outcome.ok);
+    QCOMPARE(outcome.message, QString());
+    QVERIFY(m_dm->DbBase->isOpen());
+    closeBranch();
+    QCOMPARE(wholeFile(a), rows);
+    QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
+    QCOMPARE(outsideData(), before);
+    // A stop after the download leaves the downloaded archive and the shared
+    // copy in the Data folder until the next run.
+    QEXPECT_FAIL("backing up", "Temp.zip and Temp.mdb stay after a stop", Continue);
+    QEXPECT_FAIL("exchanging", "Temp.zip and Temp.mdb stay after a stop", Continue);
+    QCOMPARE(leftovers(), QStringList());
+
+    // Nothing the stop left stands in the way of the next run.
+    runToEnd({a});
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
+    QCOMPARE(leftovers(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestSyncInterrupted)
+#include "TestSyncInterrupted.moc"
