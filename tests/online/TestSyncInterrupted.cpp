@@ -385,7 +385,7 @@ void TestSyncInterrupted::killAtEachStep()
     QVERIFY2(again.ok, qPrintable(again.status + QLatin1Char(' ') + again.message));
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
-    QCOMPARE(leftovers(), QStringList());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
     QCOMPARE(outsideData(), before);
     runToEnd(firstArchive ? QStringList{b, c, a, b} : QStringList{c, b, a});
     if (QTest::currentTestFailed())
@@ -395,7 +395,7 @@ void TestSyncInterrupted::killAtEachStep()
         return;
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
-    QCOMPARE(leftovers(), QStringList());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
     qInfo("%s: %lld ms", QTest::currentDataTag(), qint64(timer.elapsed()));
 }
 
@@ -426,6 +426,7 @@ void TestSyncInterrupted::cancelAtEachStep()
     QVERIFY2(outcome.stopped, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QString());
+    QVERIFY2(outcome.detail.contains(QStringLiteral("本店的数据文件和服务器上的共享数据都没有改变。")), qPrintable(outcome.detail));
     QVERIFY(m_dm->DbBase->isOpen());
     closeBranch();
     QCOMPARE(wholeFile(a), rows);
@@ -436,14 +437,14 @@ void TestSyncInterrupted::cancelAtEachStep()
     // copy in the Data folder until the next run.
     QEXPECT_FAIL("backing up", "Temp.zip and Temp.mdb stay after a stop", Continue);
     QEXPECT_FAIL("exchanging", "Temp.zip and Temp.mdb stay after a stop", Continue);
-    QCOMPARE(leftovers(), QStringList());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 
     // Nothing the stop left stands in the way of the next run.
     runToEnd({a});
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
-    QCOMPARE(leftovers(), QStringList());
+    QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(TestSyncInterrupted)
