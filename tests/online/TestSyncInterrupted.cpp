@@ -86,6 +86,7 @@ private:
     QString m_files;
     QStringList m_paths;
     int m_unzipped = 0;
+    bool m_addedLater = false; ///< each branch added a house and a request after the branches met
 };
 
 void TestSyncInterrupted::initTestCase()
@@ -124,6 +125,7 @@ void TestSyncInterrupted::init()
     for (const QString &f : m_servers.remoteFiles())
         QFile::remove(m_servers.local(f));
     m_paths.clear();
+    m_addedLater = false;
     for (const QString &tag : Tags)
         m_paths << branch(tag);
 }
@@ -251,13 +253,15 @@ void TestSyncInterrupted::checkConverged()
             QCOMPARE(rowsOf(*db, sql), counted);
         };
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbRental GROUP BY FWDZ ORDER BY FWDZ"),
-             oncePerBranch(QStringLiteral("%1-东风路1号")) + oncePerBranch(QStringLiteral("%1-东风路2号")));
+             oncePerBranch(QStringLiteral("%1-东风路1号")) + oncePerBranch(QStringLiteral("%1-东风路2号"))
+                 + (m_addedLater ? oncePerBranch(QStringLiteral("%1-新街3号")) : QStringList()));
         if (QTest::currentTestFailed())
             return;
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbSale GROUP BY FWDZ ORDER BY FWDZ"),
              oncePerBranch(QStringLiteral("%1-西湖路1号")));
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQRental GROUP BY FWDZ ORDER BY FWDZ"),
-             oncePerBranch(QStringLiteral("%1-求租南门")));
+             oncePerBranch(QStringLiteral("%1-求租南门"))
+                 + (m_addedLater ? oncePerBranch(QStringLiteral("%1-求租新街")) : QStringList()));
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQBuy GROUP BY FWDZ ORDER BY FWDZ"),
              oncePerBranch(QStringLiteral("%1-求购北门")));
         once(QStringLiteral("SELECT YHXM, count(*) FROM TbUser WHERE YHXM LIKE '_-%' GROUP BY YHXM ORDER BY YHXM"),
@@ -283,27 +287,34 @@ void TestSyncInterrupted::killAtEachStep_data()
     QTest::addColumn<QStringList>("stop");    // the runner's options
     QTest::addColumn<bool>("firstArchive");   // the server holds no archive yet
     QTest::addColumn<QString>("atKill");      // what stands at the moment of the kill
+    QTest::addColumn<bool>("metBefore");      // the branches met before and added rows since
     const QString server = QStringLiteral("@server"); // replaced by the server's folder
-    QTest::newRow("after the account reply") << QStringList{"--after", ServiceAnswered} << false << "nothing yet";
-    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet";
+    QTest::newRow("after the account reply") << QStringList{"--after", ServiceAnswered} << false << "nothing yet" << false;
+    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet" << false;
     QTest::newRow("during the download")
-        << QStringList{"--after", Transfer, "--at", "working", "--count", "2", "--slow", "45"} << false << "no copy yet";
-    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files";
+        << QStringList{"--after", Transfer, "--at", "working", "--count", "2", "--slow", "45"} << false << "no copy yet" << false;
+    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files" << false;
     QTest::newRow("during the backup copy")
-        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false << "backup part";
+        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false << "backup part" << false;
     // Half-way through the tables being written: the count set in the test.
-    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal";
+    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal" << false;
     QTest::newRow("after the exchange, before the upload")
-        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged";
+        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged" << false;
     QTest::newRow("during the upload")
         << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-partial", server + Temporary} << false
-        << "both on the server";
+        << "both on the server" << false;
     QTest::newRow("between delete and rename")
         << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-missing", server + SyncServers::RemotePath}
-        << false << "only the temporary name";
+        << false << "only the temporary name" << false;
     QTest::newRow("during the first upload")
         << QStringList{"--after", Transfer, "--slow", "45", "--when-partial", server + Temporary} << true
-        << "only the temporary name";
+        << "only the temporary name" << false;
+    // An office that has been synchronising a while: the exchange carries
+    // only what changed, with receipt numbers that clash again.
+    QTest::newRow("inside the exchange, met before")
+        << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal" << true;
+    QTest::newRow("after the exchange, before the upload, met before")
+        << QStringList{"--after", Transfer, "--nth", "2"} << false << "" << true;
 }
 
 void TestSyncInterrupted::killAtEachStep()
@@ -311,11 +322,22 @@ void TestSyncInterrupted::killAtEachStep()
     QFETCH(QStringList, stop);
     QFETCH(bool, firstArchive);
     QFETCH(QString, atKill);
+    QFETCH(bool, metBefore);
     QElapsedTimer timer;
     timer.start();
     const QString a = m_paths.at(0), b = m_paths.at(1), c = m_paths.at(2);
-    if (!firstArchive)
+    if (metBefore) {
+        runToEnd({b, a, c});
+        for (const QString &path : m_paths) {
+            const QString tag = QFileInfo(path).baseName().toUpper();
+            addRental(path, QStringLiteral("00000003"), tag + QStringLiteral("-新街3号"));
+            exec(path, Sql(QStringLiteral("INSERT INTO TbQRental (SJH, FWDZ, LXR) VALUES ('00000002', ?, '孙先生')"),
+                           {tag + QStringLiteral("-求租新街")}));
+        }
+        m_addedLater = true;
+    } else if (!firstArchive) {
         runToEnd({b});
+    }
     if (QTest::currentTestFailed())
         return;
     for (QString &option : stop)
@@ -387,7 +409,8 @@ void TestSyncInterrupted::killAtEachStep()
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
     QCOMPARE(outsideData(), before);
-    runToEnd(firstArchive ? QStringList{b, c, a, b} : QStringList{c, b, a});
+    // Rows a branch added since it last ran reach the others only after it ran again.
+    runToEnd(firstArchive ? QStringList{b, c, a, b} : metBefore ? QStringList{c, b, a, c} : QStringList{c, b, a});
     if (QTest::currentTestFailed())
         return;
     checkConverged();
