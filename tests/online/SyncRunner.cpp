@@ -57,8 +57,8 @@ struct StopPoint {
     QString partial;
     int slowMs = 0;
 
-    int seen = 0;    ///< occurrences of after so far
-    int calls = 0;   ///< working calls or polls since the point was passed
+    int seen = 0;  ///< occurrences of after so far
+    int calls = 0; ///< working calls or polls since the point was passed
     bool passed() const { return !after.isEmpty() && seen >= nth; }
 };
 
@@ -110,8 +110,8 @@ int main(int argc, char *argv[])
     brel::SyncEvents events;
     events.status = [&stop](const QString &text) {
         say(QStringLiteral("STATUS ") + text);
-        if (text == stop.after && ++stop.seen == stop.nth && stop.at == QLatin1String("status")
-            && stop.missing.isEmpty() && stop.partial.isEmpty())
+        if (text == stop.after && ++stop.seen == stop.nth && stop.at == QLatin1String("status") &&
+            stop.missing.isEmpty() && stop.partial.isEmpty())
             stopDead();
     };
     events.working = [&stop] {

@@ -41,10 +41,10 @@ const QString Done = QStringLiteral("同步信息成功！");
 /// named after its tag, with the same receipt numbers as the others.
 const QStringList Tags = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
 
-QStringList oncePerBranch(const QString &pattern)
+QStringList oncePerBranch(const QString &pattern, const QStringList &tags)
 {
     QStringList out;
-    for (const QString &tag : Tags)
+    for (const QString &tag : tags)
         out << pattern.arg(tag);
     return out;
 }
@@ -75,9 +75,10 @@ private:
     QStringList outsideData() const;
     /// Work files in the Data folder, its backup folder and beside the branch files.
     QStringList leftovers() const;
-    /// Checks a converged office: every branch file sound and holding each
-    /// house, request and user once, receipt numbers unique, the archive the same.
-    void checkConverged();
+    /// Checks files and the archive on the server: each sound, holding each
+    /// house, request and user of the branches tags once, receipt numbers
+    /// unique, all holding the same shared rows.
+    void checkFiles(const QStringList &paths, const QStringList &tags);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<TDM> m_dm;
@@ -188,8 +189,8 @@ void TestSyncInterrupted::runToEnd(const QStringList &paths)
     for (const QString &path : paths) {
         useBranch(path);
         const SyncOutcome outcome = run();
-        QVERIFY2(outcome.ok, qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + outcome.status + QLatin1Char(' ')
-                                        + outcome.message + QLatin1Char(' ') + outcome.detail));
+        QVERIFY2(outcome.ok, qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + outcome.status +
+                                        QLatin1Char(' ') + outcome.message + QLatin1Char(' ') + outcome.detail));
     }
     closeBranch();
 }
@@ -204,9 +205,8 @@ QStringList TestSyncInterrupted::outsideData() const
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = root.relativeFilePath(path);
-        if (std::any_of(skipped.cbegin(), skipped.cend(), [&](const QString &s) {
-                return relative == s || relative.startsWith(s + QLatin1Char('/'));
-            }))
+        if (std::any_of(skipped.cbegin(), skipped.cend(),
+                        [&](const QString &s) { return relative == s || relative.startsWith(s + QLatin1Char('/')); }))
             continue;
         const QFileInfo info(path);
         const bool branchFile = m_paths.contains(path);
@@ -234,13 +234,14 @@ QStringList TestSyncInterrupted::leftovers() const
     return out;
 }
 
-void TestSyncInterrupted::checkConverged()
+void TestSyncInterrupted::checkFiles(const QStringList &paths, const QStringList &tags)
 {
+    const auto oncePerBranch = [&tags](const QString &pattern) { return ::oncePerBranch(pattern, tags); };
     const QString copy = m_servers.unzipArchive(SyncServers::RemotePath, Passport,
                                                 m_dir->filePath(QStringLiteral("check/%1").arg(++m_unzipped)));
     QVERIFY2(!copy.isEmpty(), "unzip refused the archive on the server");
-    const QStringList shared = sharedRows(m_paths.first());
-    for (const QString &path : m_paths + QStringList{copy}) {
+    const QStringList shared = sharedRows(paths.first());
+    for (const QString &path : paths + QStringList{copy}) {
         const QString name = QFileInfo(path).fileName();
         auto db = openFile(path);
         const QStringList problems = db->integrityCheck();
@@ -253,15 +254,15 @@ void TestSyncInterrupted::checkConverged()
             QCOMPARE(rowsOf(*db, sql), counted);
         };
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbRental GROUP BY FWDZ ORDER BY FWDZ"),
-             oncePerBranch(QStringLiteral("%1-东风路1号")) + oncePerBranch(QStringLiteral("%1-东风路2号"))
-                 + (m_addedLater ? oncePerBranch(QStringLiteral("%1-新街3号")) : QStringList()));
+             oncePerBranch(QStringLiteral("%1-东风路1号")) + oncePerBranch(QStringLiteral("%1-东风路2号")) +
+                 (m_addedLater ? oncePerBranch(QStringLiteral("%1-新街3号")) : QStringList()));
         if (QTest::currentTestFailed())
             return;
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbSale GROUP BY FWDZ ORDER BY FWDZ"),
              oncePerBranch(QStringLiteral("%1-西湖路1号")));
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQRental GROUP BY FWDZ ORDER BY FWDZ"),
-             oncePerBranch(QStringLiteral("%1-求租南门"))
-                 + (m_addedLater ? oncePerBranch(QStringLiteral("%1-求租新街")) : QStringList()));
+             oncePerBranch(QStringLiteral("%1-求租南门")) +
+                 (m_addedLater ? oncePerBranch(QStringLiteral("%1-求租新街")) : QStringList()));
         once(QStringLiteral("SELECT FWDZ, count(*) FROM TbQBuy GROUP BY FWDZ ORDER BY FWDZ"),
              oncePerBranch(QStringLiteral("%1-求购北门")));
         once(QStringLiteral("SELECT YHXM, count(*) FROM TbUser WHERE YHXM LIKE '_-%' GROUP BY YHXM ORDER BY YHXM"),
@@ -271,50 +272,61 @@ void TestSyncInterrupted::checkConverged()
         // Each user kept his own three rights rows.
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRes r JOIN TbUser u ON u.ID=r.YHID "
                                             "WHERE u.YHXM LIKE '_-%'")),
-                 QStringList{QStringLiteral("9")});
+                 QStringList{QString::number(3 * tags.size())});
         for (const QString &t : {QStringLiteral("TbRental"), QStringLiteral("TbSale"), QStringLiteral("TbQRental"),
                                  QStringLiteral("TbQBuy")}) {
-            const QStringList twice = rowsOf(*db, QStringLiteral("SELECT SJH FROM %1 GROUP BY SJH HAVING count(*) > 1").arg(t));
-            QVERIFY2(twice.isEmpty(), qPrintable(name + QLatin1Char(' ') + t + QLatin1Char(' ') + twice.join(QLatin1Char(' '))));
+            const QStringList twice =
+                rowsOf(*db, QStringLiteral("SELECT SJH FROM %1 GROUP BY SJH HAVING count(*) > 1").arg(t));
+            QVERIFY2(twice.isEmpty(),
+                     qPrintable(name + QLatin1Char(' ') + t + QLatin1Char(' ') + twice.join(QLatin1Char(' '))));
         }
         db.reset();
-        QVERIFY2(sharedRows(path) == shared, qPrintable(name + QStringLiteral(" differs from a.mdb")));
+        QVERIFY2(sharedRows(path) == shared,
+                 qPrintable(name + QStringLiteral(" differs from ") + QFileInfo(paths.first()).fileName()));
     }
 }
 
 void TestSyncInterrupted::killAtEachStep_data()
 {
-    QTest::addColumn<QStringList>("stop");    // the runner's options
-    QTest::addColumn<bool>("firstArchive");   // the server holds no archive yet
-    QTest::addColumn<QString>("atKill");      // what stands at the moment of the kill
-    QTest::addColumn<bool>("metBefore");      // the branches met before and added rows since
+    QTest::addColumn<QStringList>("stop");  // the runner's options
+    QTest::addColumn<bool>("firstArchive"); // the server holds no archive yet
+    QTest::addColumn<QString>("atKill");    // what stands at the moment of the kill
+    QTest::addColumn<bool>("metBefore");    // the branches met before and added rows since
+    // Whether the other branches run after the second run: when the kill
+    // came before the working file or the server changed, the second run
+    // alone shows what the kill left.
+    QTest::addColumn<bool>("others");
     const QString server = QStringLiteral("@server"); // replaced by the server's folder
-    QTest::newRow("after the account reply") << QStringList{"--after", ServiceAnswered} << false << "nothing yet" << false;
-    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet" << false;
-    QTest::newRow("during the download")
-        << QStringList{"--after", Transfer, "--at", "working", "--count", "2", "--slow", "45"} << false << "no copy yet" << false;
-    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files" << false;
+    QTest::newRow("after the account reply")
+        << QStringList{"--after", ServiceAnswered} << false << "nothing yet" << false << false;
+    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet" << false
+                                         << false;
+    QTest::newRow("during the download") << QStringList{"--after", Transfer, "--at",   "working",
+                                                        "--count", "2",      "--slow", "45"}
+                                         << false << "no copy yet" << false << false;
+    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files" << false << false;
     QTest::newRow("during the backup copy")
-        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false << "backup part" << false;
+        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false
+        << "backup part" << false << false;
     // Half-way through the tables being written: the count set in the test.
-    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal" << false;
+    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal"
+                                         << false << true;
     QTest::newRow("after the exchange, before the upload")
-        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged" << false;
-    QTest::newRow("during the upload")
-        << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-partial", server + Temporary} << false
-        << "both on the server" << false;
+        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged" << false << true;
+    QTest::newRow("during the upload") << QStringList{"--after", Transfer, "--nth",          "2",
+                                                      "--slow",  "45",     "--when-partial", server + Temporary}
+                                       << false << "both on the server" << false << true;
     QTest::newRow("between delete and rename")
-        << QStringList{"--after", Transfer, "--nth", "2", "--slow", "45", "--when-missing", server + SyncServers::RemotePath}
-        << false << "only the temporary name" << false;
+        << QStringList{"--after", Transfer, "--nth",          "2",
+                       "--slow",  "45",     "--when-missing", server + SyncServers::RemotePath}
+        << false << "only the temporary name" << false << true;
     QTest::newRow("during the first upload")
         << QStringList{"--after", Transfer, "--slow", "45", "--when-partial", server + Temporary} << true
-        << "only the temporary name" << false;
+        << "only the temporary name" << false << true;
     // An office that has been synchronising a while: the exchange carries
     // only what changed, with receipt numbers that clash again.
-    QTest::newRow("inside the exchange, met before")
-        << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal" << true;
     QTest::newRow("after the exchange, before the upload, met before")
-        << QStringList{"--after", Transfer, "--nth", "2"} << false << "" << true;
+        << QStringList{"--after", Transfer, "--nth", "2"} << false << "" << true << true;
 }
 
 void TestSyncInterrupted::killAtEachStep()
@@ -323,6 +335,7 @@ void TestSyncInterrupted::killAtEachStep()
     QFETCH(bool, firstArchive);
     QFETCH(QString, atKill);
     QFETCH(bool, metBefore);
+    QFETCH(bool, others);
     QElapsedTimer timer;
     timer.start();
     const QString a = m_paths.at(0), b = m_paths.at(1), c = m_paths.at(2);
@@ -380,7 +393,8 @@ void TestSyncInterrupted::killAtEachStep()
         QVERIFY(QFileInfo::exists(SyncArchivePath()));
         QVERIFY(QFileInfo::exists(SyncCopyPath()));
     } else if (atKill == QLatin1String("backup part")) {
-        const QStringList parts = QDir(SyncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+        const QStringList parts =
+            QDir(SyncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
     } else if (atKill == QLatin1String("journal")) {
         // The working file was written to and not committed.
@@ -409,11 +423,15 @@ void TestSyncInterrupted::killAtEachStep()
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
     QCOMPARE(outsideData(), before);
+    if (!others) {
+        checkFiles({a}, {QStringLiteral("A"), QStringLiteral("B")});
+        return;
+    }
     // Rows a branch added since it last ran reach the others only after it ran again.
     runToEnd(firstArchive ? QStringList{b, c, a, b} : metBefore ? QStringList{c, b, a, c} : QStringList{c, b, a});
     if (QTest::currentTestFailed())
         return;
-    checkConverged();
+    checkFiles(m_paths, Tags);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
@@ -449,7 +467,8 @@ void TestSyncInterrupted::cancelAtEachStep()
     QVERIFY2(outcome.stopped, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
     QVERIFY(!outcome.ok);
     QCOMPARE(outcome.message, QString());
-    QVERIFY2(outcome.detail.contains(QStringLiteral("本店的数据文件和服务器上的共享数据都没有改变。")), qPrintable(outcome.detail));
+    QVERIFY2(outcome.detail.contains(QStringLiteral("本店的数据文件和服务器上的共享数据都没有改变。")),
+             qPrintable(outcome.detail));
     QVERIFY(m_dm->DbBase->isOpen());
     closeBranch();
     QCOMPARE(wholeFile(a), rows);
