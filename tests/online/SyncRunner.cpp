@@ -12,12 +12,14 @@
 //   --at status        right after that status (the default)
 //   --at working       at the --count-th (default 1) call of the working event
 //   --at poll          at the --count-th poll of the cancelled event
+//   --at transferred   at the first report of bytes moved by a transfer while
+//                      it is under way: some bytes moved, fewer than the
+//                      local archive holds when there is one
 //   --when-missing P   at the first working call while file P does not exist
-//   --when-partial P   at the first working call while file P exists and is
-//                      smaller than the local archive (a transfer under way)
 // --slow MS makes every working call after TEXT take MS milliseconds, so that
 // each progress report of a transfer or a copy reaches the runner (the run
-// passes them on only every so often).
+// passes them on only every so often); --slow-after-sent MS does so only once
+// a transfer after TEXT reported the whole local archive sent.
 
 #include "datastore/DataModule.h"
 #include "datastore/Engine.h"
@@ -54,8 +56,9 @@ struct StopPoint {
     QString at = QStringLiteral("status");
     int count = 1;
     QString missing;
-    QString partial;
     int slowMs = 0;
+    bool slowAfterSent = false;
+    bool sentAll = false;
 
     int seen = 0;  ///< occurrences of after so far
     int calls = 0; ///< working calls or polls since the point was passed
@@ -86,11 +89,12 @@ int main(int argc, char *argv[])
             stop.count = value.toInt();
         else if (name == QLatin1String("--when-missing"))
             stop.missing = value;
-        else if (name == QLatin1String("--when-partial"))
-            stop.partial = value;
         else if (name == QLatin1String("--slow"))
             stop.slowMs = value.toInt();
-        else {
+        else if (name == QLatin1String("--slow-after-sent")) {
+            stop.slowMs = value.toInt();
+            stop.slowAfterSent = true;
+        } else {
             std::fprintf(stderr, "unknown option %s\n", qPrintable(name));
             return 2;
         }
@@ -111,23 +115,32 @@ int main(int argc, char *argv[])
     events.status = [&stop](const QString &text) {
         say(QStringLiteral("STATUS ") + text);
         if (text == stop.after && ++stop.seen == stop.nth && stop.at == QLatin1String("status") &&
-            stop.missing.isEmpty() && stop.partial.isEmpty())
+            stop.missing.isEmpty())
             stopDead();
     };
     events.working = [&stop] {
         if (!stop.passed())
             return;
-        if (stop.slowMs > 0)
+        if (stop.slowMs > 0 && (!stop.slowAfterSent || stop.sentAll))
             std::this_thread::sleep_for(std::chrono::milliseconds(stop.slowMs));
         if (!stop.missing.isEmpty() && !QFileInfo::exists(stop.missing))
             stopDead();
-        if (!stop.partial.isEmpty()) {
-            const QFileInfo remote(stop.partial);
-            if (remote.exists() && remote.size() < QFileInfo(brel::SyncArchivePath()).size())
-                stopDead();
-        }
         if (stop.at == QLatin1String("working") && ++stop.calls == stop.count)
             stopDead();
+    };
+    events.transferred = [&stop](qint64 bytes) {
+        if (!stop.passed() || bytes <= 0)
+            return;
+        // A download goes to a file of its own until it is complete: no local archive then.
+        const QFileInfo archive(brel::SyncArchivePath());
+        if (stop.at == QLatin1String("transferred") && (!archive.exists() || bytes < archive.size()))
+            stopDead();
+        if (archive.exists() && bytes == archive.size()) {
+            stop.sentAll = true;
+            // The working call that follows then gets through, and slows the next.
+            if (stop.slowAfterSent)
+                std::this_thread::sleep_for(std::chrono::milliseconds(stop.slowMs));
+        }
     };
     events.cancelled = [&stop] {
         if (stop.passed() && stop.at == QLatin1String("poll") && ++stop.calls == stop.count)

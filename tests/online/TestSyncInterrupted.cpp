@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -288,7 +287,7 @@ void TestSyncInterrupted::checkFiles(const QStringList &paths, const QStringList
 
 void TestSyncInterrupted::killAtEachStep_data()
 {
-    QTest::addColumn<QStringList>("stop");  // the runner's options
+    QTest::addColumn<QStringList>("stop");  // the runner's options; @server stands for the server's folder
     QTest::addColumn<bool>("firstArchive"); // the server holds no archive yet
     QTest::addColumn<QString>("atKill");    // what stands at the moment of the kill
     QTest::addColumn<bool>("metBefore");    // the branches met before and added rows since
@@ -296,37 +295,33 @@ void TestSyncInterrupted::killAtEachStep_data()
     // came before the working file or the server changed, the second run
     // alone shows what the kill left.
     QTest::addColumn<bool>("others");
-    const QString server = QStringLiteral("@server"); // replaced by the server's folder
+    const auto options = [](const QString &text, const QString &status) {
+        return text.arg(status).split(QLatin1Char(' '));
+    };
     QTest::newRow("after the account reply")
-        << QStringList{"--after", ServiceAnswered} << false << "nothing yet" << false << false;
-    QTest::newRow("after the FTP login") << QStringList{"--after", Transfer} << false << "nothing yet" << false
-                                         << false;
-    QTest::newRow("during the download") << QStringList{"--after", Transfer, "--at",   "working",
-                                                        "--count", "2",      "--slow", "45"}
-                                         << false << "no copy yet" << false << false;
-    QTest::newRow("after the download") << QStringList{"--after", BackingUp} << false << "work files" << false << false;
-    QTest::newRow("during the backup copy")
-        << QStringList{"--after", BackingUp, "--at", "working", "--count", "2", "--slow", "45"} << false
-        << "backup part" << false << false;
-    // Half-way through the tables being written: the count set in the test.
-    QTest::newRow("inside the exchange") << QStringList{"--after", Exchanging, "--at", "poll"} << false << "journal"
-                                         << false << true;
+        << options("--after %1", ServiceAnswered) << false << "nothing yet" << false << false;
+    QTest::newRow("after the FTP login") << options("--after %1", Transfer) << false << "nothing yet" << false << false;
+    QTest::newRow("during the download") << options("--after %1 --at transferred", Transfer) << false << "no copy yet"
+                                         << false << false;
+    QTest::newRow("after the download") << options("--after %1", BackingUp) << false << "work files" << false << false;
+    QTest::newRow("during the backup copy") << options("--after %1 --at working --count 2 --slow 45", BackingUp)
+                                            << false << "backup part" << false << false;
+    // Half-way through the tables being written: the count is set in the test.
+    QTest::newRow("inside the exchange") << options("--after %1 --at poll", Exchanging) << false << "journal" << false
+                                         << true;
     QTest::newRow("after the exchange, before the upload")
-        << QStringList{"--after", Transfer, "--nth", "2"} << false << "exchanged" << false << true;
-    QTest::newRow("during the upload") << QStringList{"--after", Transfer, "--nth",          "2",
-                                                      "--slow",  "45",     "--when-partial", server + Temporary}
-                                       << false << "both on the server" << false << true;
+        << options("--after %1 --nth 2", Transfer) << false << "exchanged" << false << true;
+    QTest::newRow("during the upload") << options("--after %1 --nth 2 --at transferred", Transfer) << false
+                                       << "both on the server" << false << true;
     QTest::newRow("between delete and rename")
-        << QStringList{"--after", Transfer, "--nth",          "2",
-                       "--slow",  "45",     "--when-missing", server + SyncServers::RemotePath}
-        << false << "only the temporary name" << false << true;
-    QTest::newRow("during the first upload")
-        << QStringList{"--after", Transfer, "--slow", "45", "--when-partial", server + Temporary} << true
+        << options("--after %1 --nth 2 --slow-after-sent 45 --when-missing @server/share/branch.zip", Transfer) << false
         << "only the temporary name" << false << true;
+    QTest::newRow("during the first upload")
+        << options("--after %1 --at transferred", Transfer) << true << "only the temporary name" << false << true;
     // An office that has been synchronising a while: the exchange carries
     // only what changed, with receipt numbers that clash again.
     QTest::newRow("after the exchange, before the upload, met before")
-        << QStringList{"--after", Transfer, "--nth", "2"} << false << "" << true << true;
+        << options("--after %1 --nth 2", Transfer) << false << "" << true << true;
 }
 
 void TestSyncInterrupted::killAtEachStep()
@@ -336,8 +331,6 @@ void TestSyncInterrupted::killAtEachStep()
     QFETCH(QString, atKill);
     QFETCH(bool, metBefore);
     QFETCH(bool, others);
-    QElapsedTimer timer;
-    timer.start();
     const QString a = m_paths.at(0), b = m_paths.at(1), c = m_paths.at(2);
     if (metBefore) {
         runToEnd({b, a, c});
@@ -437,7 +430,6 @@ void TestSyncInterrupted::killAtEachStep()
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
-    qInfo("%s: %lld ms", QTest::currentDataTag(), qint64(timer.elapsed()));
 }
 
 void TestSyncInterrupted::cancelAtEachStep_data()
