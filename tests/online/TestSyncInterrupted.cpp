@@ -1,7 +1,8 @@
 // A synchronisation cut short at each of its steps: killed outright (the
 // program in a process of its own, brelvanto-syncrunner, stopped dead at the
-// step and killed with SIGKILL), or cancelled by the one running it. Three
-// branch files, a real FTP server and a real account service on 127.0.0.1.
+// step and killed with SIGKILL; it lies beside this test), or cancelled by the
+// one running it. Three branch files, a real FTP server and a real account
+// service on 127.0.0.1.
 
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
@@ -34,7 +35,6 @@ const QString LoggingIn = QStringLiteral("正在连接同步服务器...");
 const QString Transfer = QStringLiteral("开始同步服务器数据...");
 const QString BackingUp = QStringLiteral("正在备份本店的数据文件...");
 const QString Exchanging = QStringLiteral("正在交换数据...");
-const QString Done = QStringLiteral("同步信息成功！");
 
 /// The tags of the three branches: each holds houses, requests and a user
 /// named after its tag, with the same receipt numbers as the others.
@@ -66,7 +66,8 @@ private:
     QString branch(const QString &tag);
     void useBranch(const QString &path);
     void closeBranch();
-    SyncOutcome run(const QString &cancelAt = {}, int nth = 1);
+    /// One run of the working file; cancelled from the status cancelAt on, when given.
+    SyncOutcome run(const QString &cancelAt = {});
     void runToEnd(const QStringList &paths);
     /// Every file and folder under the test's folder outside the Data
     /// folder and the server's side, relative, with the size of each file
@@ -75,7 +76,7 @@ private:
     /// Work files in the Data folder, its backup folder and beside the branch files.
     QStringList leftovers() const;
     /// Checks files and the archive on the server: each sound, holding each
-    /// house, request and user of the branches tags once, receipt numbers
+    /// house, request and user of the branches named by tags once, receipt numbers
     /// unique, all holding the same shared rows.
     void checkFiles(const QStringList &paths, const QStringList &tags);
 
@@ -170,15 +171,12 @@ void TestSyncInterrupted::closeBranch()
     m_dm->DbBase->close();
 }
 
-SyncOutcome TestSyncInterrupted::run(const QString &cancelAt, int nth)
+SyncOutcome TestSyncInterrupted::run(const QString &cancelAt)
 {
     SyncEvents events;
-    int seen = 0;
-    events.status = [&](const QString &text) {
-        if (text == cancelAt)
-            ++seen;
-    };
-    events.cancelled = [&] { return !cancelAt.isEmpty() && seen >= nth; };
+    bool cancel = false;
+    events.status = [&](const QString &text) { cancel = cancel || (!cancelAt.isEmpty() && text == cancelAt); };
+    events.cancelled = [&] { return cancel; };
     events.confirmDeletions = [](const QString &) { return true; };
     return SyncWorkingFile(events);
 }
