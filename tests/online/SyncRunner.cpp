@@ -15,6 +15,9 @@
 //   --at transferred   at the first report of bytes moved by a transfer while
 //                      it is under way: some bytes moved, fewer than the
 //                      local archive holds when there is one
+//   --at super-journal at the first flush to the disk of the engine's journal
+//                      that ties the commits of the working file and the
+//                      shared copy together ("<working file>-mj...")
 //   --when-missing P   at the first working call while file P does not exist
 // --slow MS makes every working call after TEXT take MS milliseconds, so that
 // each progress report of a transfer or a copy reaches the runner (the run
@@ -28,11 +31,15 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <chrono>
 #include <cstdio>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,7 +72,39 @@ struct StopPoint {
     bool passed() const { return !after.isEmpty() && seen >= nth; }
 };
 
+/// Set while a flush of the super-journal is to stop the runner.
+bool g_stopAtSuperJournal = false;
+
+/// The engine flushes its files through these; the runner's own take their
+/// place for the engine's library too.
+void beforeFlush(int fd)
+{
+    if (!g_stopAtSuperJournal)
+        return;
+    char target[4096];
+    const ssize_t n =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), target, sizeof target - 1);
+    if (n <= 0)
+        return;
+    const QString path = QFile::decodeName(QByteArray(target, int(n)));
+    static const QRegularExpression superJournal(QStringLiteral("-mj[0-9A-Fa-f]{8,9}$"));
+    if (superJournal.match(path).hasMatch())
+        stopDead();
+}
+
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    beforeFlush(fd);
+    return int(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd)
+{
+    beforeFlush(fd);
+    return int(::syscall(SYS_fdatasync, fd));
+}
 
 int main(int argc, char *argv[])
 {
@@ -117,6 +156,8 @@ int main(int argc, char *argv[])
         if (text == stop.after && ++stop.seen == stop.nth && stop.at == QLatin1String("status") &&
             stop.missing.isEmpty())
             stopDead();
+        if (stop.passed() && stop.at == QLatin1String("super-journal"))
+            g_stopAtSuperJournal = true;
     };
     events.working = [&stop] {
         if (!stop.passed())

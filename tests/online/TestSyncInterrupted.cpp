@@ -307,6 +307,9 @@ void TestSyncInterrupted::killAtEachStep_data()
     // Half-way through the tables being written: the count is set in the test.
     QTest::newRow("inside the exchange") << options("--after %1 --at poll", Exchanging) << false << "journal" << false
                                          << true;
+    // Both files' journals name the one that ties their commits together.
+    QTest::newRow("in the commit of the exchange")
+        << options("--after %1 --at super-journal", Exchanging) << false << "super-journal" << false << true;
     QTest::newRow("after the exchange, before the upload")
         << options("--after %1 --nth 2", Transfer) << false << "exchanged" << false << true;
     QTest::newRow("during the upload") << options("--after %1 --nth 2 --at transferred", Transfer) << false
@@ -387,6 +390,9 @@ void TestSyncInterrupted::killAtEachStep()
         const QStringList parts =
             QDir(SyncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
+    } else if (atKill == QLatin1String("super-journal")) {
+        const QStringList names = QDir(m_files).entryList({QStringLiteral("a.mdb-mj*")}, QDir::Files);
+        QCOMPARE(names.size(), 1);
     } else if (atKill == QLatin1String("journal")) {
         // The working file was written to and not committed.
         QVERIFY(QFileInfo::exists(a + QStringLiteral("-journal")));
@@ -412,7 +418,9 @@ void TestSyncInterrupted::killAtEachStep()
     QVERIFY2(again.ok, qPrintable(again.status + QLatin1Char(' ') + again.message));
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
+    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
+    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QCOMPARE(outsideData(), before);
     if (!others) {
         checkFiles({a}, {QStringLiteral("A"), QStringLiteral("B")});
@@ -427,6 +435,7 @@ void TestSyncInterrupted::killAtEachStep()
         return;
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
+    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 }
 
