@@ -375,6 +375,7 @@ QStringList RemoveStaleWorkFiles(const QString &folder)
 QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile)
 {
     QStringList removed = RemoveStaleWorkFiles(DataFolder());
+    removed += RemoveStaleWorkFiles(SyncBackupFolder());
     if (!workingFile.isEmpty()) {
         const QString folder = QFileInfo(workingFile).absolutePath();
         const QString data = QFileInfo(DataFolder()).canonicalFilePath();

@@ -135,6 +135,20 @@ void makeFirstCopy(const QString &path)
     copy.close();
 }
 
+/// The engine ties the commits of the working file and the copy together
+/// with a journal beside the working file; a run killed in that commit
+/// leaves it. Once the working file is open and has no journal of its own,
+/// nothing needs it any more.
+void removeSuperJournals()
+{
+    const QFileInfo working(WorkingFile);
+    if (WorkingFile.isEmpty() || QFileInfo::exists(WorkingFile + QStringLiteral("-journal")))
+        return;
+    const QDir folder = working.absoluteDir();
+    for (const QString &name : folder.entryList({working.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden))
+        QFile::remove(folder.filePath(name));
+}
+
 void removeWorkFiles()
 {
     for (const QString &f : {SyncArchivePath(), SyncCopyPath()}) {
@@ -207,12 +221,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     NetResult net = ftp.login();
     if (!net.ok())
         return run.netFail(net, false);
-    // A run that stopped between removing the old archive and renaming the
-    // new one left the complete new archive under the temporary name.
-    net = ftp.finishReplace(account.remotePath);
+    bool onServer = ftp.exists(account.remotePath, &net);
     if (!net.ok())
         return run.netFail(net, false);
-    const bool onServer = ftp.exists(account.remotePath, &net);
+    const QString temporary = FtpClient::temporaryName(account.remotePath);
+    const bool waiting = !onServer && ftp.exists(temporary, &net);
     if (!net.ok())
         return run.netFail(net, false);
 
@@ -220,13 +233,46 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // copy is never opened beside a journal of another run. One another
     // program is still writing stays, and this run waits for another day.
     RemoveStaleWorkFiles(DataFolder());
+    RemoveStaleWorkFiles(SyncBackupFolder());
+    removeSuperJournals();
     removeWorkFiles();
     if (QFileInfo::exists(archive) || QFileInfo::exists(copy))
         return run.fail(tr("同步失败！"), tr("另一个程序正在同步数据，请稍后再试。"));
     // From here the work files are this run's: whatever happens, none stays.
     const struct Tidy {
-        ~Tidy() { removeWorkFiles(); }
+        ~Tidy()
+        {
+            removeWorkFiles();
+            removeSuperJournals();
+        }
     } tidy;
+    // A run that stopped between removing the old archive and renaming the
+    // new one left the complete new archive under the temporary name; one
+    // cut off while the first archive went up left a part of one, which is
+    // no archive of the office and goes.
+    if (waiting) {
+        run.startTransfer(tr("开始同步服务器数据..."));
+        net = ftp.download(temporary, archive, SharedCopyLimit());
+        if (!net.ok())
+            return run.netFail(net, false);
+        const ZipResult whole = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+                                                         [&run](qint64, qint64) {
+                                                             run.working();
+                                                             return !run.cancelled();
+                                                         });
+        removeWorkFiles();
+        if (whole.error == ZipError::Cancelled)
+            return run.stop(tr("同步已取消，数据没有改变。"));
+        if (whole.ok())
+            net = ftp.rename(temporary, account.remotePath);
+        else if (whole.error == ZipError::NotArchive || whole.error == ZipError::Damaged || whole.error == ZipError::NoEntry)
+            net = ftp.remove(temporary);
+        else
+            return run.fail(tr("同步失败！"), whole.message);
+        if (!net.ok())
+            return run.netFail(net, false);
+        onServer = whole.ok();
+    }
     if (onServer) {
         run.startTransfer(tr("开始同步服务器数据..."));
         QElapsedTimer clock;

@@ -412,15 +412,10 @@ void TestSyncInterrupted::killAtEachStep()
     useBranch(a);
     const SyncOutcome again = run();
     closeBranch();
-    // The cut-short upload of the first archive is taken for a complete
-    // one and renamed into place: every branch then downloads a broken archive.
-    QEXPECT_FAIL("during the first upload", "a partial first upload is given the archive's name", Abort);
+    // The cut-short upload of the first archive is not taken for a complete one.
     QVERIFY2(again.ok, qPrintable(again.status + QLatin1Char(' ') + again.message));
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
-    QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
-    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
-    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QCOMPARE(outsideData(), before);
     if (!others) {
         checkFiles({a}, {QStringLiteral("A"), QStringLiteral("B")});
@@ -434,8 +429,6 @@ void TestSyncInterrupted::killAtEachStep()
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
-    QEXPECT_FAIL("during the backup copy", "the cut-short copy stays in the backup folder", Continue);
-    QEXPECT_FAIL("in the commit of the exchange", "the engine's super-journal stays beside the working file", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 }
 
@@ -476,8 +469,6 @@ void TestSyncInterrupted::cancelAtEachStep()
     QCOMPARE(outsideData(), before);
     // A stop after the download leaves the downloaded archive and the shared
     // copy in the Data folder until the next run.
-    QEXPECT_FAIL("backing up", "Temp.zip and Temp.mdb stay after a stop", Continue);
-    QEXPECT_FAIL("exchanging", "Temp.zip and Temp.mdb stay after a stop", Continue);
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
 
     // Nothing the stop left stands in the way of the next run.
