@@ -1,12 +1,8 @@
-#include "datastore/Replica.h"
+#include "datastore/ReplicaExchange.h"
 
 #include "datastore/Captions.h"
 #include "datastore/CopyCheck.h"
-#include "datastore/FieldValue.h"
 #include "datastore/OperationLog.h"
-#include "datastore/PasswordHash.h"
-#include "datastore/ReplicaPrivate.h"
-#include "datastore/Schema.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -15,109 +11,30 @@
 
 namespace brel {
 
-using namespace replica;
+namespace replica {
 
 namespace {
 
-// The exchange touches rows all over both files: room for their pages (in
-// kB, as the engine counts a negative size) spares decrypting the same pages
-// again and again.
-constexpr int ExchangeCache = -65536;
-
-// Columns that point at the ID of another replicated table: a row given a
-// new ID takes its references along, and rows are compared by what they
-// point at, not by its number.
-struct Reference {
-    QString target;
-    QString table;
-    QString column;
-};
-const std::vector<Reference> &references()
+/// The values of a row that tell it from another, as one text: every
+/// stored column but the ID (numbered apart by each file), references by
+/// the identity of the row they point at.
+QString valuesKey(const QString &schema, const QString &alias, const QString &table, const QStringList &cols)
 {
-    static const std::vector<Reference> refs = {
-        {QStringLiteral("TbUser"), QStringLiteral("TbRes"), QStringLiteral("YHID")}};
-    return refs;
+    QStringList parts;
+    for (const QString &c : cols) {
+        if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || secretColumn(table, c))
+            continue;
+        QString part = QStringLiteral("quote(%1.%2)").arg(alias, c);
+        for (const Reference &r : references())
+            if (r.table == table && r.column.compare(c, Qt::CaseInsensitive) == 0)
+                part = QStringLiteral("quote((SELECT g.Guid FROM %1.RpRow g WHERE g.Tb='%2' AND g.RowId=%3.%4))")
+                           .arg(schema, r.target, alias, c);
+        parts << part;
+    }
+    return parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral("||char(31)||"));
 }
 
-// Values never written out: not to the log, not to the conflict list.
-bool secretColumn(const QString &table, const QString &column)
-{
-    return table == QLatin1String("TbUser") && column.compare(QLatin1String("YHMM"), Qt::CaseInsensitive) == 0;
-}
-
-QString shownValue(const QString &table, const QString &column, const QVariant &value)
-{
-    if (secretColumn(table, column))
-        return tr("（密码）");
-    if (value.isNull())
-        return tr("（空）");
-    return value.toString();
-}
-
-/// Whether two stored passwords are known to be the same password.
-bool samePassword(const QString &a, const QString &b)
-{
-    if (!PasswordHash::isHashed(a))
-        return PasswordHash::verify(a, b);
-    if (!PasswordHash::isHashed(b))
-        return PasswordHash::verify(b, a);
-    return PasswordHash::verify(QString(), a) && PasswordHash::verify(QString(), b);
-}
-
-/// A deletion that lost against an edit, in the conflict list's field column.
-QString deletionField() { return tr("（删除）"); }
-
-/// The one running the exchange stopped it.
-[[noreturn]] void stopped(const QString &why)
-{
-    throw EngineError(why, SyncStoppedCode);
-}
-
-class Exchange {
-public:
-    Exchange(Database &db, const SyncCallbacks &callbacks) : m_db(db), m_callbacks(callbacks) {}
-    SyncResult run();
-
-private:
-    struct Table {
-        QString name;
-        QStringList cols;
-    };
-    void checkpoint();
-    void takeBranchNumber();
-    void planTable(const Table &t);
-    void pairPreLayerRows(const Table &t);
-    void settleSameRows(const Table &t);
-    void renumberClashes(const QString &table);
-    void askBeforeMassDeletion();
-    void noteConflicts(const Table &t);
-    void noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser, qint64 loserId);
-    void noteAll(const QList<ConflictNote> &notes);
-    void adoptCopyValues(const Table &t);
-    void applyTable(const Table &t);
-    int apply(const Table &t, bool toWorking);
-    void freshenRestoredRows();
-    void settleReceiptClashes(const QString &table);
-    void hashPlainPasswords();
-    void exchangeConflictList();
-    void record(const QString &table, const QString &receipt, const QString &field, const QString &kept,
-                const QString &lost);
-    QString receiptOf(const QString &schema, const QString &table, qint64 id);
-    void bumpVersion(const QString &table, qint64 id);
-    int execute(const Sql &sql) { return m_db.execute(sql); }
-
-    Database &m_db;
-    const SyncCallbacks &m_callbacks;
-    SyncResult m_result;
-    QString m_ownId;
-    QString m_branch;        ///< this file's branch number, two digits; empty without one
-    bool m_full = true;      ///< first meeting of this file and this copy: compare every row
-    qint64 m_ownFrom = -1;   ///< rows of this file changed after this count are new to the copy
-    qint64 m_peerFrom = -1;  ///< rows of the copy changed after this count are new to this file
-    qint64 m_ownSeq = 0;     ///< the count this exchange's writes carry, in this file
-    qint64 m_peerSeq = 0;    ///< and in the copy
-    QString m_at;            ///< local time of the exchange, for the conflict list
-};
+} // namespace
 
 void Exchange::checkpoint()
 {
@@ -280,25 +197,6 @@ void Exchange::planTable(const Table &t)
                     .arg(fromWorking, QString(restore).replace(QStringLiteral("w.Guid IS NOT NULL"),
                                                                QStringLiteral("s.Guid IS NOT NULL"))),
                 {t.name, m_ownFrom}));
-}
-
-/// The values of a row that tell it from another, as one text: every
-/// stored column but the ID (numbered apart by each file), references by
-/// the identity of the row they point at.
-QString valuesKey(const QString &schema, const QString &alias, const QString &table, const QStringList &cols)
-{
-    QStringList parts;
-    for (const QString &c : cols) {
-        if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || secretColumn(table, c))
-            continue;
-        QString part = QStringLiteral("quote(%1.%2)").arg(alias, c);
-        for (const Reference &r : references())
-            if (r.table == table && r.column.compare(c, Qt::CaseInsensitive) == 0)
-                part = QStringLiteral("quote((SELECT g.Guid FROM %1.RpRow g WHERE g.Tb='%2' AND g.RowId=%3.%4))")
-                           .arg(schema, r.target, alias, c);
-        parts << part;
-    }
-    return parts.isEmpty() ? QStringLiteral("''") : parts.join(QStringLiteral("||char(31)||"));
 }
 
 // Rows from before either file met anyone carry identities of their own.
@@ -505,102 +403,6 @@ void Exchange::askBeforeMassDeletion()
         stopped(tr("同步已停止，数据没有改变。"));
 }
 
-QString Exchange::receiptOf(const QString &schema, const QString &table, qint64 id)
-{
-    if (Schema::registerTables().contains(table))
-        return scalar(m_db, Sql(QStringLiteral("SELECT ifnull(SJH,'') FROM %1.%2 WHERE ID=?").arg(schema, table), {id}))
-            .toString();
-    // A user is known by his login name.
-    if (table == QLatin1String("TbUser"))
-        return scalar(m_db, Sql(QStringLiteral("SELECT ifnull(YHDM,'') FROM %1.TbUser WHERE ID=?").arg(schema), {id}))
-            .toString();
-    return QString::number(id);
-}
-
-void Exchange::record(const QString &table, const QString &receipt, const QString &field, const QString &kept,
-                      const QString &lost)
-{
-    execute(Sql("INSERT INTO main.RpConflict (Guid, At, Replica, Branch, Tb, Receipt, Field, Kept, Lost) "
-                "VALUES (lower(hex(randomblob(16))), ?, ?, ?, ?, ?, ?, ?, ?)",
-                {m_at, m_ownId, m_branch, table, receipt, field, kept, lost}));
-}
-
-// Both sides changed the row since this file last met the copy (or, at the
-// first meeting, the two differ and nobody knows who changed it): the plan
-// says which side wins; every field that differs is listed with both values.
-void Exchange::noteConflicts(const Table &t)
-{
-    struct Pair { bool toW; QVariant w; QVariant s; };
-    std::vector<Pair> pairs;
-    {
-        auto st = m_db.prepare(Sql("SELECT ToW, WId, SId FROM temp.RpPlan WHERE Tb=? AND WVer IS NOT NULL AND SVer IS NOT NULL "
-                                   "AND WVer<>Base AND SVer<>Base AND WVer<>? AND SVer<>?",
-                                   {t.name, PreLayerVersion, PreLayerVersion}));
-        while (st->step())
-            pairs.push_back({st->int64(0) != 0, st->value(1), st->value(2)});
-    }
-    for (const Pair &p : pairs) {
-        if (p.w.isNull() && p.s.isNull())
-            continue; // deleted on both sides
-        const QString winner = p.toW ? QStringLiteral("shared") : QStringLiteral("main");
-        const QVariant winnerId = p.toW ? p.s : p.w;
-        const QVariant loserId = p.toW ? p.w : p.s;
-        const QString loser = p.toW ? QStringLiteral("main") : QStringLiteral("shared");
-        if (loserId.isNull()) {
-            const QString receipt = receiptOf(winner, t.name, winnerId.toLongLong());
-            noteAll({{t.name, receipt, deletionField(), tr("保留"), tr("删除"), !p.toW}});
-        } else {
-            noteDifferences(t, winner, winnerId.toLongLong(), loser, loserId.toLongLong());
-        }
-    }
-}
-
-void Exchange::noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser, qint64 loserId)
-{
-    const QString receipt = receiptOf(winner, t.name, winnerId);
-    auto a = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(winner, t.name), {winnerId}));
-    auto b = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(loser, t.name), {loserId}));
-    if (!a->step() || !b->step())
-        return;
-    QList<ConflictNote> notes;
-    for (int c = 0; c < a->columnCount(); ++c) {
-        const QString name = a->columnName(c);
-        if (name.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 || !t.cols.contains(name, Qt::CaseInsensitive))
-            continue;
-        const int bc = [&] {
-            for (int i = 0; i < b->columnCount(); ++i)
-                if (b->columnName(i).compare(name, Qt::CaseInsensitive) == 0)
-                    return i;
-            return -1;
-        }();
-        if (bc < 0)
-            continue;
-        const QVariant kept = a->isNull(c) ? QVariant() : a->value(c);
-        const QVariant lost = b->isNull(bc) ? QVariant() : b->value(bc);
-        if (kept.isNull() == lost.isNull() && kept.toString() == lost.toString())
-            continue;
-        // The same password, once as typed and once hashed, or the empty
-        // password of a new file hashed at two logins: no conflict.
-        if (secretColumn(t.name, name) && samePassword(lost.toString(), kept.toString()))
-            continue;
-        notes.append({t.name, receipt, name, shownValue(t.name, name, kept), shownValue(t.name, name, lost),
-                      winner == QLatin1String("main")});
-    }
-    noteAll(notes);
-}
-
-void Exchange::noteAll(const QList<ConflictNote> &notes)
-{
-    for (const ConflictNote &n : notes) {
-        ++m_result.conflicts;
-        m_result.conflictNotes.append(n);
-        record(n.table, n.receipt, n.field, n.kept, n.lost);
-        WriteLog(m_db, tr("同步冲突"),
-                 tr("%1 %2 %3：保留“%4”，替换“%5”")
-                     .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field), n.kept, n.lost));
-    }
-}
-
 void Exchange::applyTable(const Table &t)
 {
     const int toW = apply(t, true);
@@ -682,105 +484,13 @@ void Exchange::bumpVersion(const QString &table, qint64 id)
 // branches had numbers) stays with the row the copy held first; each other
 // row takes this branch's next number, in both files, with a new version so
 // every branch learns it, and the change is listed for every branch.
-void Exchange::settleReceiptClashes(const QString &table)
-{
-    if (!tableIn(m_db, QStringLiteral("shared"), table))
-        return;
-    struct Row { qint64 id; QString sjh; };
-    std::vector<Row> clashing;
-    {
-        auto st = m_db.prepare(Sql(QStringLiteral(
-            "SELECT x.ID, x.SJH FROM shared.%1 x WHERE x.SJH IN ("
-            "SELECT y.SJH FROM shared.%1 y WHERE y.ID IN (SELECT WId FROM temp.RpPlan WHERE Tb=? AND ToW=0 "
-            "UNION SELECT SId FROM temp.RpPlan WHERE Tb=? AND ToW=1) AND ifnull(y.SJH,'')<>'') "
-            "AND (SELECT count(*) FROM shared.%1 z WHERE z.SJH=x.SJH)>1 "
-            "ORDER BY x.SJH, EXISTS (SELECT 1 FROM temp.RpPlan p WHERE p.Tb=? AND p.ToW=0 AND p.WId=x.ID), x.ID")
-                                       .arg(table),
-                                   {table, table, table}));
-        QString last;
-        while (st->step()) {
-            const QString sjh = st->value(1).toString();
-            if (sjh != last) {
-                last = sjh; // the first of each number keeps it
-                continue;
-            }
-            clashing.push_back({st->int64(0), sjh});
-        }
-    }
-    for (const Row &r : clashing) {
-        const QString fresh = NextReceiptNo(m_db, QStringLiteral("main.") + table);
-        for (const QString &schema : {QStringLiteral("main"), QStringLiteral("shared")})
-            execute(Sql(QStringLiteral("UPDATE %1.%2 SET SJH=? WHERE ID=?").arg(schema, table), {fresh, r.id}));
-        bumpVersion(table, r.id);
-        m_result.receipts.append({table, r.sjh, fresh});
-        record(table, fresh, QStringLiteral("SJH"), fresh, r.sjh);
-        WriteLog(m_db, tr("同步收件号重编"), tr("%1 收件号“%2”重复，同步时改为“%3”").arg(TableCaption(table), r.sjh, fresh));
-    }
-}
 
-// The copy travels through a server: a password goes there hashed only.
-// Hashing is not an edit: the row keeps its version, so it never wins over
-// a password changed elsewhere. A working file still holding the password
-// as typed takes the copy's hash of that same password, so the stored
-// forms agree in every file.
-void Exchange::hashPlainPasswords()
-{
-    struct Pair { qint64 id; QString working; QString shared; };
-    std::vector<Pair> pairs;
-    {
-        auto st = m_db.prepare(Sql("SELECT w.ID, ifnull(w.YHMM,''), ifnull(s.YHMM,'') FROM main.TbUser w "
-                                   "JOIN shared.TbUser s ON s.ID=w.ID WHERE ifnull(w.YHMM,'') NOT LIKE 'pbkdf2-sha256$%' "
-                                   "OR ifnull(s.YHMM,'') NOT LIKE 'pbkdf2-sha256$%'"));
-        while (st->step())
-            pairs.push_back({st->int64(0), st->value(1).toString(), st->value(2).toString()});
-    }
-    for (const Pair &p : pairs) {
-        QString hashed = p.shared;
-        if (!PasswordHash::isHashed(p.shared)) {
-            hashed = PasswordHash::hash(p.shared);
-            execute(Sql("UPDATE shared.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
-            m_result.sharedChanged = true;
-        }
-        // The same text needs no second hashing to be known for the same password.
-        if (!PasswordHash::isHashed(p.working)
-            && (p.working == p.shared || PasswordHash::verify(p.working, hashed)))
-            execute(Sql("UPDATE main.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
-    }
-}
+} // namespace replica
 
-// The conflict list travels both ways; what another branch recorded is
-// written to this branch's log when it first arrives.
-void Exchange::exchangeConflictList()
-{
-    std::vector<QStringList> arriving;
-    {
-        auto st = m_db.prepare(Sql("SELECT Tb, Receipt, Field, Kept, Lost, Branch FROM shared.RpConflict s "
-                                   "WHERE NOT EXISTS (SELECT 1 FROM main.RpConflict w WHERE w.Guid=s.Guid)"));
-        while (st->step()) {
-            QStringList line;
-            for (int c = 0; c < 6; ++c)
-                line << leftCharacters(st->value(c).toString(), 60);
-            arriving.push_back(line);
-        }
-    }
-    execute(Sql("INSERT OR IGNORE INTO main.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, Field, Kept, Lost "
-                "FROM shared.RpConflict"));
-    const int sent = execute(Sql("INSERT OR IGNORE INTO shared.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, "
-                                 "Field, Kept, Lost FROM main.RpConflict"));
-    for (const QStringList &l : arriving) {
-        if (l[2] == QLatin1String("SJH"))
-            WriteLog(m_db, tr("同步收件号重编"),
-                     tr("%1 收件号“%2”重复，%3号分店同步时改为“%4”").arg(TableCaption(l[0]), l[4], l[5], l[3]));
-        else
-            WriteLog(m_db, tr("同步冲突"),
-                     tr("%1 %2 %3：保留“%4”，替换“%5”（%6号分店）")
-                         .arg(TableCaption(l[0]), l[1], ColumnCaption(l[0], l[2]), l[3], l[4], l[5]));
-    }
-    if (sent > 0 || !arriving.empty())
-        m_result.sharedChanged = true;
-}
+using namespace replica;
 
-// The first error is the one to report; one from letting the copy go is not.
+namespace {
+
 void detachAfterFailure(Database &db)
 {
     db.rollback();
@@ -819,6 +529,7 @@ private:
 };
 
 } // namespace
+
 
 SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const std::function<void()> &progress)
