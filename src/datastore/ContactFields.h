@@ -1,5 +1,7 @@
 #pragma once
 
+#include "datastore/FieldValue.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +19,10 @@ inline const QStringList &ContactFields()
     return fields;
 }
 
-/// One '*' per character of text.
+/// One '*' per character of text, as a masked box shows it.
 inline QString Starred(const QString &text)
 {
-    return QString(text.size(), QLatin1Char('*'));
+    return QString(characterCount(text), QLatin1Char('*'));
 }
 
 } // namespace brel

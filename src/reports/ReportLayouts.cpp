@@ -1,5 +1,6 @@
 #include "reports/ReportLayouts.h"
 
+#include "datastore/ContactFields.h"
 #include "datastore/DataSet.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Rights.h"
@@ -181,12 +182,6 @@ QVector<Line> sheetLines(Sheet sheet)
 
 const QStringList RuleColumns = {QStringLiteral("SSFD"), QStringLiteral("LRR"), QStringLiteral("DGDZ")};
 
-/// Fields a user who may not see a row's contacts gets one '*' per
-/// character of, as the screen shows them.
-const QSet<QString> StarredFields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRSFZH"),
-                                     QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"), QStringLiteral("GMRLXDH"),
-                                     QStringLiteral("GMRSFZH")};
-
 const QString Company = QStringLiteral(
     ", (SELECT QYMC FROM TbCompanyInfo WHERE Id=1) AS GSMC, (SELECT LXDH FROM TbCompanyInfo WHERE Id=1) AS SLDH");
 
@@ -325,10 +320,8 @@ int FitSheetToUser(Report &report, Sheet sheet)
         if (masked->contains(row)) {
             if (field == QLatin1String("FWDZ"))
                 return data->valueAt(row, data->fieldIndex(QStringLiteral("DGDZ")));
-            if (StarredFields.contains(field)) {
-                const QString text = data->valueAt(row, data->fieldIndex(field)).toString();
-                return QString(text.size(), QLatin1Char('*'));
-            }
+            if (ContactFields().contains(field))
+                return Starred(data->valueAt(row, data->fieldIndex(field)).toString());
         }
         return data->valueAt(row, data->fieldIndex(field));
     };

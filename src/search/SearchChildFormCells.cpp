@@ -145,7 +145,7 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
             text = ds->valueAt(row, plan.fullAddress).toString();
             break;
         case Shows::Hidden:
-            text = QString(text.size(), QLatin1Char('*'));
+            text = Starred(text);
             break;
         case Shows::Stored:
             break;

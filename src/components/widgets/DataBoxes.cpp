@@ -1,6 +1,7 @@
 #include "components/widgets/DataBoxes.h"
 
 #include "base/Messages.h"
+#include "datastore/ContactFields.h"
 #include "datastore/Globalvar.h"
 
 #include <QAbstractItemView>
@@ -40,11 +41,6 @@ QIcon dropDownIcon()
     p.setBrush(QColor(60, 60, 60));
     p.drawPolygon(QPolygonF({QPointF(4, 6), QPointF(12, 6), QPointF(8, 11)}));
     return QIcon(pixmap);
-}
-
-QString stars(const QString &text)
-{
-    return QString(characterCount(text), QLatin1Char('*'));
 }
 
 /// Keeps a line within the column's size in characters: QLineEdit's
@@ -343,7 +339,7 @@ void DbEdit::showValue()
     m_showing = true;
     const QString text = textForValue(m_link.value());
     // The value never reaches a masked box: only as many stars as it has characters.
-    setText(m_masked ? stars(text) : text);
+    setText(m_masked ? Starred(text) : text);
     m_showing = false;
 }
 
@@ -857,7 +853,7 @@ void DbLabel::setDisplayFormat(const QString &format)
 void DbLabel::showValue()
 {
     const QString text = displayText(m_link.value(), m_format);
-    setText(m_masked ? stars(text) : text);
+    setText(m_masked ? Starred(text) : text);
 }
 
 } // namespace brel
