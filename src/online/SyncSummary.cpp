@@ -29,10 +29,13 @@ QString SyncSummaryText(const SyncOutcome &outcome)
     const SyncResult &r = outcome.exchanged;
     if (r.tables.isEmpty())
         lines << tr("两边的数据已经一致，没有需要交换的记录。");
-    for (auto it = r.tables.cbegin(); it != r.tables.cend(); ++it) {
-        const TableExchange &t = it.value();
+    // In the order of the shared tables: the registers first, then the lists.
+    for (const QString &table : ReplicatedTables()) {
+        if (!r.tables.contains(table))
+            continue;
+        const TableExchange &t = r.tables.value(table);
         lines << tr("%1：收到 %2 条，发出 %3 条，本店删除 %4 条，共享数据删除 %5 条")
-                     .arg(TableCaption(it.key()))
+                     .arg(TableCaption(table))
                      .arg(t.received)
                      .arg(t.sent)
                      .arg(t.deletedHere)
