@@ -152,7 +152,8 @@ void makeOldBuildFile(const QString &path, const QString &build, int rowsPerRegi
     }
     {
         Database db;
-        db.create(tmp, Password);
+        // The earlier builds wrote their files on the engine's old page size.
+        db.create(tmp, Password, Database::EarlierPageSize);
         db.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS src KEY ?"), {source, Password}));
         Transaction tx(db);
         for (const TableDef &t : tablesOf(build)) {

@@ -1,6 +1,7 @@
 #include "admin/UpgradeBarForm.h"
 
 #include "datastore/DataModule.h"
+#include "datastore/Engine.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -101,9 +102,42 @@ UpgradeProgress UpgradeBarProgress()
     return p;
 }
 
+void MoveToCurrentPageSize(TDM &dm)
+{
+    dm.DbBase->ensureOpen();
+    if (dm.DbBase->cipherPageSize() == Database::PageSize)
+        return;
+    ShowUpgradeBar();
+    TDM::CompactFailure failure;
+    dm.CompactWorkingFile(&failure, [](int) { letEventsThrough(); });
+    // A file another program has open, or a disk too full for the copy:
+    // the file stays as it was, readable on its page size, and the next
+    // compaction moves it.
+    if (!failure.reason.isEmpty())
+        qWarning("the upgraded file keeps its page size: %s", qPrintable(failure.reason));
+    dm.DbBase->ensureOpen();
+}
+
 void InstallUpgradeHook(TDM &dm)
 {
-    dm.hooks.upgrade = [] { UpgradeDb(UpgradeBarProgress()); };
+    dm.hooks.upgrade = [&dm] {
+        // One window for the upgrade and the move to the current page size.
+        struct CloseAtEnd {
+            ~CloseAtEnd() { CloseUpgradeBar(); }
+        } closeAtEnd;
+        bool upgraded = false;
+        UpgradeProgress progress = UpgradeBarProgress();
+        progress.stepStarted = [&upgraded, shown = progress.stepStarted](const QString &from, const QString &to) {
+            upgraded = true;
+            shown(from, to);
+        };
+        progress.finished = [] {};
+        UpgradeDb(progress);
+        // An earlier build's file is also on the earlier page size: the
+        // upgrade moves it, as a compaction would.
+        if (upgraded)
+            MoveToCurrentPageSize(dm);
+    };
 }
 
 } // namespace brel

@@ -44,7 +44,13 @@ void CloseUpgradeBar();
 /// The upgrade's progress shown through TUpgradeBarFm.
 UpgradeProgress UpgradeBarProgress();
 
-/// Fills dm.hooks.upgrade: UpgradeDb with the upgrade window.
+/// Moves dm's working file to the current page size by compacting it, with
+/// the upgrade window shown. When that fails (another program has the file
+/// open, the disk is full) the file stays as it was and opens as before.
+void MoveToCurrentPageSize(TDM &dm);
+
+/// Fills dm.hooks.upgrade: UpgradeDb with the upgrade window, then, for a
+/// file that needed an upgrade, MoveToCurrentPageSize.
 void InstallUpgradeHook(TDM &dm);
 
 } // namespace brel

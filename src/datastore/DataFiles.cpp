@@ -121,9 +121,42 @@ bool replaceWith(const QString &part, const QString &target)
     return QFile::rename(part, target);
 }
 
+/// Writes the open file db to part, a name that does not exist; raises EngineError.
+using PartWriter = std::function<void(Database &db, const QString &part, const CopyProgress &progress)>;
+
+/// The file's encrypted bytes as they stand: the copy has db's page size.
+void copyBytes(Database &db, const QString &part, const CopyProgress &progress)
+{
+    db.backupTo(part, [&progress](qint64 done, qint64 total) {
+        if (progress && total > 0)
+            progress(int(done * 100 / total));
+    });
+}
+
+/// A compacted copy, on the current page size: a file of an earlier build
+/// comes back as fast to read as a new one.
+void compactInto(Database &db, const QString &part, const CopyProgress &progress)
+{
+    // The copy holds the used pages only: its size against theirs is the share done.
+    qint64 used = 1;
+    {
+        auto pages = db.prepare(Sql("PRAGMA page_count"));
+        auto free = db.prepare(Sql("PRAGMA freelist_count"));
+        if (pages->step() && free->step())
+            used = qMax<qint64>(1, (pages->int64(0) - free->int64(0)) * db.cipherPageSize());
+    }
+    std::function<void()> working;
+    if (progress)
+        working = [&progress, part, used] { progress(int(qMin<qint64>(99, QFileInfo(part).size() * 100 / used))); };
+    Database::compact(db.path(), part, db.password(), working);
+    if (progress)
+        progress(100);
+}
+
 /// Copies the open file db to target through a part file that replaces
 /// target once complete; false with the reason on failure.
-bool copyOpenFile(Database &db, const QString &target, QString *reason, const CopyProgress &progress, Purpose purpose)
+bool copyOpenFile(Database &db, const QString &target, QString *reason, const CopyProgress &progress, Purpose purpose,
+                  const PartWriter &write = copyBytes)
 {
     if (QString why = folderProblem(target); !why.isEmpty()) {
         *reason = why;
@@ -148,10 +181,7 @@ bool copyOpenFile(Database &db, const QString &target, QString *reason, const Co
         return false;
     }
     try {
-        db.backupTo(part, [&progress](qint64 done, qint64 total) {
-            if (progress && total > 0)
-                progress(int(done * 100 / total));
-        });
+        write(db, part, progress);
     } catch (const EngineError &e) {
         QFile::remove(part);
         *reason = e.message();
@@ -338,6 +368,10 @@ bool RestoreDataFile(const QString &source, const QString &target, QString *reas
     try {
         Database file;
         file.open(source, TDM::Password);
+        // A backup of an earlier build's file is restored on the current page
+        // size; the copy replaces target only once it is complete.
+        if (file.cipherPageSize() != Database::PageSize)
+            return copyOpenFile(file, target, reason, progress, Purpose::Restore, compactInto);
         return copyOpenFile(file, target, reason, progress, Purpose::Restore);
     } catch (const EngineError &e) {
         *reason = e.message();

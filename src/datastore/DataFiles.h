@@ -60,7 +60,9 @@ enum class RestoreCheck {
 /// refusal, reason says why.
 RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString *reason);
 /// Copies source to target consistently, replacing a file of that name
-/// only once the copy is complete. False with the reason when it failed.
+/// only once the copy is complete; a source on an earlier build's page size
+/// is written compacted, on the current one. False with the reason when it
+/// failed.
 bool RestoreDataFile(const QString &source, const QString &target, QString *reason,
                      const CopyProgress &progress = {});
 

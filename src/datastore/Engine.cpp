@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -100,6 +101,36 @@ void unlockFile(int &fd)
         ::close(fd); // closing drops the lock
     fd = -1;
 }
+
+/// Sets the cipher page size a connection reads its file with; before the
+/// first read.
+int setPageSize(sqlite3 *db, int size)
+{
+    const QByteArray pragma = QByteArray("PRAGMA cipher_page_size=") + QByteArray::number(size);
+    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+}
+
+/// The engine's default page size serves every keyed file it opens without
+/// being told one, above all a file made by ATTACH (the compaction's copy,
+/// a test's or tool's attached file): new files get the new size. The
+/// default belongs to the whole engine; only attach() changes it for a moment.
+std::mutex g_defaultPageSize;
+
+void setDefaultPageSize(sqlite3 *db, int size)
+{
+    const QByteArray pragma = QByteArray("PRAGMA cipher_default_page_size=") + QByteArray::number(size);
+    sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+}
+
+void useNewPageSizeByDefault(sqlite3 *db)
+{
+    static std::once_flag once;
+    std::call_once(once, [db] {
+        const std::lock_guard<std::mutex> hold(g_defaultPageSize);
+        setDefaultPageSize(db, Database::PageSize);
+    });
+}
+
 } // namespace
 
 QString DescribeEngineError(int rc, const QString &engineText)
@@ -437,18 +468,33 @@ void Database::openRaw(const QString &path, const QString &password, bool mustEx
     // Before the first statement: another program in the middle of a write
     // must make the probe below wait, not fail with "database is locked".
     sqlite3_busy_timeout(db, BusyTimeoutMs);
+    useNewPageSizeByDefault(db);
     const QByteArray key = password.toUtf8();
     // An empty password means an unencrypted file (never a data file).
     rc = key.isEmpty() ? SQLITE_OK : sqlite3_key(db, key.constData(), int(key.size()));
     QString damage;
+    int pageSize = mustExist ? PageSize : m_newPageSize;
     if (rc == SQLITE_OK) {
-        // A wrong key is only noticed by the first statement. The read
-        // transaction keeps writers out while the file's size is compared.
-        rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK && mustExist)
-            damage = damageOf(db, path);
-        if (sqlite3_get_autocommit(db) == 0)
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        // The page size is not written in a keyed file: a file of an earlier
+        // build reads as a wrong key on the new size. The derived key stays,
+        // so the second try costs no second key derivation, and a wrong
+        // password fails both and says so as before.
+        const QVector<int> sizes = mustExist ? QVector<int>{PageSize, EarlierPageSize} : QVector<int>{m_newPageSize};
+        for (int i = 0; i < sizes.size(); ++i) {
+            pageSize = sizes.at(i);
+            if (!key.isEmpty())
+                rc = setPageSize(db, pageSize);
+            // A wrong key is only noticed by the first statement. The read
+            // transaction keeps writers out while the file's size is compared.
+            if (rc == SQLITE_OK)
+                rc = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK && mustExist)
+                damage = damageOf(db, path);
+            if (sqlite3_get_autocommit(db) == 0)
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+            if ((rc & 0xff) != SQLITE_NOTADB || key.isEmpty())
+                break;
+        }
     }
     if (rc != SQLITE_OK || !damage.isEmpty()) {
         sqlite3_close(db);
@@ -462,6 +508,7 @@ void Database::openRaw(const QString &path, const QString &password, bool mustEx
         throw EngineError(tr("无法打开数据文件“%1”：%2").arg(shown, engineText(rc)), rc);
     }
     m_db = db;
+    m_pageSize = key.isEmpty() ? int(pragmaValue(db, "PRAGMA page_size")) : pageSize;
     m_path = path;
     m_password = password;
     // A new file exists only now.
@@ -470,18 +517,49 @@ void Database::openRaw(const QString &path, const QString &password, bool mustEx
     emit opened();
 }
 
+void Database::attach(const QString &path, const QString &schema, const QString &password)
+{
+    ensureOpen();
+    const Sql attachment(QStringLiteral("ATTACH DATABASE ? AS %1 KEY ?").arg(schema), {path, password});
+    try {
+        execute(attachment);
+        return;
+    } catch (const EngineError &e) {
+        // The engine reads the attached file at once, on its default size: a
+        // file of an earlier build fails there as if the key were wrong.
+        if ((e.code() & 0xff) != SQLITE_NOTADB || password.isEmpty())
+            throw;
+    }
+    const std::lock_guard<std::mutex> hold(g_defaultPageSize);
+    setDefaultPageSize(m_db, EarlierPageSize);
+    try {
+        execute(attachment);
+    } catch (...) {
+        setDefaultPageSize(m_db, PageSize);
+        throw;
+    }
+    setDefaultPageSize(m_db, PageSize);
+}
+
 void Database::open(const QString &path, const QString &password)
 {
     close();
     openRaw(path, password, true);
 }
 
-void Database::create(const QString &path, const QString &password)
+void Database::create(const QString &path, const QString &password, int pageSize)
 {
     close();
     if (QFileInfo::exists(path))
         throw EngineError(tr("数据文件“%1”已经存在。").arg(QFileInfo(path).absoluteFilePath()));
-    openRaw(path, password, false);
+    m_newPageSize = pageSize;
+    try {
+        openRaw(path, password, false);
+    } catch (...) {
+        m_newPageSize = PageSize;
+        throw;
+    }
+    m_newPageSize = PageSize;
 }
 
 sqlite3_stmt *Database::takeIdle(const QByteArray &text)

@@ -120,8 +120,10 @@ public:
     /// EngineError naming the file. Waits up to a few seconds for another
     /// program's write to finish rather than failing at once.
     void open(const QString &path, const QString &password);
-    /// Creates a new, empty keyed file (refuses to overwrite an existing one).
-    void create(const QString &path, const QString &password);
+    /// Creates a new, empty keyed file (refuses to overwrite an existing one)
+    /// on pageSize (PageSize, or EarlierPageSize for a file that programs of
+    /// earlier builds must read too).
+    void create(const QString &path, const QString &password, int pageSize = PageSize);
     /// Closes every open result first (aboutToClose), then the connection.
     void close();
     bool isOpen() const { return m_db != nullptr; }
@@ -132,6 +134,20 @@ public:
     void setPath(const QString &path) { m_path = path; }
     QString password() const { return m_password; }
     void setPassword(const QString &password) { m_password = password; }
+
+    /// The cipher page size of new files, compacted copies and restored
+    /// backups: a scan decrypts a quarter as many pages as on the old size.
+    static constexpr int PageSize = 4096;
+    /// The page size of files written by earlier builds; such a file opens
+    /// (and is attached) as it is, and its next compaction moves it to PageSize.
+    static constexpr int EarlierPageSize = 1024;
+    /// The cipher page size of the open file; 0 while closed.
+    int cipherPageSize() const { return m_db ? m_pageSize : 0; }
+    /// Attaches the keyed file path as schema (a name of the program's own,
+    /// never typed text), whichever page size it has; a new or empty file
+    /// gets PageSize. A wrong password or a file that is not a data file
+    /// raises EngineError as the engine's ATTACH does.
+    void attach(const QString &path, const QString &schema, const QString &password);
 
     /// Runs one statement without a result; returns the rows changed.
     int execute(const Sql &sql);
@@ -201,6 +217,11 @@ private:
     int m_useLock = -1;
     bool m_takesUseLock = true;
     QHash<QByteArray, sqlite3_stmt *> m_idle;
+    /// The page size the open file is read with.
+    int m_pageSize = 0;
+    /// The page size a file this connection creates gets (a page-by-page
+    /// copy takes its source's).
+    int m_newPageSize = PageSize;
     QString m_path;
     QString m_password;
 };

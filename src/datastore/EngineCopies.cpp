@@ -99,8 +99,11 @@ void Database::compact(const QString &source, const QString &target, const QStri
         throw EngineError(tr("无法创建文件“%1”：%2").arg(target, QString::fromLocal8Bit(std::strerror(written.error()))));
     try {
         // sqlcipher_export writes into an attached database keyed with the same
-        // password, so the copy is encrypted like the source.
-        src.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), {target, password}));
+        // password, so the copy is encrypted like the source; the new, empty
+        // file gets the new page size, whatever the source's.
+        src.attach(target, QStringLiteral("compacted"), password);
+        if (pragmaValue(src.m_db, "PRAGMA compacted.page_size") != PageSize)
+            src.execute(Sql(QStringLiteral("PRAGMA compacted.cipher_page_size=%1").arg(PageSize)));
         // The statistics below read every index of the copy just written: with
         // room for them in the cache they are not decrypted a second time.
         src.execute(Sql(QStringLiteral("PRAGMA compacted.cache_size=%1").arg(CompactCacheKb)));
@@ -121,12 +124,15 @@ void Database::compact(const QString &source, const QString &target, const QStri
         src.execute(Sql("DETACH DATABASE compacted"));
         src.close();
         // The copy replaces the working file only if it opens as one: keyed,
-        // and as long as its pages say.
+        // as long as its pages say, and on the new page size.
         Database copy;
         // The lock on the copy is this compaction's own.
         copy.m_takesUseLock = false;
         copy.open(target, password);
+        const int pageSize = copy.cipherPageSize();
         copy.close();
+        if (pageSize != PageSize)
+            throw EngineError(tr("整理后的数据文件“%1”没有按新的格式写成，原数据文件保持不变。").arg(target));
         // A program that does not look at the lock may have put its own file
         // under the name: that one must not replace the source.
         if (!written.stillAt(target))
@@ -256,6 +262,8 @@ void Database::backupPages(const QString &part, const std::function<void(qint64,
     // unkeyed file would be written in plain text without a word.
     Database copy;
     copy.m_takesUseLock = false;
+    // The engine copies pages as they are: the copy must take this file's page size.
+    copy.m_newPageSize = m_pageSize;
     // backupTo made the file, empty, private and locked: the engine takes an
     // empty file for a new database.
     copy.openRaw(part, m_password, false);

@@ -554,7 +554,8 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
     working.execute(Sql(QStringLiteral("PRAGMA main.cache_size=%1").arg(ExchangeCache)));
     SyncResult result;
     try {
-        working.execute(Sql(QStringLiteral("ATTACH DATABASE ? AS shared KEY ?"), {sharedCopyPath, password}));
+        // A copy keeps the page size it was written with: older peers read it.
+        working.attach(sharedCopyPath, QStringLiteral("shared"), password);
         // A wrong key shows only at the first read.
         scalar(working, Sql("SELECT count(*) FROM shared.sqlite_master"));
         // Nothing of a copy whose tables, columns or triggers are not the

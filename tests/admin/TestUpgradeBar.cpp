@@ -3,7 +3,9 @@
 #include "admin/UpgradeBarForm.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "support/BranchFiles.h"
 #include "support/OldBuildFiles.h"
+#include "support/PageSizeFiles.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -24,6 +26,8 @@ private slots:
     void shownWhileUpgradingAndGoneBeforeLogin();
     void noWindowForTheCurrentBuild();
     void failedUpgradeClosesTheWindow();
+    void upgradeMovesToTheCurrentPageSize_data();
+    void upgradeMovesToTheCurrentPageSize();
     void barOnlyShowsActivity();
 
 private:
@@ -114,6 +118,41 @@ void TestUpgradeBar::failedUpgradeClosesTheWindow()
     QCOMPARE(m_seen.size(), 1);
     QVERIFY(!TUpgradeBarFm::Instance());
     QVERIFY(m_windowAtLogin); // never asked: there was no login
+}
+
+void TestUpgradeBar::upgradeMovesToTheCurrentPageSize_data()
+{
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::newRow("file free") << false;
+    // The move needs the file alone; the upgrade itself does not.
+    QTest::newRow("file open in another program") << true;
+}
+
+void TestUpgradeBar::upgradeMovesToTheCurrentPageSize()
+{
+    QFETCH(bool, heldElsewhere);
+    const QString path = test::OldBuildFile(m_dir.path(), QStringLiteral("Build1.03"), QStringLiteral("pages.mdb"));
+    QVERIFY(!path.isEmpty());
+    // Earlier builds wrote their files on the earlier page size.
+    QCOMPARE(test::pageSizeOf(path), Database::EarlierPageSize);
+    const QString rowsSql = QStringLiteral("SELECT (SELECT group_concat(SJH) FROM TbRental) || '/' || "
+                                           "(SELECT group_concat(SJH) FROM TbSale) || '/' || "
+                                           "(SELECT group_concat(SJH) FROM TbQRental) || '/' || "
+                                           "(SELECT group_concat(SJH) FROM TbQBuy) || '/' || "
+                                           "(SELECT group_concat(YHXM) FROM TbUser) AS R");
+    const QString before = test::rowsOf(*test::openFile(path), rowsSql).value(0);
+    QVERIFY(before.size() > 20);
+    std::unique_ptr<Database> other;
+    if (heldElsewhere)
+        other = test::openFile(path);
+    open(path);
+    QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
+    QVERIFY(!m_windowAtLogin);
+    QCOMPARE(m_dm->DbBase->cipherPageSize(), heldElsewhere ? Database::EarlierPageSize : Database::PageSize);
+    QCOMPARE(m_dm->GetValue(Sql("SELECT BBH FROM TbVersion"), QStringLiteral("BBH")), QStringLiteral("Build1.05"));
+    QCOMPARE(m_dm->GetValue(Sql(rowsSql), QStringLiteral("R")), before);
+    QVERIFY(m_dm->DbBase->integrityCheck().isEmpty());
+    QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("Tmp_mdb.mdb"))));
 }
 
 void TestUpgradeBar::barOnlyShowsActivity()

@@ -125,6 +125,7 @@ void TestGeneratedFiles::filesAreEncrypted()
     QVERIFY_THROWS_EXCEPTION(EngineError, db.open(path, QStringLiteral("381958")));
     QVERIFY_THROWS_EXCEPTION(EngineError, db.open(path, QString()));
     db.open(path, test::DataPassword);
+    QCOMPARE(db.cipherPageSize(), Database::PageSize);
     QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbUser WHERE YHXM=?"), {QStringLiteral("admin")})), 1);
 }
 
