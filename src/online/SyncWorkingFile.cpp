@@ -130,7 +130,9 @@ private:
 void makeFirstCopy(const QString &path)
 {
     Database copy;
-    copy.create(path, TDM::Password);
+    // Every branch reads the copy, also one still on an earlier build: it
+    // is written on the page size those builds read.
+    copy.create(path, TDM::Password, Database::EarlierPageSize);
     Schema::createAll(copy);
     copy.close();
 }

@@ -238,6 +238,9 @@ void TestSync::firstRunPutsTheArchive()
     // The branch's own log stays at home.
     const QString copy = m_dir->filePath(QStringLiteral("unzipped%1/Temp.mdb").arg(m_unzipped));
     QCOMPARE(rowsOf(*openFile(copy), QStringLiteral("SELECT count(*) FROM TbLog")), QStringList{"0"});
+    // Written on the page size every build reads: branches still on an
+    // earlier build exchange with it too.
+    QCOMPARE(openFile(copy)->cipherPageSize(), Database::EarlierPageSize);
 }
 
 void TestSync::threeBranchesConverge()
