@@ -20,7 +20,17 @@ BareSqlite::BareSqlite(const QString &path)
         qFatal("cannot open %s", qPrintable(path));
     const QByteArray key = BenchPassword.toUtf8();
     sqlite3_key(m_db, key.constData(), int(key.size()));
-    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // The file's own page size, as the program reads it: the current one, or
+    // the one of files written by earlier builds.
+    bool keyed = false;
+    for (const char *pageSize : {"PRAGMA cipher_page_size=4096", "PRAGMA cipher_page_size=1024"}) {
+        sqlite3_exec(m_db, pageSize, nullptr, nullptr, nullptr);
+        if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            keyed = true;
+            break;
+        }
+    }
+    if (!keyed)
         qFatal("cannot key %s", qPrintable(path));
 }
 
