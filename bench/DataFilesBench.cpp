@@ -50,7 +50,8 @@ double timeCp(const QString &source, const QString &target)
 
 /// Milliseconds of the engine's own rebuild of source into target, keyed
 /// alike and written on pageSize (the program's compaction writes the
-/// current size), on a bare connection: no checks, no statistics, no window.
+/// current size), with the planner's statistics the compacted file carries,
+/// on a bare connection: no checks, no window.
 double timeBareExport(const QString &source, const QString &target, int pageSize = Database::PageSize)
 {
     QFile::remove(target);
@@ -64,7 +65,7 @@ double timeBareExport(const QString &source, const QString &target, int pageSize
         const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1' AS compacted KEY '%2'").arg(target, BenchPassword).toUtf8();
         const QByteArray size = QStringLiteral("PRAGMA compacted.cipher_page_size=%1").arg(pageSize).toUtf8();
         for (const char *sql : {attach.constData(), size.constData(), "SELECT sqlcipher_export('compacted')",
-                                "DETACH DATABASE compacted"}) {
+                                "ANALYZE compacted", "DETACH DATABASE compacted"}) {
             if (sqlite3_exec(bare.handle(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
                 qWarning("bare export: %s", sqlite3_errmsg(bare.handle()));
                 return -1;
