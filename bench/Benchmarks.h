@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTextStream>
+#include <functional>
 
 namespace brel {
 class DataGrid;
+class Database;
 }
 
 namespace brel::bench {
@@ -12,6 +15,12 @@ namespace brel::bench {
 /// Asks the grid's model for every cell the view shows, as painting does;
 /// the number of rows shown.
 int layOutVisibleRows(DataGrid &grid);
+
+class BareSqlite;
+/// The statements db runs while work runs (each text once, in order).
+QStringList statementsRun(Database &db, const std::function<void()> &work);
+/// Each statement and the engine's plan of it, one line per step.
+void printPlans(QTextStream &out, BareSqlite &bare, const QString &name, const QStringList &statements);
 
 /// Every figure is printed as "name: R x bare (app A ms, bare B ms)".
 void printRatio(QTextStream &out, const QString &name, double appMs, double bareMs);
@@ -28,6 +37,14 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out);
 void runUpgradeBenchmark(QTextStream &out);
 /// Grid and export figures over the same file.
 void runGridBenchmarks(const QString &dataFile, QTextStream &out);
+
+/// What a clerk meets first (BRELVANTO_BENCH_ONLY=program): the real main
+/// window on the file, logged in as the administrator, until its first
+/// window shows (against opening and keying the file); then each register
+/// window until its first record and footer count, and each search window
+/// until its first search shows with its footer count, each against the
+/// bare statements for the same rows and count.
+void runProgramBenchmarks(const QString &dataFile, QTextStream &out);
 
 /// Backup and compaction of the million-row file against cp of the same
 /// file in the same run (BRELVANTO_BENCH_ONLY=datafiles).

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
 #include <functional>
 
 #define SQLITE_HAS_CODEC 1
@@ -51,13 +54,22 @@ class Bare : public BareSqlite {
 public:
     using BareSqlite::BareSqlite;
 
-    /// Fields of the search the grid's columns show.
+    /// Fields of the search the grid's columns show: the bare search names
+    /// them (and the key) instead of every column, the state text computed.
     void setShownFields(const QStringList &fields)
     {
-        sqlite3_stmt *st = search(QByteArray("0000-00-00"), true);
+        QStringList named{QStringLiteral("ID")};
+        for (const QString &f : fields)
+            if (f != QLatin1String("ZTW_TXT"))
+                named << f;
+        m_shownText = SearchText;
+        m_shownText.replace(QStringLiteral("SELECT *,"), QStringLiteral("SELECT ") + named.join(QStringLiteral(", ")) + QLatin1Char(','));
+        sqlite3_stmt *st = prepare(m_shownText, {QStringLiteral("00"), QStringLiteral("0000-00-00")});
         m_shown = columnsNamed(st, fields);
         sqlite3_finalize(st);
     }
+    /// The bare first screen's statement (ORDER BY and LIMIT ? to follow).
+    const QString &shownText() const { return m_shownText; }
 
     /// Reads rows rows of the search from the top; with toEnd, steps to the
     /// end and reads the last rows rows. With wholeRows every field is kept,
@@ -65,6 +77,7 @@ public:
     double screen(const QByteArray &since, int rows, bool toEnd, bool wholeRows = false)
     {
         auto read = [&](sqlite3_stmt *st) { return wholeRows ? readRow(st) : readRow(st, m_shown); };
+        const QString text = wholeRows ? SearchText : m_shownText;
         QElapsedTimer t;
         t.start();
         std::vector<Row> kept;
@@ -78,13 +91,14 @@ public:
             volatile qint64 total = sqlite3_column_int64(count, 0);
             (void)total;
             sqlite3_finalize(count);
-            sqlite3_stmt *st = prepare(SearchText + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT ?"),
+            sqlite3_stmt *st = prepare(text + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT ?"),
                                        {QStringLiteral("00"), QString::fromLatin1(since), rows});
             while (sqlite3_step(st) == SQLITE_ROW)
                 kept.push_back(read(st));
             sqlite3_finalize(st);
         } else {
-            sqlite3_stmt *st = search(since, true);
+            sqlite3_stmt *st = prepare(text + QStringLiteral(" ORDER BY SJH, ID LIMIT ?"),
+                                       {QStringLiteral("00"), QString::fromLatin1(since), rows});
             while (int(kept.size()) < rows && sqlite3_step(st) == SQLITE_ROW)
                 kept.push_back(read(st));
             sqlite3_finalize(st);
@@ -97,9 +111,49 @@ public:
 
 private:
     std::vector<int> m_shown;
+    QString m_shownText;
 };
 
+int collectStatement(unsigned type, void *context, void *, void *text)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const QString sql = QString::fromUtf8(static_cast<const char *>(text));
+    auto *seen = static_cast<QStringList *>(context);
+    // Statements of triggers come as comments.
+    if (!sql.startsWith(QLatin1String("--")) && !seen->contains(sql))
+        seen->append(sql);
+    return 0;
+}
+
 } // namespace
+
+QStringList statementsRun(Database &db, const std::function<void()> &work)
+{
+    QStringList seen;
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, collectStatement, &seen);
+    work();
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    return seen;
+}
+
+void printPlans(QTextStream &out, BareSqlite &bare, const QString &name, const QStringList &statements)
+{
+    for (int i = 0; i < statements.size(); ++i) {
+        const QString &text = statements.at(i);
+        out << "plan " << name << (statements.size() > 1 ? QStringLiteral(" %1").arg(i + 1) : QString()) << ": "
+            << (text.size() > 300 ? text.left(300) + QStringLiteral("...") : text) << Qt::endl;
+        sqlite3_stmt *st = nullptr;
+        const QByteArray sql = (QStringLiteral("EXPLAIN QUERY PLAN ") + text).toUtf8();
+        if (sqlite3_prepare_v2(bare.handle(), sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            out << "    (" << sqlite3_errmsg(bare.handle()) << ")" << Qt::endl;
+            continue;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << "    " << reinterpret_cast<const char *>(sqlite3_column_text(st, 3)) << Qt::endl;
+        sqlite3_finalize(st);
+    }
+}
 
 int layOutVisibleRows(DataGrid &grid)
 {
@@ -192,9 +246,12 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
         return jump;
     });
     // The data set's own share: opening and reading the same cells without a view.
-    auto dataSetScreen = [&] {
+    auto dataSetScreen = [&](bool wholeRows) {
         DataSet ds(&db);
         ds.setSql(search);
+        // As the grid declares them, or (for comparison) every field.
+        if (!wholeRows)
+            ds.setShownFields(shownFields);
         // As the grid sets it: a screenful per trip.
         ds.setReadAhead(visibleRows + 2);
         QElapsedTimer t;
@@ -213,13 +270,21 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
         return t.nsecsElapsed() / 1e6;
     };
     double dataSetOnly = 1e100;
-    for (int i = 0; i < ScreenRuns; ++i)
-        dataSetOnly = std::min(dataSetOnly, dataSetScreen());
+    double dataSetWholeRows = 1e100;
+    for (int i = 0; i < ScreenRuns; ++i) {
+        dataSetOnly = std::min(dataSetOnly, dataSetScreen(false));
+        dataSetWholeRows = std::min(dataSetWholeRows, dataSetScreen(true));
+    }
     const double bareJump = bestOf([&] { return bare.screen(since, visibleRows, true); });
 
     out << "grid_visible_rows: " << visibleRows << Qt::endl;
     printRatio(out, QStringLiteral("grid_first_screen"), appFirst, bareFirst);
+    printPlans(out, bare, QStringLiteral("grid_first_screen app"), statementsRun(db, [&] { firstScreen(true, nullptr); }));
+    printPlans(out, bare, QStringLiteral("grid_first_screen bare"),
+               {bare.shownText() + QStringLiteral(" ORDER BY SJH, ID LIMIT ?")});
     printRatio(out, QStringLiteral("grid_first_screen_data_set_only"), dataSetOnly, bareFirst);
+    // The same data set reading whole rows, as it did before pages read the shown columns.
+    printRatio(out, QStringLiteral("grid_first_screen_data_set_whole_rows"), dataSetWholeRows, bareFirst);
     // Not a ratio: how much of the first screen is the open with the view's answer to it.
     out << "grid_first_screen_open_share_ms: " << QString::number(openShareMs, 'f', 2) << Qt::endl;
     // Beside it, against a bare side that keeps every field of the rows, as the data set does.
@@ -230,22 +295,100 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
 
     // Export of the first 100,000 rows of the register in the search columns.
     DataSet ds(&db);
-    ds.setSql(Sql(SearchText.left(SearchText.indexOf(QStringLiteral(" WHERE"))) + QStringLiteral(" WHERE ID<=?"),
-                  {ExportRows}, QStringLiteral("ID")));
+    const QString exportText = SearchText.left(SearchText.indexOf(QStringLiteral(" WHERE"))) + QStringLiteral(" WHERE ID<=?");
+    ds.setSql(Sql(exportText, {ExportRows}, QStringLiteral("ID")));
     ds.open();
     QTemporaryDir dir;
-    for (ExportFormat format : {ExportFormat::Excel, ExportFormat::Text, ExportFormat::Html, ExportFormat::Xml}) {
+    auto appExport = [&](ExportFormat format, const QString &path) {
         DataSetTableSource source(&ds, searchColumns());
-        const QString path = dir.filePath(QStringLiteral("export.") + exportSuffix(format));
         QElapsedTimer t;
         t.start();
         QString error;
         if (!exportToFile(format, source, path, QStringLiteral("出租单查询"), &error)) {
             out << "export_" << exportSuffix(format) << " failed: " << error << Qt::endl;
-            continue;
+            return -1.0;
         }
-        const double seconds = t.nsecsElapsed() / 1e9;
-        out << "export_" << exportSuffix(format) << "_rows_per_s: " << qint64(ExportRows / seconds) << Qt::endl;
+        return t.nsecsElapsed() / 1e6;
+    };
+    // The text file bare: the exported columns alone, amounts formatted by
+    // the engine, written as the same comma-separated UTF-8 with the same captions.
+    QStringList bareColumns;
+    for (const GridColumn &c : searchColumns()) {
+        if (c.field == QLatin1String("ZTW_TXT"))
+            bareColumns << QStringLiteral("CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
+        else if (!c.format.isEmpty())
+            bareColumns << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END").arg(c.field);
+        else
+            bareColumns << c.field;
+    }
+    const QString bareExport = QStringLiteral("SELECT %1 FROM TbRental WHERE ID<=? ORDER BY ID").arg(bareColumns.join(QStringLiteral(", ")));
+    auto bareTextExport = [&](const QString &path) {
+        QElapsedTimer t;
+        t.start();
+        FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+        std::string chunk = "\xEF\xBB\xBF";
+        bool firstCaption = true;
+        for (const GridColumn &c : searchColumns()) {
+            if (!firstCaption)
+                chunk += ',';
+            firstCaption = false;
+            chunk += c.caption.toStdString();
+        }
+        chunk += "\r\n";
+        sqlite3_stmt *st = bare.prepare(bareExport, {ExportRows});
+        const int n = sqlite3_column_count(st);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                if (c > 0)
+                    chunk += ',';
+                const char *text = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                if (!text)
+                    continue;
+                const size_t len = size_t(sqlite3_column_bytes(st, c));
+                if (std::strpbrk(text, ",\"\r\n")) {
+                    chunk += '"';
+                    for (size_t i = 0; i < len; ++i) {
+                        if (text[i] == '"')
+                            chunk += '"';
+                        chunk += text[i];
+                    }
+                    chunk += '"';
+                } else {
+                    chunk.append(text, len);
+                }
+            }
+            chunk += "\r\n";
+            if (chunk.size() > 1 << 16) {
+                std::fwrite(chunk.data(), 1, chunk.size(), f);
+                chunk.clear();
+            }
+        }
+        sqlite3_finalize(st);
+        std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fclose(f);
+        return t.nsecsElapsed() / 1e6;
+    };
+    const QString appPath = dir.filePath(QStringLiteral("export.txt"));
+    const QString barePath = dir.filePath(QStringLiteral("bare.txt"));
+    // Alternating, the median of three.
+    QVector<double> appRuns, bareRuns;
+    for (int i = 0; i < 3; ++i) {
+        appRuns << appExport(ExportFormat::Text, appPath);
+        bareRuns << bareTextExport(barePath);
+    }
+    std::sort(appRuns.begin(), appRuns.end());
+    std::sort(bareRuns.begin(), bareRuns.end());
+    QFile appFile(appPath), bareFile(barePath);
+    const bool same = appFile.open(QIODevice::ReadOnly) && bareFile.open(QIODevice::ReadOnly) && appFile.readAll() == bareFile.readAll();
+    printRatio(out, QStringLiteral("export_txt_100000_rows"), appRuns.at(1), bareRuns.at(1));
+    out << "export_txt_same_bytes_as_bare: " << (same ? "yes" : "no") << Qt::endl;
+    printPlans(out, bare, QStringLiteral("export_txt app"), statementsRun(db, [&] { appExport(ExportFormat::Text, appPath); }));
+    printPlans(out, bare, QStringLiteral("export_txt bare"), {bareExport});
+    for (ExportFormat format : {ExportFormat::Excel, ExportFormat::Html, ExportFormat::Xml}) {
+        const QString path = dir.filePath(QStringLiteral("export.") + exportSuffix(format));
+        const double ms = appExport(format, path);
+        if (ms > 0)
+            out << "export_" << exportSuffix(format) << "_rows_per_s: " << qint64(ExportRows / (ms / 1000)) << Qt::endl;
         QFile::remove(path);
     }
 }

@@ -84,6 +84,10 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    // The whole process at its largest, whatever part ran.
+    auto printPeak = [&out] {
+        out << "peak_memory_process_mb: " << QString::number(brel::bench::statusKb("VmHWM") / 1024.0, 'f', 1) << Qt::endl;
+    };
     // BRELVANTO_BENCH_ONLY=pictures: the floor-plan figures, without the data
     // file; they are not part of the default run, whose memory figure they would swell.
     const QString only = qEnvironmentVariable("BRELVANTO_BENCH_ONLY");
@@ -97,6 +101,7 @@ int main(int argc, char **argv)
     }
     if (only == QLatin1String("reports")) {
         brel::bench::runReportBenchmark(out);
+        printPeak();
         return 0;
     }
     if (only == QLatin1String("sync")) {
@@ -123,10 +128,17 @@ int main(int argc, char **argv)
     }
     if (only == QLatin1String("search")) {
         brel::bench::runSearchBenchmarks(path, out);
+        printPeak();
         return 0;
     }
     if (only == QLatin1String("advance")) {
         brel::bench::runAdvanceSearchBenchmark(path, out);
+        printPeak();
+        return 0;
+    }
+    if (only == QLatin1String("program")) {
+        brel::bench::runProgramBenchmarks(path, out);
+        printPeak();
         return 0;
     }
     brel::bench::resetPeak();
@@ -138,5 +150,6 @@ int main(int argc, char **argv)
     // Every figure above, the exports included.
     out << "peak_memory_whole_run_mb: "
         << QString::number((brel::bench::statusKb("VmHWM") - startKb) / 1024.0, 'f', 1) << Qt::endl;
+    printPeak();
     return 0;
 }

@@ -17,6 +17,9 @@ void DataGridModel::setDataSet(DataSet *dataSet)
     for (const auto &c : m_links)
         disconnect(c);
     m_links.clear();
+    // The data set left behind reads whole rows again for whoever uses it next.
+    if (m_dataSet)
+        m_dataSet->setShownFields({});
     m_dataSet = dataSet;
     m_lastState = dataSet ? dataSet->state() : DataSet::State::Inactive;
     if (dataSet) {
@@ -29,13 +32,39 @@ void DataGridModel::setDataSet(DataSet *dataSet)
                 << connect(dataSet, &DataSet::dataChanged, this, &DataGridModel::onDataChanged)
                 << connect(dataSet, &QObject::destroyed, this, &DataGridModel::reset);
     }
+    declareShownFields();
     reset();
+}
+
+void DataGridModel::declareShownFields()
+{
+    if (!m_dataSet)
+        return;
+    // Pages read what the columns show; a cell hook asking another field
+    // of the rows makes the pages read that one too.
+    QStringList fields;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_shown.value(i, true))
+            fields << m_columns.at(i).field;
+    m_dataSet->setShownFields(fields);
+}
+
+void DataGridModel::setColumnShown(int column, bool shown)
+{
+    if (column < 0 || column >= m_shown.size() || m_shown.at(column) == shown)
+        return;
+    m_shown[column] = shown;
+    declareShownFields();
 }
 
 void DataGridModel::setColumns(const GridColumns &columns)
 {
     beginResetModel();
     m_columns = columns;
+    m_shown.resize(columns.size());
+    for (int i = 0; i < columns.size(); ++i)
+        m_shown[i] = columns.at(i).visible;
+    declareShownFields();
     resolveFields();
     invalidate();
     endResetModel();

@@ -30,6 +30,10 @@ public:
 
     void setColumns(const GridColumns &columns);
     const GridColumns &columns() const { return m_columns; }
+    /// Whether the view shows a column (hidden at first when its `visible` is
+    /// false): the data set's pages read the fields of the columns shown.
+    void setColumnShown(int column, bool shown);
+    bool isColumnShown(int column) const { return m_shown.value(column, false); }
     /// Index of the column showing field, -1 when none.
     int columnOfField(const QString &field) const;
 
@@ -72,6 +76,8 @@ private:
         QColor background;
     };
     void reset();
+    /// Tells the data set the fields the columns show.
+    void declareShownFields();
     void resolveFields();
     void onDataChanged(int field);
     void onStateChanged(DataSet::State state);
@@ -91,6 +97,7 @@ private:
     QPointer<DataSet> m_dataSet;
     QList<QMetaObject::Connection> m_links;
     GridColumns m_columns;
+    QVector<bool> m_shown;
     QVector<int> m_fieldIndex;
     /// Per column, resolved with the fields: numbers align right.
     QVector<bool> m_rightAligned;

@@ -56,7 +56,56 @@ bool DataSet::Private::leaveRow()
 void DataSet::Private::setCurrent(int view, const Row &r)
 {
     q->m_row = view;
+    takeCurrent(r);
+}
+
+void DataSet::Private::takeCurrent(const Row &r)
+{
     current = r;
+    currentRead = pager.columnsRead();
+}
+
+void DataSet::Private::completeCurrent()
+{
+    if (currentRead.isEmpty() || current.isEmpty() || idField < 0)
+        return;
+    // The same reading as after a write: the statement's own row, or the
+    // table's when the row no longer matches.
+    const Row full = reread(current.integer(idField));
+    for (int f = 0; f < currentRead.size() && f < full.size(); ++f)
+        if (!currentRead.at(f))
+            current.set(f, full.value(f));
+    currentRead.clear();
+}
+
+void DataSet::Private::applyColumnsRead()
+{
+    const QVector<FieldInfo> &fields = q->m_fields;
+    if (fields.isEmpty() || shownFields.isEmpty() || idField < 0) {
+        pager.setColumnsRead({});
+        return;
+    }
+    QVector<bool> read(fields.size(), false);
+    QSet<QString> names;
+    for (int f = 0; f < fields.size(); ++f) {
+        const QString name = fields.at(f).name.toLower();
+        // A name given twice cannot be asked of the wrapped statement.
+        if (names.contains(name)) {
+            pager.setColumnsRead({});
+            return;
+        }
+        names.insert(name);
+        read[f] = shownFields.contains(name) || askedFields.contains(name);
+    }
+    pager.setColumnsRead(read);
+}
+
+void DataSet::Private::ensureRead(int field)
+{
+    if (pager.reads(field))
+        return;
+    askedFields.insert(q->m_fields.at(field).name.toLower());
+    applyColumnsRead();
 }
 
 Row DataSet::Private::reread(qint64 id)
@@ -229,6 +278,7 @@ void DataSet::open()
     }
     st.reset();
     d->pager.setStatement(sql, d->pageLayout(sql, notNull));
+    d->applyColumnsRead();
     if (m_master) {
         d->masterBound = true;
         d->boundMasterId = m_master->isActive() ? m_master->currentId() : 0;
@@ -237,7 +287,7 @@ void DataSet::open()
     m_state = State::Browse;
     const Row *r = d->pager.row(0);
     m_row = r ? 0 : -1;
-    d->current = r ? *r : Row();
+    d->takeCurrent(r ? *r : Row());
     m_bof = true;
     m_eof = r == nullptr;
     emit stateChanged(m_state);
@@ -252,6 +302,8 @@ RowPager::Layout DataSet::Private::pageLayout(const Sql &sql, const QVector<bool
     RowPager::Layout l;
     l.columns = int(m_fields.size());
     l.idField = idField;
+    for (const FieldInfo &f : m_fields)
+        l.names << f.name;
     if (idField < 0)
         return l;
     l.idName = m_fields.at(idField).name;
@@ -344,14 +396,14 @@ bool DataSet::refresh()
     d->pager.clear();
     const Row *r = oldRow >= 0 ? d->pager.row(oldRow) : nullptr;
     if (r && d->idField >= 0 && r->integer(d->idField) == id) {
-        d->current = *r;
+        d->takeCurrent(*r);
     } else {
         int found = id != 0 ? d->pager.locate(id) : -1;
         if (found < 0)
             found = oldRow >= 0 && d->pager.exists(oldRow) ? oldRow : std::max(0, d->pager.count() - 1);
         r = d->pager.row(found);
         m_row = r ? found : -1;
-        d->current = r ? *r : Row();
+        d->takeCurrent(r ? *r : Row());
     }
     m_bof = m_row <= 0;
     m_eof = m_row < 0 || !d->pager.exists(m_row + 1);
@@ -504,6 +556,7 @@ bool DataSet::locate(const QString &field, const QVariant &value)
         throw EngineError(tr("结果中没有字段“%1”。").arg(field));
     if (!d->leaveRow())
         return false;
+    d->ensureRead(f);
     const FieldType type = m_fields.at(f).type;
     const QVariant wanted = value.isNull() ? QVariant() : fromStorage(toStorage(value), type);
     for (int i = 0;; ++i) {
@@ -574,6 +627,8 @@ void DataSet::edit()
         throw EngineError(tr("这个结果不能修改。"));
     if (m_row < 0)
         throw EngineError(tr("没有可以修改的记录。"));
+    // Every field is written back and checked against the file: all of them are read.
+    d->completeCurrent();
     d->buffer.clear();
     d->buffer.reserve(m_fields.size());
     for (int f = 0; f < m_fields.size(); ++f)
@@ -678,6 +733,7 @@ bool DataSet::post()
             d->pager.grow();
         d->pager.pin(m_row, r);
         d->current = r;
+        d->currentRead.clear();
     }
     d->buffer.clear();
     m_bof = false;
@@ -748,7 +804,7 @@ void DataSet::remove()
         r = d->pager.row(m_row);
     }
     if (r) {
-        d->current = *r;
+        d->takeCurrent(*r);
         m_bof = m_row == 0;
         m_eof = !d->pager.exists(m_row + 1);
     } else {

@@ -166,6 +166,11 @@ public:
     int pageSize() const;
     /// Most pages kept in the row cache (default 16); older pages are dropped.
     void setCacheLimit(int pages);
+    /// The fields a view shows of every row: pages then read only these (with
+    /// the key and the order's columns), and the rest of a row when it is
+    /// asked for (the current row's by its key). Empty (the default) reads
+    /// every field. Values read through the data set are the same either way.
+    void setShownFields(const QStringList &fields);
     /// Rows read per trip to the engine (default 50; a grid sets its screenful).
     void setReadAhead(int rows);
     int readAhead() const;

@@ -141,6 +141,8 @@ QVariant DataSet::value(int field) const
         return QVariant();
     if (isEditing())
         return d->buffer.value(field);
+    if (!d->currentRead.isEmpty() && !d->currentRead.value(field))
+        d->completeCurrent();
     return fromStorage(d->current.value(field), m_fields.at(field).type);
 }
 
@@ -222,6 +224,9 @@ QVariant DataSet::valueAt(int row, int field) const
         return QVariant();
     if (isEditing() && row == m_row)
         return d->buffer.value(field);
+    // A field asked of any row is read by the pages from now on, so a walk
+    // over the rows costs no statement per row.
+    d->ensureRead(field);
     const Row *r = d->pager.row(row);
     return r ? fromStorage(r->value(field), m_fields.at(field).type) : QVariant();
 }
@@ -236,6 +241,18 @@ int DataSet::availableRows(int upTo) const
     if (!isActive())
         return 0;
     return d->pager.available(upTo);
+}
+
+void DataSet::setShownFields(const QStringList &fields)
+{
+    QSet<QString> names;
+    for (const QString &f : fields)
+        if (!f.isEmpty())
+            names.insert(f.toLower());
+    if (names == d->shownFields)
+        return;
+    d->shownFields = names;
+    d->applyColumnsRead();
 }
 
 void DataSet::setReadAhead(int rows)

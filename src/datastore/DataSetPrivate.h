@@ -5,6 +5,8 @@
 #include "datastore/DataSet.h"
 #include "datastore/RowPager.h"
 
+#include <QSet>
+
 namespace brel {
 
 class DataSet::Private {
@@ -18,6 +20,13 @@ public:
     int idField = -1;
 
     Row current;        ///< the current row as read (engine values)
+    /// Columns `current` holds (empty = all): a row from a page holds what
+    /// the page read; the rest is read by its key when asked.
+    QVector<bool> currentRead;
+    /// Fields a view shows (lower case): pages read these only.
+    QSet<QString> shownFields;
+    /// Fields asked of rows beyond the shown ones; pages read them too from then on.
+    QSet<QString> askedFields;
     QVector<QVariant> buffer; ///< the record being edited (program values)
     QVector<bool> changed;
     int returnRow = -1; ///< where cancel of an append goes back to
@@ -34,6 +43,14 @@ public:
     bool leaveRow();
     /// Makes row `view` current (its values already read).
     void setCurrent(int view, const Row &r);
+    /// The current row is now r, as the pager read it.
+    void takeCurrent(const Row &r);
+    /// Reads the columns of the current row its page left out.
+    void completeCurrent();
+    /// Tells the pager which columns its pages read.
+    void applyColumnsRead();
+    /// Makes the pages read `field` (for asking it of any row).
+    void ensureRead(int field);
     /// The row with this key as the statement computes it after a write.
     Row reread(qint64 id);
     /// prior() (-1) and next() (+1).

@@ -1,5 +1,7 @@
 #include "datastore/RowPager.h"
 
+#include "datastore/OperationLog.h"
+
 #include <algorithm>
 
 namespace brel {
@@ -18,6 +20,65 @@ void RowPager::setStatement(const Sql &sql, const Layout &layout)
     clear();
     m_sql = sql;
     m_layout = layout;
+    m_read.clear();
+    m_selectList = QStringLiteral("*");
+}
+
+void RowPager::setColumnsRead(const QVector<bool> &read)
+{
+    QVector<bool> wanted;
+    // Only pages that wrap the statement can leave columns out, and only
+    // when every column has a name of its own to be asked by.
+    if (!read.isEmpty() && wraps() && m_layout.names.size() == m_layout.columns) {
+        wanted = read;
+        wanted.resize(m_layout.columns);
+        if (m_layout.idField >= 0)
+            wanted[m_layout.idField] = true;
+        for (int f : m_layout.keyFields)
+            wanted[f] = true;
+        if (!wanted.contains(false))
+            wanted.clear();
+    }
+    if (wanted == m_read)
+        return;
+    bool grows = false;
+    if (!m_read.isEmpty()) {
+        grows = wanted.isEmpty();
+        for (int c = 0; c < wanted.size() && !grows; ++c)
+            grows = wanted.at(c) && !m_read.at(c);
+    }
+    m_read = wanted;
+    if (m_read.isEmpty()) {
+        m_selectList = QStringLiteral("*");
+    } else {
+        // Left-out columns stay in their places as NULL, so a row keeps the
+        // result's layout and nothing maps positions.
+        QStringList columns;
+        columns.reserve(m_layout.columns);
+        for (int c = 0; c < m_layout.columns; ++c)
+            columns << (m_read.at(c) ? quoteName(m_layout.names.at(c)) : QStringLiteral("NULL"));
+        m_selectList = columns.join(QLatin1Char(','));
+    }
+    // Rows read narrower would lack what is now asked of them.
+    if (grows)
+        m_cache.clear();
+}
+
+std::unique_ptr<Statement> RowPager::preparePage(const std::function<Sql(const QString &columns)> &text)
+{
+    if (m_read.isEmpty())
+        return m_prepare(text(m_selectList));
+    try {
+        return m_prepare(text(m_selectList));
+    } catch (const EngineError &e) {
+        // A name the outer statement cannot reach (an unnamed expression):
+        // pages read every column from now on.
+        TraceFallback("pages of the shown columns", e);
+        m_read.clear();
+        m_selectList = QStringLiteral("*");
+        m_cache.clear();
+        return m_prepare(text(m_selectList));
+    }
 }
 
 void RowPager::clear()
@@ -223,10 +284,10 @@ QString RowPager::pinnedCondition(QVariantList *values) const
     return QStringLiteral("%1 NOT IN (%2)").arg(quoteName(m_layout.idName), marks.join(QLatin1Char(',')));
 }
 
-QString RowPager::offsetStatement(const QString &where) const
+QString RowPager::offsetStatement(const QString &where, const QString &columns) const
 {
     if (!m_layout.offsetOrder.isEmpty())
-        return QStringLiteral("SELECT * FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, m_layout.offsetOrder);
+        return QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, m_layout.offsetOrder, columns);
     if (where.isEmpty() && SqlText::findTopLevel(m_sql.text, QLatin1String("LIMIT")) < 0)
         return m_sql.fullText();
     return QStringLiteral("SELECT * FROM (%1)%2").arg(m_sql.fullText(), where);
@@ -265,21 +326,24 @@ QVector<Row> RowPager::fetch(const Row *anchor, bool backward, int offset, int l
         conditions << pinned;
     const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 
-    QString text;
-    if (byKey()) {
-        text = QStringLiteral("SELECT * FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, orderText(backward));
-    } else {
-        text = offsetStatement(where);
-    }
-    text += QStringLiteral(" LIMIT ?");
     values << limit;
-    if (offset > 0 || !byKey()) {
-        text += QStringLiteral(" OFFSET ?");
+    const bool skips = offset > 0 || !byKey();
+    if (skips)
         values << offset;
-    }
+    auto st = preparePage([&](const QString &columns) {
+        QString text;
+        if (byKey()) {
+            text = QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, orderText(backward), columns);
+        } else {
+            text = offsetStatement(where, columns);
+        }
+        text += QStringLiteral(" LIMIT ?");
+        if (skips)
+            text += QStringLiteral(" OFFSET ?");
+        return Sql(text, values);
+    });
     QVector<Row> rows;
     rows.reserve(limit);
-    auto st = m_prepare(Sql(text, values));
     while (rows.size() < limit && st->step())
         rows.append(readRow(*st));
     if (backward)

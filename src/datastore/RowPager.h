@@ -47,6 +47,8 @@ public:
         /// Without a keyed order: the order for OFFSET paging with the key
         /// breaking ties (over `SELECT * FROM (statement)`); empty = as written.
         QString offsetOrder;
+        /// Result column names, in order: pages name the columns they read.
+        QVector<QString> names;
     };
 
     explicit RowPager(Prepare prepare) : m_prepare(std::move(prepare)) {}
@@ -61,6 +63,14 @@ public:
     void setReadAhead(int rows) { m_readAhead = std::max(1, rows); }
     int readAhead() const { return m_readAhead; }
     void setCacheLimit(int pages) { m_cache.setMaxPages(pages); }
+
+    /// Result columns the pages read, by column (the key and the order's
+    /// columns always); the others come back null. Empty = every column.
+    /// Reading more than before drops the rows read so far; pinned rows stay.
+    void setColumnsRead(const QVector<bool> &read);
+    /// What the rows read from now on hold (empty = every column).
+    const QVector<bool> &columnsRead() const { return m_read; }
+    bool reads(int column) const { return m_read.isEmpty() || m_read.value(column); }
 
     /// The row at a view position, read when needed; nullptr past the end.
     const Row *row(int view);
@@ -101,14 +111,22 @@ private:
     QString afterCondition(const Row &anchor, bool backward, QVariantList *values) const;
     QString orderText(bool backward) const;
     QString pinnedCondition(QVariantList *values) const;
-    /// The statement read by OFFSET, with an extra condition.
-    QString offsetStatement(const QString &where) const;
+    /// The statement read by OFFSET, with an extra condition; `columns` is
+    /// the select list over the wrapped statement.
+    QString offsetStatement(const QString &where, const QString &columns = QStringLiteral("*")) const;
+    /// Whether pages wrap the statement, so they can name the columns they read.
+    bool wraps() const { return byKey() || !m_layout.offsetOrder.isEmpty(); }
+    /// Prepares a page statement; a select list the engine refuses falls
+    /// back to every column.
+    std::unique_ptr<Statement> preparePage(const std::function<Sql(const QString &columns)> &text);
     void readAround(int view);
 
     Prepare m_prepare;
     Sql m_sql;
     Layout m_layout;
     RowCache m_cache;
+    QVector<bool> m_read;
+    QString m_selectList = QStringLiteral("*");
     std::map<int, Row> m_pinned;
     QSet<qint64> m_pinnedIds;
     int m_count = -1;

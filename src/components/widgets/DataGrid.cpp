@@ -234,6 +234,7 @@ void DataGrid::setColumnVisible(int column, bool visible)
     if (!visible && columnWidth(column) > 0)
         m_widths[column] = columnWidth(column);
     setColumnHidden(column, !visible);
+    m_model->setColumnShown(column, visible);
     if (visible && columnWidth(column) <= 0)
         setColumnWidth(column, m_widths.value(column, 80));
     m_footer->update();
@@ -811,6 +812,7 @@ void DataGrid::applyLayoutState(const GridLayoutState &saved)
             setColumnWidth(column, merged.at(v).width);
         }
         setColumnHidden(column, !merged.at(v).visible);
+        m_model->setColumnShown(column, merged.at(v).visible);
     }
     m_footer->update();
 }
