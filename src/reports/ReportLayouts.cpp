@@ -456,13 +456,27 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         // Every clerk: the names are found one after the other in the index
         // (a handful of look-ups), then each one's period is a range of it,
         // instead of every entry of the index being read for one period.
-        selects << QStringLiteral("SELECT w.n AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM "
-                                  "(WITH RECURSIVE w(n) AS (SELECT MIN(%1) FROM %4 UNION ALL "
-                                  "SELECT (SELECT MIN(%1) FROM %4 WHERE %1>w.n) FROM w WHERE w.n IS NOT NULL) "
-                                  "SELECT n FROM w WHERE n IS NOT NULL) w "
-                                  "CROSS JOIN %4 ON %4.%1=w.n WHERE %5%6 GROUP BY w.n")
-                       .arg(who, tx(part.category), commission, table, deal, period);
-        values << first << after;
+        const QString names = QStringLiteral("WITH RECURSIVE w(n) AS (SELECT MIN(%1) FROM %2 UNION ALL "
+                                             "SELECT (SELECT MIN(%1) FROM %2 WHERE %1>w.n) FROM w WHERE w.n IS NOT NULL) ")
+                                  .arg(who, table);
+        if (part.deals) {
+            selects << QStringLiteral("SELECT w.n AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM "
+                                      "(%7SELECT n FROM w WHERE n IS NOT NULL) w "
+                                      "CROSS JOIN %4 ON %4.%1=w.n WHERE %5%6 GROUP BY w.n")
+                           .arg(who, tx(part.category), commission, table, deal, period, names);
+            values << first << after;
+            continue;
+        }
+        // A registration is counted, nothing else: one count per name, taken
+        // as the index gives it, spares sorting a year of entries by name. A
+        // name counts where it has an entry in the period, even one without a
+        // receipt number (the LIMIT keeps the count from being worked out twice).
+        selects << QStringLiteral("SELECT n AS SLR, '%2' AS BJ, c AS SJS, 0 AS YJXJ FROM "
+                                  "(%4SELECT n, (SELECT COUNT(SJH) FROM %3 WHERE %1=w.n AND %5) AS c "
+                                  "FROM w WHERE n IS NOT NULL LIMIT -1) "
+                                  "WHERE c>0 OR EXISTS (SELECT 1 FROM %3 WHERE %1=n AND %5 AND SJH IS NULL)")
+                       .arg(who, tx(part.category), table, names, period);
+        values << first << after << first << after;
     }
     // The parts never share a row (each has its own category), so nothing is
     // left for the engine to weed out; the order is the one a UNION gave.
