@@ -103,7 +103,9 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
     if (qEnvironmentVariableIsSet("BRELVANTO_BENCH_EXPLORE"))
         explorePlans(bare, where, whereValues, out);
     const QString bareRows = QStringLiteral("SELECT * FROM TbRental ") + where + QStringLiteral(" ORDER BY SJH, ID LIMIT ?");
-    const QString bareCount = QStringLiteral("SELECT COUNT(*) FROM TbRental ") + where;
+    // Counting, the fastest plan is to read the register (BRELVANTO_BENCH_EXPLORE
+    // shows every index slower); the first screen walks an index in receipt order.
+    const QString bareCount = QStringLiteral("SELECT COUNT(*) FROM TbRental NOT INDEXED ") + where;
     for (const QString &text : {bareRows, bareCount}) {
         sqlite3_stmt *plan = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text,
                                           text == bareRows ? whereValues + QVariantList{qint64(ScreenRows)} : whereValues);

@@ -85,7 +85,9 @@ void runUpgradeBenchmark(QTextStream &out)
             return;
         }
     }
-    const QString work = QDir(QDir::tempPath()).filePath(QStringLiteral("brelvanto-bench-upgrade.mdb"));
+    // A copy of this run's own: another run may be upgrading at the same time.
+    const QString work = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("brelvanto-bench-upgrade-%1.mdb").arg(QCoreApplication::applicationPid()));
     QFile::remove(work);
     QFile::copy(made, work);
     const double bareMs = timeBareUpgrade(work);

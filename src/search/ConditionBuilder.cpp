@@ -239,7 +239,15 @@ ConditionBuilder::Result ConditionBuilder::condition(const QVector<ConditionRow>
         out.sql.values << c.values;
     }
     if (stateIndex > 0) {
-        parts << QStringLiteral("ZTW=?");
+        // The state is never looked up in an index: it has three values, so
+        // each stands for a tenth of the register or more, and reading those
+        // rows through an index (one look-up each) is slower than reading the
+        // register. Measured on a million rentals with area, district and rent
+        // conditions on the houses on offer: counted through the state-and-rent
+        // index 17.6 s, through the state index alone 25.1 s, with the state
+        // left to the rows 3.7 s (the bare scan: 2.9 s); the first screen in
+        // receipt order stays 1.4 ms, walked from the receipt number index.
+        parts << QStringLiteral("+ZTW=?");
         out.sql.values << StateCode(stateIndex - 1);
     }
     out.sql.text = parts.join(QStringLiteral(" AND "));
