@@ -117,6 +117,19 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
 
     Database db;
     db.open(dataFile, BenchPassword);
+    {
+        // The program's own statements: the count the grid's footer shows and
+        // its first screen in receipt order.
+        const Sql count = SqlText::countOf(statement);
+        const Sql screen(QStringLiteral("SELECT * FROM (%1) ORDER BY SJH, ID LIMIT %2").arg(statement.text).arg(ScreenRows),
+                         statement.values);
+        for (const auto &[name, sql] : {std::pair{"count", count}, std::pair{"rows", screen}}) {
+            auto plan = db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
+            out << "plan advanced_search_" << name << " (program):" << Qt::endl;
+            while (plan->step())
+                out << "    " << plan->value(3).toString() << Qt::endl;
+        }
+    }
     int appRows = 0, bareRowsRead = 0;
     const double app = bestOf([&] {
         QElapsedTimer t;
