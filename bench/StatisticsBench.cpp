@@ -98,7 +98,14 @@ void runStatisticsBenchmark(const QString &dataFile, QTextStream &out)
 {
     BareSqlite bare(dataFile);
     {
-        // What the first opening of a file without them does once.
+        // What the first opening of a file without them does once
+        // (BRELVANTO_BENCH_REMAKE: dropped first, to measure the making).
+        if (qEnvironmentVariableIsSet("BRELVANTO_BENCH_REMAKE"))
+            sqlite3_exec(bare.handle(),
+                         "DROP INDEX IF EXISTS IxStatTbRentalEntered; DROP INDEX IF EXISTS IxStatTbRentalDeals; "
+                         "DROP INDEX IF EXISTS IxStatTbSaleEntered; DROP INDEX IF EXISTS IxStatTbSaleDeals; "
+                         "DROP INDEX IF EXISTS IxStatTbQRentalEntered; DROP INDEX IF EXISTS IxStatTbQBuyEntered",
+                         nullptr, nullptr, nullptr);
         QElapsedTimer t;
         t.start();
         for (const QString &table : {QStringLiteral("TbRental"), QStringLiteral("TbSale"), QStringLiteral("TbQRental"),
