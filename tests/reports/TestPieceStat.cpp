@@ -25,6 +25,7 @@ private slots:
     void lastDayCountsWholeDays();
     void dayBoundaries_data();
     void dayBoundaries();
+    void entryWithoutReceiptNumberKeepsItsLine();
     void statisticsReadOnlyTheirIndexes_data();
     void statisticsReadOnlyTheirIndexes();
     void invalidDateLeavesTheReport_data();
@@ -219,6 +220,20 @@ void TestPieceStat::dayBoundaries()
             {from, to, from, to}));
     QVERIFY(days->step());
     QCOMPARE(days->int64(0), qint64(counted ? 2 : 0));
+}
+
+void TestPieceStat::entryWithoutReceiptNumberKeepsItsLine()
+{
+    // Receipt numbers are counted; a request entered without one still shows
+    // that its clerk entered something, for one user and for every user.
+    exec("INSERT INTO TbQRental (SJH, LRR, LRRQ) VALUES (NULL, '张三', '2004-05-10')");
+    const QStringList expected{QStringLiteral("张三 求租信息登记 0 件 0.00 元")};
+    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), QStringLiteral("张三"));
+    QCOMPARE(rows(), expected);
+    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), TQPieceStatFm::AllUsersText());
+    QCOMPARE(rows(), expected);
+    run(QStringLiteral("2004-06-01"), QStringLiteral("2004-06-30"), TQPieceStatFm::AllUsersText());
+    QCOMPARE(rows(), QStringList());
 }
 
 void TestPieceStat::statisticsReadOnlyTheirIndexes_data()
