@@ -48,6 +48,45 @@ Sql advancedStatement()
     return r.sql.withOrderBy(QStringLiteral("SJH ASC"));
 }
 
+/// BRELVANTO_BENCH_EXPLORE: the same search written the ways the engine could
+/// be steered, each with its plan and time (count, first screen by receipt
+/// number, first screen by rent): what the search's statement is chosen by.
+void explorePlans(BareSqlite &bare, const QString &where, const QVariantList &values, QTextStream &out)
+{
+    struct Variant {
+        const char *name;
+        QString from, where;
+    };
+    QString plusNumbers = where;
+    plusNumbers.replace(QLatin1String("JZMJ>="), QLatin1String("+JZMJ>="))
+        .replace(QLatin1String("JZMJ<="), QLatin1String("+JZMJ<="))
+        .replace(QLatin1String("ZJ>="), QLatin1String("+ZJ>="));
+    QString plusAll = plusNumbers;
+    plusAll.replace(QLatin1String("ZTW=?"), QLatin1String("+ZTW=?"));
+    const Variant variants[] = {
+        {"as built", QStringLiteral("TbRental"), where},
+        {"numbers unindexed", QStringLiteral("TbRental"), plusNumbers},
+        {"numbers and state unindexed", QStringLiteral("TbRental"), plusAll},
+        {"NOT INDEXED", QStringLiteral("TbRental NOT INDEXED"), where},
+    };
+    for (const Variant &v : variants) {
+        for (const char *tail : {"", " ORDER BY SJH, ID LIMIT 40", " ORDER BY ZJ, ID LIMIT 40"}) {
+            const bool count = !*tail;
+            const QString text = (count ? QStringLiteral("SELECT COUNT(*) FROM ") : QStringLiteral("SELECT * FROM "))
+                                 + v.from + QLatin1Char(' ') + v.where + QLatin1String(tail);
+            sqlite3_stmt *plan = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text, values);
+            out << v.name << (count ? " count" : tail) << ":" << Qt::endl;
+            while (sqlite3_step(plan) == SQLITE_ROW)
+                out << "    " << reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)) << Qt::endl;
+            sqlite3_finalize(plan);
+            QElapsedTimer t;
+            t.start();
+            const int rows = BareSqlite::readAll(bare.prepare(text, values));
+            out << "    " << QString::number(t.nsecsElapsed() / 1e6, 'f', 1) << " ms, " << rows << " rows" << Qt::endl;
+        }
+    }
+}
+
 } // namespace
 
 void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
@@ -61,8 +100,12 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
     QVariantList whereValues;
     for (const QVariant &v : statement.values.mid(statement.values.size() - 5))
         whereValues << toStorage(v);
+    if (qEnvironmentVariableIsSet("BRELVANTO_BENCH_EXPLORE"))
+        explorePlans(bare, where, whereValues, out);
     const QString bareRows = QStringLiteral("SELECT * FROM TbRental ") + where + QStringLiteral(" ORDER BY SJH, ID LIMIT ?");
-    const QString bareCount = QStringLiteral("SELECT COUNT(*) FROM TbRental ") + where;
+    // Counting, the fastest plan is to read the register (BRELVANTO_BENCH_EXPLORE
+    // shows every index slower); the first screen walks an index in receipt order.
+    const QString bareCount = QStringLiteral("SELECT COUNT(*) FROM TbRental NOT INDEXED ") + where;
     for (const QString &text : {bareRows, bareCount}) {
         sqlite3_stmt *plan = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text,
                                           text == bareRows ? whereValues + QVariantList{qint64(ScreenRows)} : whereValues);
@@ -74,6 +117,19 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
 
     Database db;
     db.open(dataFile, BenchPassword);
+    {
+        // The program's own statements: the count the grid's footer shows and
+        // its first screen in receipt order.
+        const Sql count = SqlText::countOf(statement);
+        const Sql screen(QStringLiteral("SELECT * FROM (%1) ORDER BY SJH, ID LIMIT %2").arg(statement.text).arg(ScreenRows),
+                         statement.values);
+        for (const auto &[name, sql] : {std::pair{"count", count}, std::pair{"rows", screen}}) {
+            auto plan = db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
+            out << "plan advanced_search_" << name << " (program):" << Qt::endl;
+            while (plan->step())
+                out << "    " << plan->value(3).toString() << Qt::endl;
+        }
+    }
     int appRows = 0, bareRowsRead = 0;
     const double app = bestOf([&] {
         QElapsedTimer t;

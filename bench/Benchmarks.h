@@ -64,6 +64,11 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out);
 /// (BRELVANTO_BENCH_ONLY=advance).
 void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out);
 
+/// The staff statistics for a year (one clerk, every clerk) and the empty
+/// month their window opens on, against the same figures by hand with plain
+/// date ranges over the covering indexes (BRELVANTO_BENCH_ONLY=statistics).
+void runStatisticsBenchmark(const QString &dataFile, QTextStream &out);
+
 /// Typing into the rental window's address box: a key press until the rough
 /// address is updated, against MakeRoughAddress alone (BRELVANTO_BENCH_ONLY=typing).
 void runTypingBenchmark(QTextStream &out);

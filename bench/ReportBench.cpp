@@ -1,10 +1,13 @@
 #include "Benchmarks.h"
 
 #include "components/Report.h"
+#include "datastore/DataModule.h"
 #include "datastore/DataSet.h"
 #include "datastore/Engine.h"
+#include "datastore/Globalvar.h"
 #include "datastore/Schema.h"
 #include "reports/ReportLayouts.h"
+#include "reports/SheetForm.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -102,6 +105,89 @@ int bareNotices(Database &db, const Report &layout, const QString &pdf)
     return pages;
 }
 
+/// The rental notice of 10,000 rentals a clerk chose out of 12,000, in the
+/// sheet window as the search window hands them over: the statement with the
+/// chosen ids, the rows the user may print, the pages laid out and the first
+/// one drawn. The bare side lays out the same pages from the same statement
+/// with the ids written into its text (the fastest list the engine reads).
+void runChosenRowsPreview(const QString &file, QTextStream &out)
+{
+    constexpr int Chosen = 10000;
+    QStringList ids, literal;
+    {
+        Database db;
+        db.open(file, Key);
+        fillRentals(db, Chosen + Chosen / 5);
+        auto st = db.prepare(Sql("SELECT ID FROM TbRental ORDER BY ID"));
+        int n = 0;
+        while (st->step()) {
+            // Every sixth left out; the rest in a scrambled order.
+            if (++n % 6 != 0 && ids.size() < Chosen)
+                ids << QString::number(st->int64(0));
+        }
+    }
+    for (qsizetype i = 0; i < ids.size() / 2; i += 7)
+        ids.swapItemsAt(i, ids.size() - 1 - i);
+    literal = ids;
+    TDM dm;
+    dm.DbBase->open(file, Key);
+    CurrentUser.Id = 1;
+    CurrentUser.SSFD.clear();
+    for (ResRecord &r : CurrentUser.Res)
+        r.DYQX = r.DHQX = r.LLQX = true;
+    const Sql bareSql =
+        SheetStatement(Sheet::RentalRelease).followedBy(Sql(QStringLiteral(" AND Id IN (%1)").arg(literal.join(QLatin1Char(',')))));
+
+    TQSheetFm form(Sheet::RentalRelease);
+    form.resize(1000, 800);
+    form.show();
+    auto drawFirst = [](Report &report) {
+        QImage first(794, 1123, QImage::Format_RGB32);
+        first.fill(Qt::white);
+        QPainter painter(&first);
+        report.drawPage(painter, 1);
+    };
+    std::vector<double> app, bare;
+    int appRows = 0, bareRows = 0, appPages = 0, barePages = 0;
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer t;
+        t.start();
+        form.LoadReport(ids);
+        drawFirst(form.QuickRep1);
+        app.push_back(t.nsecsElapsed() / 1e6);
+        appRows = form.QReport->recordCount();
+        appPages = form.PageCount;
+
+        t.restart();
+        DataSet data(dm.DbBase);
+        data.setReadOnly(true);
+        data.setSql(bareSql);
+        data.open();
+        Report report;
+        report.setDataSet(&data);
+        BuildSheetLayout(report, Sheet::RentalRelease);
+        bareRows = FitSheetToUser(report, Sheet::RentalRelease);
+        barePages = report.prepare();
+        drawFirst(report);
+        bare.push_back(t.nsecsElapsed() / 1e6);
+    }
+    if (appRows != bareRows || appRows != Chosen)
+        qFatal("chosen rows: the program read %d rows, the bare side %d", appRows, bareRows);
+    {
+        const Sql appSql = SheetStatement(Sheet::RentalRelease).followedBy(form.IdFilter());
+        for (const auto &[name, sql] : {std::pair{"program", appSql}, std::pair{"bare", bareSql}}) {
+            auto plan = dm.DbBase->prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
+            out << "plan chosen_rentals_10000_preview (" << name << "):" << Qt::endl;
+            while (plan->step())
+                out << "    " << plan->value(3).toString() << Qt::endl;
+        }
+    }
+    std::sort(app.begin(), app.end());
+    std::sort(bare.begin(), bare.end());
+    printRatio(out, QStringLiteral("chosen_rentals_10000_preview"), app[app.size() / 2], bare[bare.size() / 2]);
+    out << "chosen_rentals_10000_preview_pages: " << appPages << " (bare " << barePages << ")" << Qt::endl;
+}
+
 } // namespace
 
 void runReportBenchmark(QTextStream &out)
@@ -145,6 +231,8 @@ void runReportBenchmark(QTextStream &out)
         out << name << "_first_page_preview_ms: " << QString::number(firstMs, 'f', 1) << Qt::endl;
         out << name << "_peak_memory_mb: " << QString::number(peakMb, 'f', 1) << Qt::endl;
     }
+    db.close();
+    runChosenRowsPreview(file, out);
 }
 
 } // namespace brel::bench

@@ -6,6 +6,7 @@
 
 #include "datastore/DataModule.h"
 #include "datastore/Schema.h"
+#include "datastore/SchemaStatistics.h"
 #include "datastore/Upgrade.h"
 
 #include <QCoreApplication>
@@ -31,24 +32,30 @@ QString generator()
 }
 
 /// Milliseconds of the rewriting an upgrade of path cannot do without, on a
-/// bare connection with the same page cache: the prices divided, the rough
-/// address filled, each in one transaction, and the current indexes built.
-/// Changing the declared types, the small tables and every check are left out.
+/// bare connection with the same page cache: one UPDATE per register (the
+/// rough address filled and, for the registers with prices, the prices
+/// divided in the same pass), then the current indexes built, all in one
+/// transaction. Changing the declared types, the small tables and every
+/// check are left out.
 double timeBareUpgrade(const QString &path)
 {
     QStringList indexes;
     for (const TableDef &t : Schema::tables())
         if (Schema::registerTables().contains(t.name))
-            indexes << Schema::createIndexSql(t);
-    QStringList address;
-    for (const QString &t : Schema::registerTables())
-        address << QStringLiteral("ALTER TABLE %1 ADD COLUMN DGDZ TEXT(100); UPDATE %1 SET DGDZ=FWDZ;").arg(t);
+            indexes << Schema::createIndexSql(t) << Schema::statisticsIndexSql(t.name);
+    QStringList registers;
+    for (const QString &t : Schema::registerTables()) {
+        const bool prices = t == QLatin1String("TbSale") || t == QLatin1String("TbQBuy");
+        registers << QStringLiteral("ALTER TABLE %1 ADD COLUMN DGDZ TEXT(100); UPDATE %1 SET DGDZ=FWDZ%2;")
+                         .arg(t, prices ? QStringLiteral(", SJ=CASE WHEN typeof(SJ) IN ('integer','real') "
+                                                         "THEN ROUND(SJ/10000.0,4) ELSE SJ END")
+                                        : QString());
+    }
     const QList<QByteArray> work = {
         "PRAGMA cache_size=-131072; PRAGMA secure_delete=0",
-        "BEGIN; UPDATE TbSale SET SJ=ROUND(SJ/10000.0,4) WHERE typeof(SJ) IN ('integer','real');"
-        " UPDATE TbQBuy SET SJ=ROUND(SJ/10000.0,4) WHERE typeof(SJ) IN ('integer','real'); COMMIT",
-        ("BEGIN; " + address.join(QLatin1Char(' ')) + QStringLiteral(" COMMIT")).toUtf8(),
-        ("BEGIN; " + indexes.join(QStringLiteral("; ")) + QStringLiteral("; COMMIT")).toUtf8(),
+        ("BEGIN; " + registers.join(QLatin1Char(' ')) + QLatin1Char(' ') + indexes.join(QStringLiteral("; "))
+         + QStringLiteral("; COMMIT"))
+            .toUtf8(),
     };
     QElapsedTimer timer;
     timer.start();
@@ -78,7 +85,9 @@ void runUpgradeBenchmark(QTextStream &out)
             return;
         }
     }
-    const QString work = QDir(QDir::tempPath()).filePath(QStringLiteral("brelvanto-bench-upgrade.mdb"));
+    // A copy of this run's own: another run may be upgrading at the same time.
+    const QString work = QDir(QDir::tempPath())
+                             .filePath(QStringLiteral("brelvanto-bench-upgrade-%1.mdb").arg(QCoreApplication::applicationPid()));
     QFile::remove(work);
     QFile::copy(made, work);
     const double bareMs = timeBareUpgrade(work);

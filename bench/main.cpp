@@ -141,6 +141,10 @@ int main(int argc, char **argv)
         printPeak();
         return 0;
     }
+    if (only == QLatin1String("statistics")) {
+        brel::bench::runStatisticsBenchmark(path, out);
+        return 0;
+    }
     brel::bench::resetPeak();
     const qint64 startKb = brel::bench::statusKb("VmRSS");
     // BRELVANTO_BENCH_ONLY=grid leaves the data-set figures out (for profiling the grid).

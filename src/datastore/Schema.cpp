@@ -1,4 +1,5 @@
 #include "datastore/Schema.h"
+#include "datastore/SchemaStatistics.h"
 
 #include "datastore/Engine.h"
 
@@ -182,12 +183,39 @@ QStringList createIndexSql(const TableDef &t)
     return out;
 }
 
+QStringList statisticsIndexSql(const QString &table)
+{
+    // Who entered a row, when, and its receipt number (counted, so it must
+    // be there): one clerk's registrations of a period.
+    static const QString entered = QStringLiteral("(LRR,LRRQ,SJH)");
+    // The houses let or sold: who handled the deal and when, the state, the
+    // receipt number and the commission added up. The handler comes first so
+    // that the names can be looked up one after the other, and so that no
+    // search by state takes it for a state index.
+    static const QString deals = QStringLiteral("(SLR,SLRQ,ZTW,SJH,YJJE)");
+    struct Ix {
+        const char *table, *name;
+        const QString &definition;
+    };
+    static const Ix indexes[] = {
+        {"TbRental", "IxStatTbRentalEntered", entered}, {"TbRental", "IxStatTbRentalDeals", deals},
+        {"TbSale", "IxStatTbSaleEntered", entered},     {"TbSale", "IxStatTbSaleDeals", deals},
+        {"TbQRental", "IxStatTbQRentalEntered", entered}, {"TbQBuy", "IxStatTbQBuyEntered", entered},
+    };
+    QStringList out;
+    for (const Ix &ix : indexes)
+        if (table.compare(QLatin1String(ix.table), Qt::CaseInsensitive) == 0)
+            out << QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 %3")
+                       .arg(QLatin1String(ix.name), QLatin1String(ix.table), ix.definition);
+    return out;
+}
+
 void createAll(Database &db)
 {
     Transaction tx(db);
     for (const TableDef &t : tables()) {
         db.execute(Sql(createTableSql(t)));
-        for (const QString &ix : createIndexSql(t))
+        for (const QString &ix : createIndexSql(t) + statisticsIndexSql(t.name))
             db.execute(Sql(ix));
     }
     tx.commit();

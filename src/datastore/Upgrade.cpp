@@ -4,6 +4,7 @@
 #include "datastore/OperationLog.h"
 #include "datastore/Rights.h"
 #include "datastore/Schema.h"
+#include "datastore/SchemaStatistics.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -92,9 +93,23 @@ QStringList indexSql(const QString &table, const QHash<QString, QString> &rename
             col = renamed.value(col.toUpper(), col);
             cols << col;
         }
+        // A partial index keeps the rows it covers: its WHERE follows the
+        // column list (plain names, no brackets) in its text.
+        QString partial;
+        {
+            auto text = db().prepare(Sql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?"),
+                                         {ix.name}));
+            if (text->step()) {
+                const QString sql = text->value(0).toString();
+                const QString rest = sql.mid(sql.indexOf(QLatin1Char(')'), sql.indexOf(QLatin1Char('('))) + 1).trimmed();
+                if (rest.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
+                    partial = QLatin1Char(' ') + rest;
+            }
+        }
         if (keep && !cols.isEmpty())
-            out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, table, cols.join(QLatin1Char(',')));
+            out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, table, cols.join(QLatin1Char(',')),
+                            partial);
     }
     return out;
 }
@@ -258,13 +273,24 @@ void checkValues(const QString &table, const QString &sourceTable, const TablePl
                           .arg(table, rounded.join(QLatin1Char(',')), roundedWhere.join(QStringLiteral(" OR ")))));
 }
 
+/// Another column's values rewritten in the same pass over a register: the
+/// new value where the condition holds (e.g. prices in a new unit).
+struct Rewrite {
+    QString column;
+    QString value;     ///< expression over the old row
+    QString condition; ///< rows to rewrite
+};
+
 /// Gives columns (keeping their names) the declared type without rewriting
 /// the table, where every stored value would come out of a rebuild as it is:
 /// empty texts of a number column become NULL in place, the definition is
 /// replaced in the schema and the rows stay where they are. Returns false,
 /// having changed nothing else, where a rebuild is needed (a value the new
 /// type would store differently, or a constraint with an index of its own).
-bool changeTypesInPlace(const QString &table, const QStringList &changed, const QString &type)
+/// The register is read once to decide, and written at most once more, with
+/// the rewrites of other columns in the same statement.
+bool changeTypesInPlace(const QString &table, const QStringList &changed, const QString &type,
+                        const QList<Rewrite> &rewrites = {})
 {
     Database &d = db();
     {
@@ -278,8 +304,9 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
     const Target target = targetOf(type, &size);
     const std::vector<ColumnInfo> columns = tableColumns(table);
     QHash<QString, Change> changes;
-    // What would be stored differently, over every column; what is emptied.
-    QStringList stored, emptied, emptiedWhere;
+    // What would be stored differently, over every column; what the new type
+    // refuses; what is rewritten (emptied, rounded, or another column's rewrite).
+    QStringList stored, refusedValues, sets, setsWhere;
     for (const QString &c : changed) {
         requireName(c);
         const auto old = std::find_if(columns.begin(), columns.end(),
@@ -305,6 +332,10 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
             if (from != Target::Text)
                 return false;
             differs = QStringLiteral("typeof(%1) NOT IN ('text','null')");
+            // Every value left is text or empty: the size is all the new
+            // type can refuse.
+            if (size > 0)
+                refusedValues << QStringLiteral("(length(%1)>%2)").arg(c).arg(size);
             break;
         case Target::Other:
             return false;
@@ -313,20 +344,44 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
             stored << QStringLiteral("(typeof(%1)='text' AND trim(%1)='')").arg(c);
         stored << QLatin1Char('(') + differs.arg(c) + QLatin1Char(')');
         if (target == Target::Number) {
+            // Empty text is an empty amount; amounts keep four decimals.
+            // Anything else a number column could hold sends it to a rebuild.
             const QString empty = QStringLiteral("typeof(%1)='text' AND trim(%1)=''").arg(c);
-            emptied << QStringLiteral("%1=CASE WHEN %2 THEN NULL ELSE %1 END").arg(c, empty);
-            emptiedWhere << QLatin1Char('(') + empty + QLatin1Char(')');
+            const QString off = QStringLiteral("typeof(%1)='real' AND %1<>ROUND(%1,4)").arg(c);
+            sets << QStringLiteral("%1=CASE WHEN %2 THEN NULL WHEN %3 THEN ROUND(%1,4) ELSE %1 END").arg(c, empty, off);
+            setsWhere << QLatin1Char('(') + empty + QLatin1Char(')') << QLatin1Char('(') + off + QLatin1Char(')');
         }
         changes.insert(c.toUpper(), Change{old->name, type, false});
     }
-    // One pass over the register for all the columns.
-    if (d.prepare(Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, stored.join(QStringLiteral(" OR ")))))->step())
-        return false;
-    if (!emptied.isEmpty())
-        d.execute(Sql(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                          .arg(table, emptied.join(QLatin1Char(',')), emptiedWhere.join(QStringLiteral(" OR ")))));
+    for (const Rewrite &r : rewrites) {
+        sets << QStringLiteral("%1=CASE WHEN %2 THEN %3 ELSE %1 END").arg(r.column, r.condition, r.value);
+        setsWhere << QLatin1Char('(') + r.condition + QLatin1Char(')');
+    }
+    // One pass over the register for all the columns: whether a rebuild is
+    // needed, whether a value is refused, whether any row is to be written.
+    auto flag = [](const QStringList &conditions) {
+        return conditions.isEmpty() ? QStringLiteral("0")
+                                    : QStringLiteral("MAX(CASE WHEN %1 THEN 1 ELSE 0 END)")
+                                          .arg(conditions.join(QStringLiteral(" OR ")));
+    };
+    bool refuses = false, writes = false;
+    {
+        auto st = d.prepare(Sql(QStringLiteral("SELECT %1, %2, %3 FROM %4")
+                                    .arg(flag(stored), flag(refusedValues), flag(setsWhere), table)));
+        if (st->step()) {
+            if (st->int64(0) != 0)
+                return false;
+            refuses = st->int64(1) != 0;
+            writes = st->int64(2) != 0;
+        }
+    }
     const TablePlan plan = planTable(table, columns, changes, {}, {});
-    checkValues(table, table, plan);
+    // Names the first value the new type cannot hold, as a rebuild would.
+    if (refuses)
+        checkValues(table, table, plan);
+    if (writes)
+        d.execute(Sql(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                          .arg(table, sets.join(QLatin1Char(',')), setsWhere.join(QStringLiteral(" OR ")))));
     // The definition is replaced in the schema, as the engine allows for a
     // change that leaves the stored rows valid. Renaming the table away and
     // back makes this connection read it again (and every other one, by the
@@ -445,8 +500,11 @@ public:
     }
     /// Gives columns of table the type, keeping their names, and adds the
     /// columns `added`, all in one rebuild: every rebuild rewrites the whole
-    /// table, so a table changed in several ways is rewritten once.
-    void changeTypes(const QString &table, const QStringList &columns, const QString &type, const QList<Added> &added = {})
+    /// table, so a table changed in several ways is rewritten once. The
+    /// rewrites of other columns go into the same pass where the types change
+    /// in place.
+    void changeTypes(const QString &table, const QStringList &columns, const QString &type,
+                     const QList<Added> &added = {}, const QList<Rewrite> &rewrites = {})
     {
         QHash<QString, Change> changes;
         for (const QString &c : columns)
@@ -458,8 +516,11 @@ public:
             exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, a.definition));
             exec(QStringLiteral("UPDATE %1 SET %2=%3").arg(table, a.definition.section(QLatin1Char(' '), 0, 0), a.source));
         }
-        if (!changeTypesInPlace(table, columns, type))
+        if (!changeTypesInPlace(table, columns, type, rewrites)) {
             rebuildTable(table, changes, {});
+            for (const Rewrite &r : rewrites)
+                exec(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %4").arg(table, r.column, r.value, r.condition));
+        }
         sp.commit();
         if (m_progress.working)
             m_progress.working();
@@ -484,13 +545,15 @@ void from100(Runner &r)
     // The areas and years of use take decimals, in the order TbRental.JZMJ,
     // TbSale.SYNX and JZMJ, TbQRental.JZMJ, TbQBuy.SYNX and JZMJ.
     const QString money = QStringLiteral("MONEY");
+    // Prices change from yuan to units of 10,000 yuan, in the same pass over
+    // the register. Divided as decimals: a price stored as a whole number
+    // must not lose its fraction.
+    const QList<Rewrite> prices = {{QStringLiteral("SJ"), QStringLiteral("ROUND(SJ/10000.0,4)"),
+                                    QStringLiteral("typeof(SJ) IN ('integer','real')")}};
     r.changeTypes(TbRental, {QStringLiteral("JZMJ")}, money);
-    r.changeTypes(TbSale, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money);
+    r.changeTypes(TbSale, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money, {}, prices);
     r.changeTypes(TbQRental, {QStringLiteral("JZMJ")}, money);
-    r.changeTypes(TbQBuy, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money);
-    // Prices change from yuan to units of 10,000 yuan. Divided as decimals:
-    // a price stored as a whole number must not lose its fraction.
-    r.forEach({TbSale, TbQBuy}, QStringLiteral("UPDATE %1 SET SJ=ROUND(SJ/10000.0,4) WHERE typeof(SJ) IN ('integer','real')"));
+    r.changeTypes(TbQBuy, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money, {}, prices);
 }
 
 void from101(Runner &r)
@@ -607,7 +670,7 @@ void UpgradeDb(const UpgradeProgress &progress)
     for (const TableDef &t : Schema::tables()) {
         if (!db().tableExists(t.name))
             continue;
-        for (const QString &ix : Schema::createIndexSql(t))
+        for (const QString &ix : Schema::createIndexSql(t) + Schema::statisticsIndexSql(t.name))
             db().execute(Sql(ix));
     }
     indexes.commit();

@@ -6,6 +6,7 @@
 #include "datastore/DataModule.h"
 #include "datastore/DataSet.h"
 #include "datastore/Globalvar.h"
+#include "datastore/OperationLog.h"
 #include "reports/PBarForm.h"
 
 #include <QDate>
@@ -64,6 +65,8 @@ void TQChildFm::SetPrintDialog(PrintDialog dialog)
 
 TQChildFm::TQChildFm(QWidget *parent) : TChildFm(parent)
 {
+    static int windows = 0;
+    m_idTable = QStringLiteral("BrelChosenIds%1").arg(++windows);
     if (TDM *dm = DM())
         QReport = new DataSet(dm->DbBase, this);
     if (QReport) {
@@ -133,6 +136,10 @@ TQChildFm::~TQChildFm()
 {
     // The preview draws from the report; it must not paint once the report goes.
     QRPreview1->setReport(nullptr);
+    // The statement reading the chosen ids goes before their table.
+    if (QReport)
+        QReport->close();
+    dropIdTable();
 }
 
 void TQChildFm::LoadReport(const IdList &ids)
@@ -144,18 +151,47 @@ Sql TQChildFm::IdFilter() const
 {
     if (!ReportIds)
         return Sql();
-    QStringList marks;
-    QVariantList values;
-    for (const QString &id : *ReportIds) {
-        bool number = false;
-        const qint64 value = id.trimmed().toLongLong(&number);
-        marks << QStringLiteral("?");
-        values << (number ? QVariant(value) : QVariant(id));
-    }
     // An empty selection matches no record rather than every one.
-    if (marks.isEmpty())
+    if (ReportIds->isEmpty())
         return Sql(QStringLiteral(" AND 1=0"));
-    return Sql(QStringLiteral(" AND Id IN(%1)").arg(marks.join(QLatin1Char(','))), values);
+    // One bound value per id would stop at the engine's limit of values in a
+    // statement (a thousand chosen rows and the preview failed); a table of
+    // its own holds any number and is read by the key like a list. It lives
+    // in the connection's temporary space: nothing reaches the data file.
+    Database &db = *DM()->DbBase;
+    const QString table = QStringLiteral("temp.") + m_idTable;
+    db.execute(Sql(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (Id)").arg(m_idTable)));
+    Savepoint fill(db);
+    db.execute(Sql(QStringLiteral("DELETE FROM %1").arg(table)));
+    constexpr int Chunk = 500;
+    const QStringList &ids = *ReportIds;
+    for (qsizetype start = 0; start < ids.size(); start += Chunk) {
+        const qsizetype n = qMin<qsizetype>(Chunk, ids.size() - start);
+        QVariantList values;
+        values.reserve(n);
+        for (qsizetype i = start; i < start + n; ++i) {
+            bool number = false;
+            const qint64 value = ids.at(i).trimmed().toLongLong(&number);
+            values << (number ? QVariant(value) : QVariant(ids.at(i)));
+        }
+        QStringList marks(n, QStringLiteral("(?)"));
+        db.execute(Sql(QStringLiteral("INSERT INTO %1 (Id) VALUES %2").arg(table, marks.join(QLatin1Char(','))), values));
+    }
+    fill.commit();
+    return Sql(QStringLiteral(" AND Id IN (SELECT Id FROM %1)").arg(table));
+}
+
+void TQChildFm::dropIdTable()
+{
+    TDM *dm = DM();
+    if (!dm || !dm->DbBase->isOpen())
+        return;
+    try {
+        dm->DbBase->execute(Sql(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_idTable)));
+    } catch (const EngineError &e) {
+        // Temporary: it goes with the connection anyway.
+        LogDroppedError(tr("报表所选记录的临时表未能删除，关闭数据文件时自动删除"), e);
+    }
 }
 
 void TQChildFm::OpenReport(const Sql &sql)

@@ -36,8 +36,10 @@ public:
     /// Keeps a copy of ids as ReportIds; a descendant calls this first, then
     /// runs its statement and ends with PreviewReport().
     virtual void LoadReport(const IdList &ids);
-    /// " AND Id IN(?,…)" with the ReportIds bound, one placeholder each;
-    /// empty without a list. An Id that is no number matches nothing.
+    /// " AND Id IN (…)" over the ReportIds, however many: they are put in a
+    /// temporary table of this window's own (the engine takes only so many
+    /// bound values in one statement). Empty without a list. An Id that is
+    /// no number matches nothing.
     Sql IdFilter() const;
     /// The printed title (lbTitle of the title band).
     void SetTitle(const QString &title) { QuickRep1.title.items.first().text = title; }
@@ -96,7 +98,11 @@ protected:
 
 private:
     void pageEntered();
+    /// Drops the table IdFilter filled, if any (the window closes).
+    void dropIdTable();
     bool m_running = false;
+    /// The temporary table of the chosen ids, unique to this window.
+    QString m_idTable;
 };
 
 } // namespace brel

@@ -411,8 +411,12 @@ void BuildSheetLayout(Report &report, Sheet sheet)
 
 Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, const QDate &to)
 {
-    // One part per category; whole days are compared, so a stamp with a time
-    // of day on the last day of the period still counts.
+    // One part per category. Dates are kept as text, "yyyy-MM-dd" or with a
+    // time of day after it, so whole days are a plain range of texts: from
+    // the first day up to (not including) the day after the last one. A
+    // stamp on the afternoon of the last day still counts, and the engine
+    // reads the range from the statistics indexes instead of converting the
+    // date of every row of the register.
     struct Part {
         const char *who, *category, *table, *dateColumn;
         bool deals;
@@ -428,33 +432,55 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
     };
     QStringList selects;
     QVariantList values;
-    const QString first = from.toString(QStringLiteral("yyyy-MM-dd")), last = to.toString(QStringLiteral("yyyy-MM-dd"));
+    const QString iso = QStringLiteral("yyyy-MM-dd");
+    const QString first = from.toString(iso);
+    // After the last day a date can have, any text of that day sorts below "~".
+    const QDate next = to.addDays(1);
+    const QString after = next.year() <= 9999 ? next.toString(iso) : to.toString(iso) + QLatin1Char('~');
     for (const Part &part : parts) {
-        const QString who = QString::fromLatin1(part.who);
-        QStringList where;
-        if (part.deals)
-            where << QStringLiteral("ZTW='01'");
-        if (user) {
-            where << who + QStringLiteral("=?");
-            values << *user;
-        } else {
-            where << who + QStringLiteral(" IS NOT NULL");
-        }
-        where << QStringLiteral("date(%1) BETWEEN ? AND ?").arg(QString::fromLatin1(part.dateColumn));
-        values << first << last;
+        const QString who = QString::fromLatin1(part.who), table = QString::fromLatin1(part.table);
+        const QString deal = part.deals ? QStringLiteral("ZTW='01' AND ") : QString();
         // Rental commissions are kept in 元, sale commissions in 万元 (the
         // unit of the price): the report adds them up in 元.
         const QString commission = !part.deals            ? QStringLiteral("0")
                                    : part.saleCommission ? QStringLiteral("ROUND(SUM(YJJE) * 10000, 4)")
                                                          : QStringLiteral("SUM(YJJE)");
-        selects << QStringLiteral("SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 WHERE %5 GROUP BY %1")
-                       .arg(who, tx(part.category), commission,
-                            QString::fromLatin1(part.table), where.join(QStringLiteral(" AND ")));
+        const QString period = QStringLiteral("%1>=? AND %1<?").arg(QString::fromLatin1(part.dateColumn));
+        if (user) {
+            selects << QStringLiteral("SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 "
+                                      "WHERE %5%1=? AND %6 GROUP BY %1")
+                           .arg(who, tx(part.category), commission, table, deal, period);
+            values << *user << first << after;
+            continue;
+        }
+        // Every clerk: the names are found one after the other in the index
+        // (a handful of look-ups), then each one's period is a range of it,
+        // instead of every entry of the index being read for one period.
+        const QString names = QStringLiteral("WITH RECURSIVE w(n) AS (SELECT MIN(%1) FROM %2 UNION ALL "
+                                             "SELECT (SELECT MIN(%1) FROM %2 WHERE %1>w.n) FROM w WHERE w.n IS NOT NULL) ")
+                                  .arg(who, table);
+        if (part.deals) {
+            selects << QStringLiteral("SELECT w.n AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM "
+                                      "(%7SELECT n FROM w WHERE n IS NOT NULL) w "
+                                      "CROSS JOIN %4 ON %4.%1=w.n WHERE %5%6 GROUP BY w.n")
+                           .arg(who, tx(part.category), commission, table, deal, period, names);
+            values << first << after;
+            continue;
+        }
+        // A registration is counted, nothing else: one count per name, taken
+        // as the index gives it, spares sorting a year of entries by name. A
+        // name counts where it has an entry in the period, even one without a
+        // receipt number (the LIMIT keeps the count from being worked out twice).
+        selects << QStringLiteral("SELECT n AS SLR, '%2' AS BJ, c AS SJS, 0 AS YJXJ FROM "
+                                  "(%4SELECT n, (SELECT COUNT(SJH) FROM %3 WHERE %1=w.n AND %5) AS c "
+                                  "FROM w WHERE n IS NOT NULL LIMIT -1) "
+                                  "WHERE c>0 OR EXISTS (SELECT 1 FROM %3 WHERE %1=n AND %5 AND SJH IS NULL)")
+                       .arg(who, tx(part.category), table, names, period);
+        values << first << after << first << after;
     }
-    Sql sql(selects.join(QStringLiteral(" UNION ")), values);
-    if (!user)
-        sql.orderBy = QStringLiteral("SLR, BJ");
-    return sql;
+    // The parts never share a row (each has its own category), so nothing is
+    // left for the engine to weed out; the order is the one a UNION gave.
+    return Sql(selects.join(QStringLiteral(" UNION ALL ")), values, QStringLiteral("SLR, BJ"));
 }
 
 void BuildPieceStatLayout(Report &report)

@@ -88,8 +88,7 @@ RowCondition rangeCondition(const ConditionRow &row, const QString &low, const Q
     if (row.type == FieldType::Date)
         return {row.field + QStringLiteral(">=? AND ") + row.field + QStringLiteral("<?"),
                 {dayStart(from.value.toDate()), dayStart(to.value.toDate().addDays(1))}, QString()};
-    return {row.field + QStringLiteral(">=? AND ") + row.field + QStringLiteral("<=?"), {from.value, to.value},
-            QString()};
+    return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value, to.value}, QString()};
 }
 
 RowCondition dateCondition(const QString &field, Comparison comparison, const QDate &day)
@@ -131,7 +130,7 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
     if (kind == Kind::YesNo) // an empty flag reads as 否, as the boxes show it
         return {QStringLiteral("COALESCE(%1,0)").arg(row.field) + sqlOperator(row.comparison) + QLatin1Char('?'),
                 {in.value}, QString()};
-    return {row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value}, QString()};
+    return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value}, QString()};
 }
 
 RowCondition rowCondition(const ConditionRow &row)
@@ -239,7 +238,19 @@ ConditionBuilder::Result ConditionBuilder::condition(const QVector<ConditionRow>
         out.sql.values << c.values;
     }
     if (stateIndex > 0) {
-        parts << QStringLiteral("ZTW=?");
+        // The state is never looked up in an index: it has three values, so
+        // each stands for a tenth of the register or more, and reading those
+        // rows through an index (one look-up each) is slower than reading the
+        // register. The same for amounts and numbers (the unary plus): a
+        // clerk's range of rents or areas holds most houses, and the engine,
+        // which cannot tell, would read them through the state-and-rent index
+        // (with file statistics, skipping through its states). Measured on a
+        // million rentals with area, district and rent conditions on the
+        // houses on offer: counted through the state-and-rent index 17.6 s,
+        // through the state index alone 25.1 s, reading the register 3.7 s
+        // (the bare scan: 2.9 s, on a busy machine); the first screen in
+        // receipt order stays 1.4 ms, walked from the receipt number index.
+        parts << QStringLiteral("+ZTW=?");
         out.sql.values << StateCode(stateIndex - 1);
     }
     out.sql.text = parts.join(QStringLiteral(" AND "));

@@ -445,6 +445,7 @@ void TestUpgrade::changedColumnKeepsValuesIndexesAndSequence()
     db.execute(Sql("CREATE TABLE TbOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, A TEXT(10), JZMJ INTEGER, B TEXT(10) NOT NULL DEFAULT 'b')"));
     db.execute(Sql("CREATE INDEX IxTbOldJZMJ ON TbOld (JZMJ)"));
     db.execute(Sql("CREATE INDEX IxTbOldA_JZMJ ON TbOld (A, JZMJ)"));
+    db.execute(Sql("CREATE INDEX IxTbOldB ON TbOld (B, JZMJ) WHERE A='整数'"));
     db.execute(Sql("CREATE TABLE TbCount (N INTEGER)"));
     db.execute(Sql("INSERT INTO TbCount VALUES (0)"));
     db.execute(Sql("CREATE TRIGGER TbOldCount AFTER INSERT ON TbOld BEGIN UPDATE TbCount SET N=N+1; END"));
@@ -462,7 +463,14 @@ void TestUpgrade::changedColumnKeepsValuesIndexesAndSequence()
              (QVariantList{QStringLiteral("整数:85"), QStringLiteral("小数文本:85.5"), QStringLiteral("空文本:null"),
                            QStringLiteral("无:null"), QStringLiteral("长小数:12.3457")}));
     QCOMPARE(column(db, Sql("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='TbOld' ORDER BY name")),
-             (QVariantList{QStringLiteral("IxTbOldA_JZMJ"), QStringLiteral("IxTbOldJZMJ")}));
+             (QVariantList{QStringLiteral("IxTbOldA_JZMJ"), QStringLiteral("IxTbOldB"), QStringLiteral("IxTbOldJZMJ")}));
+    // A partial index still holds only its rows.
+    QVERIFY(column(db, Sql("SELECT sql FROM sqlite_master WHERE name='IxTbOldB'"))
+                .value(0)
+                .toString()
+                .endsWith(QStringLiteral(" WHERE A='整数'")));
+    QCOMPARE(column(db, Sql("SELECT COUNT(*) FROM TbOld INDEXED BY IxTbOldB WHERE A='整数' AND B='b'")),
+             QVariantList{qint64(1)});
     QCOMPARE(column(db, Sql("SELECT B FROM TbOld WHERE ID=1")), QVariantList{QStringLiteral("b")});
     // The deleted last row's number is not given again, and the trigger still runs.
     db.execute(Sql("INSERT INTO TbOld (A) VALUES ('新行')"));

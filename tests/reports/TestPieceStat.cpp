@@ -3,6 +3,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
+
+#include "reports/ReportLayouts.h"
 
 using namespace brel;
 using namespace brel::test;
@@ -20,6 +23,11 @@ private slots:
     void categoriesAndTotals_data();
     void categoriesAndTotals();
     void lastDayCountsWholeDays();
+    void dayBoundaries_data();
+    void dayBoundaries();
+    void entryWithoutReceiptNumberKeepsItsLine();
+    void statisticsReadOnlyTheirIndexes_data();
+    void statisticsReadOnlyTheirIndexes();
     void invalidDateLeavesTheReport_data();
     void invalidDateLeavesTheReport();
     void everyUserOneGroupEach();
@@ -158,6 +166,105 @@ void TestPieceStat::lastDayCountsWholeDays()
     run(QStringLiteral("2003-02-01"), QStringLiteral("2003-02-28"), QStringLiteral("李\"四"));
     QCOMPARE(rows(), QStringList());
     QCOMPARE(m_messages->lastText(), QStringLiteral("没有出租数据！无法查看此报表。"));
+}
+
+void TestPieceStat::dayBoundaries_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("counted");
+    // A request entered and a house let by 张三 at the stored moment, in a
+    // period when nothing else happened.
+    auto month = [](const char *name, const char *stored, bool counted) {
+        QTest::newRow(name) << QString::fromLatin1(stored) << "2004-03-01" << "2004-03-31" << counted;
+    };
+    month("first day", "2004-03-01", true);
+    month("first day at midnight", "2004-03-01 00:00:00", true);
+    month("day before, last second", "2004-02-29 23:59:59", false);
+    month("last day", "2004-03-31", true);
+    month("last day, last second", "2004-03-31 23:59:59", true);
+    month("last day, stamp with a T", "2004-03-31T18:00:00", true);
+    month("day after at midnight", "2004-04-01 00:00:00", false);
+    month("day after", "2004-04-01", false);
+    QTest::newRow("one day, its morning") << "2004-03-15 09:30:00" << "2004-03-15" << "2004-03-15" << true;
+    QTest::newRow("one day, the next") << "2004-03-16" << "2004-03-15" << "2004-03-15" << false;
+    QTest::newRow("leap day") << "2004-02-29 12:00:00" << "2004-02-01" << "2004-02-29" << true;
+    QTest::newRow("year end") << "2004-12-31 23:00:00" << "2004-01-01" << "2004-12-31" << true;
+    QTest::newRow("last day there is") << "9999-12-31 10:00:00" << "9999-12-01" << "9999-12-31" << true;
+}
+
+void TestPieceStat::dayBoundaries()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(bool, counted);
+    exec("INSERT INTO TbQRental (SJH, LRR, LRRQ) VALUES ('Q1', '张三', ?)", {stored});
+    exec("INSERT INTO TbRental (SJH, ZTW, SLR, SLRQ, YJJE, LRR, LRRQ) VALUES ('A1', '01', '张三', ?, 10, '张三', "
+         "'1999-01-01')",
+         {stored});
+    run(from, to, QStringLiteral("张三"));
+    const QStringList expected = counted ? QStringList{QStringLiteral("张三 房屋出租小计 1 件 10.00 元"),
+                                                       QStringLiteral("张三 求租信息登记 1 件 0.00 元")}
+                                         : QStringList();
+    QCOMPARE(rows(), expected);
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")), counted ? QStringLiteral("2 件") : QStringLiteral("0 件"));
+    // Every user: nobody else did anything then.
+    run(from, to, TQPieceStatFm::AllUsersText());
+    QCOMPARE(rows(), expected);
+    // The same as the calendar days the engine reads from each stored text.
+    auto days = m_dm->DbBase->prepare(
+        Sql("SELECT (SELECT COUNT(*) FROM TbQRental WHERE LRR='张三' AND date(LRRQ) BETWEEN ? AND ?) "
+            "+ (SELECT COUNT(*) FROM TbRental WHERE SLR='张三' AND ZTW='01' AND date(SLRQ) BETWEEN ? AND ?)",
+            {from, to, from, to}));
+    QVERIFY(days->step());
+    QCOMPARE(days->int64(0), qint64(counted ? 2 : 0));
+}
+
+void TestPieceStat::entryWithoutReceiptNumberKeepsItsLine()
+{
+    // Receipt numbers are counted; a request entered without one still shows
+    // that its clerk entered something, for one user and for every user.
+    exec("INSERT INTO TbQRental (SJH, LRR, LRRQ) VALUES (NULL, '张三', '2004-05-10')");
+    const QStringList expected{QStringLiteral("张三 求租信息登记 0 件 0.00 元")};
+    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), QStringLiteral("张三"));
+    QCOMPARE(rows(), expected);
+    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), TQPieceStatFm::AllUsersText());
+    QCOMPARE(rows(), expected);
+    run(QStringLiteral("2004-06-01"), QStringLiteral("2004-06-30"), TQPieceStatFm::AllUsersText());
+    QCOMPARE(rows(), QStringList());
+}
+
+void TestPieceStat::statisticsReadOnlyTheirIndexes_data()
+{
+    QTest::addColumn<bool>("everyone");
+    QTest::newRow("one user") << false;
+    QTest::newRow("every user") << true;
+}
+
+void TestPieceStat::statisticsReadOnlyTheirIndexes()
+{
+    QFETCH(bool, everyone);
+    // Every look at a register is a search in one of its covering statistics
+    // indexes: no register is read row by row, no index from end to end, and
+    // no date of every row is worked out.
+    const Sql sql = PieceStatStatement(everyone ? std::nullopt : std::optional<QString>(QStringLiteral("张三")),
+                                       QDate(2003, 1, 1), QDate(2003, 12, 31));
+    auto st = m_dm->DbBase->prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
+    QStringList plan;
+    QSet<QString> searched;
+    while (st->step()) {
+        const QString line = st->value(3).toString();
+        plan << line;
+        if (!line.contains(QLatin1String("TABLE Tb")))
+            continue;
+        QVERIFY2(line.startsWith(QLatin1String("SEARCH TABLE"))
+                     && line.contains(QLatin1String("USING COVERING INDEX IxStat")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
+        searched << line.section(QLatin1Char(' '), 2, 2);
+    }
+    QCOMPARE(searched, (QSet<QString>{"TbRental", "TbSale", "TbQRental", "TbQBuy"}));
 }
 
 void TestPieceStat::invalidDateLeavesTheReport_data()

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QTimer>
 
+#include <algorithm>
+
 using namespace brel;
 using namespace brel::test;
 
@@ -37,8 +39,9 @@ private slots:
     void sheetWindowIsFreeStandingAndReused();
     void pageControls();
     void pageBoxKeys();
-    void idFilterBindsTheIds_data();
-    void idFilterBindsTheIds();
+    void idFilterMatchesTheChosenIds_data();
+    void idFilterMatchesTheChosenIds();
+    void tenThousandChosenRentalsPreview();
     void selectionPrintsOnlyItsRecordsInState_data();
     void selectionPrintsOnlyItsRecordsInState();
     void refreshReloadsTheKeptIds();
@@ -198,30 +201,83 @@ void TestSheets::pageBoxKeys()
     QCOMPARE(form->edPage->text(), QStringLiteral("1.2"));
 }
 
-void TestSheets::idFilterBindsTheIds_data()
+void TestSheets::idFilterMatchesTheChosenIds_data()
 {
     QTest::addColumn<IdList>("ids");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QVariantList>("values");
-    QTest::newRow("none") << IdList() << QString() << QVariantList();
-    QTest::newRow("one") << IdList(QStringList{QStringLiteral("17")}) << " AND Id IN(?)" << QVariantList{qint64(17)};
-    QTest::newRow("several") << IdList(QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("30")})
-                             << " AND Id IN(?,?,?)" << QVariantList{qint64(1), qint64(2), qint64(30)};
+    QTest::addColumn<QVariantList>("matched");
+    const QVariantList all{101, 102, 103, 104, 105};
+    QTest::newRow("none") << IdList() << all;
+    QTest::newRow("one") << IdList(QStringList{QStringLiteral("102")}) << QVariantList{102};
+    QTest::newRow("several, one unknown")
+        << IdList(QStringList{QStringLiteral("103"), QStringLiteral("101"), QStringLiteral("130")})
+        << QVariantList{101, 103};
+    QTest::newRow("spaces around a number") << IdList(QStringList{QStringLiteral(" 104 ")}) << QVariantList{104};
     QTest::newRow("pasted text stays a value")
-        << IdList(QStringList{QStringLiteral("1) OR (1=1")}) << " AND Id IN(?)"
-        << QVariantList{QStringLiteral("1) OR (1=1")};
-    QTest::newRow("empty list") << IdList(QStringList()) << " AND 1=0" << QVariantList();
+        << IdList(QStringList{QStringLiteral("1) OR (1=1"), QStringLiteral("105' OR '1'='1")}) << QVariantList();
+    QTest::newRow("empty list") << IdList(QStringList()) << QVariantList();
 }
 
-void TestSheets::idFilterBindsTheIds()
+void TestSheets::idFilterMatchesTheChosenIds()
 {
     QFETCH(IdList, ids);
-    QFETCH(QString, text);
-    QFETCH(QVariantList, values);
+    QFETCH(QVariantList, matched);
+    auto chosen = [this](const TQChildFm &form) {
+        QVariantList out;
+        auto st = m_dm->DbBase->prepare(
+            Sql(QStringLiteral("SELECT ID FROM TbRental WHERE ID<>0")).followedBy(form.IdFilter()));
+        while (st->step())
+            out << int(st->int64(0));
+        std::sort(out.begin(), out.end(), [](const QVariant &a, const QVariant &b) { return a.toInt() < b.toInt(); });
+        return out;
+    };
     TQSheetFm form(Sheet::RentalRelease);
     form.TQChildFm::LoadReport(ids);
-    QCOMPARE(form.IdFilter().text, text);
-    QCOMPARE(form.IdFilter().values, values);
+    QCOMPARE(chosen(form), matched);
+    // Two windows keep their lists apart, and a second list replaces the first.
+    TQSheetFm other(Sheet::RentalRelease);
+    other.TQChildFm::LoadReport(QStringList{QStringLiteral("105")});
+    QCOMPARE(chosen(other), QVariantList{105});
+    QCOMPARE(chosen(form), matched);
+    other.TQChildFm::LoadReport(QStringList{QStringLiteral("101")});
+    QCOMPARE(chosen(other), QVariantList{101});
+}
+
+void TestSheets::tenThousandChosenRentalsPreview()
+{
+    // 12,000 houses on offer besides the five of the office; receipt numbers
+    // run against the ids, so receipt order is not the order they were chosen.
+    exec("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<12000) "
+         "INSERT INTO TbRental (ID, SJH, FWDZ, DGDZ, ZJ, QY, LRR, LRRQ, ZTW) "
+         "SELECT 1000+x, printf('R%05d', 20000-x), '人民路' || x || '号', '人民路', 1000+x, '城东', '张三', "
+         "'2003-01-02', '00' FROM c");
+    // Every house but each sixth, and a let house that the notice leaves out;
+    // handed over in a scrambled order, as a grid selection may come.
+    QStringList ids;
+    QStringList receipts;
+    for (int x = 1; x <= 12000; ++x) {
+        if (x % 6 == 0)
+            continue;
+        ids << QString::number(1000 + x);
+        receipts << QStringLiteral("R%1").arg(20000 - x, 5, 10, QLatin1Char('0'));
+    }
+    QCOMPARE(ids.size(), 10000);
+    ids << QStringLiteral("104");
+    for (qsizetype i = 0; i < ids.size() / 2; i += 7)
+        ids.swapItemsAt(i, ids.size() - 1 - i);
+    QVERIFY(PrintSheetOfCommand(QStringLiteral("atRentalRelease"), ids));
+    TQSheetFm *form = SheetWindow(Sheet::RentalRelease);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QStringList printed;
+    for (bool more = form->QReport->first(); more && !form->QReport->eof(); more = form->QReport->next())
+        printed << form->QReport->asText(QStringLiteral("SJH"));
+    // Only the chosen houses on offer, each once, in receipt order.
+    QCOMPARE(printed.size(), receipts.size());
+    QStringList expected = receipts;
+    expected.sort();
+    QCOMPARE(printed, expected);
+    QVERIFY(form->PageCount > 1000);
+    QCOMPARE(form->QuickRep1.bandsOnPage(form->PageCount, Report::BandKind::Detail) > 0, true);
+    QVERIFY(m_form->isEnabled());
 }
 
 void TestSheets::selectionPrintsOnlyItsRecordsInState_data()

@@ -205,7 +205,7 @@ void TestAdvanceSearch::keyboardSearchWithThreeConditions()
     QCOMPARE(receiptsShown(), (QStringList{"R1", "R2"}));
     QCOMPARE(m_dm->dsNavigator->dataSet(), m_query.get());
     const Sql run = searched.at(0).at(0).value<Sql>();
-    QVERIFY(run.text.endsWith(QStringLiteral(" AND ZTW=?")));
+    QVERIFY(run.text.endsWith(QStringLiteral(" AND +ZTW=?")));
     QVERIFY(run.orderBy.isEmpty());
     QVERIFY(b->isVisible()); // not modal, stays for the next search
 }

@@ -39,6 +39,7 @@ private slots:
     void faultsNameTheirRow_data();
     void faultsNameTheirRow();
     void userTextNeverEntersTheStatement();
+    void stateIsNeverLookedUpInAnIndex();
 
 private:
     QVector<ConditionRow> rows(const QList<RowText> &texts) const;
@@ -229,6 +230,25 @@ void TestConditionBuilder::faultsNameTheirRow()
     QVERIFY(r.sql.text.isEmpty());
 }
 
+void TestConditionBuilder::stateIsNeverLookedUpInAnIndex()
+{
+    // A state is a tenth of the register or more: counting it through the
+    // state indexes (with the rent after it, too) is slower than reading the
+    // rows. The rent and area conditions with each state, as a clerk fills them.
+    const QVector<ConditionRow> r = rows({{"租金", "ZJ", "大于等于", "1000"}, {"建筑面积", "JZMJ", "", "80 120"}});
+    for (int state = 1; state <= 3; ++state) {
+        const ConditionBuilder::Result out = ConditionBuilder::statement(RentalBase, r, state);
+        QVERIFY(out.ok());
+        auto st = m_db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM (%1)").arg(out.sql.text),
+                                   out.sql.values));
+        QStringList plan;
+        while (st->step())
+            plan << st->value(3).toString();
+        QVERIFY2(!plan.join(QLatin1Char('\n')).contains(QLatin1String("ZTW")), qPrintable(plan.join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(receiptsOf(ConditionBuilder::statement(RentalBase, r, 1).sql), (QStringList{"R1", "R3"}));
+}
+
 void TestConditionBuilder::userTextNeverEntersTheStatement()
 {
     const QString typed = QStringLiteral("城东\"); DROP TABLE TbRental; --");
@@ -237,16 +257,16 @@ void TestConditionBuilder::userTextNeverEntersTheStatement()
     const ConditionBuilder::Result out = ConditionBuilder::statement(RentalBase, r, 1);
     QVERIFY(out.ok());
     QVERIFY(!out.sql.text.contains(typed));
-    QCOMPARE(out.sql.text, RentalBase.text + QStringLiteral(" WHERE QY=? AND LC>=? AND LC<=? AND ZTW=?"));
+    QCOMPARE(out.sql.text, RentalBase.text + QStringLiteral(" WHERE QY=? AND +LC>=? AND +LC<=? AND +ZTW=?"));
     QCOMPARE(out.sql.values, (QVariantList{typed, 3, 5, QStringLiteral("00")}));
     QCOMPARE(receiptsOf(out.sql), QStringList());
     QVERIFY(m_db.tableExists(QStringLiteral("TbRental")));
     // The clause a search window appends to its base, and a base with a condition of its own.
-    QCOMPARE(ConditionBuilder::where(r, 1).sql.text, QStringLiteral(" WHERE QY=? AND LC>=? AND LC<=? AND ZTW=?"));
+    QCOMPARE(ConditionBuilder::where(r, 1).sql.text, QStringLiteral(" WHERE QY=? AND +LC>=? AND +LC<=? AND +ZTW=?"));
     QCOMPARE(ConditionBuilder::where({}, 0).sql.text, QString());
     const Sql own(QStringLiteral("SELECT * FROM TbRental WHERE ZTW<>?"), {QStringLiteral("02")});
     const ConditionBuilder::Result narrowed = ConditionBuilder::statement(own, rows({{"楼层", "LC", "", "3 5"}}), 0);
-    QCOMPARE(narrowed.sql.text, own.text + QStringLiteral(" AND LC>=? AND LC<=?"));
+    QCOMPARE(narrowed.sql.text, own.text + QStringLiteral(" AND +LC>=? AND +LC<=?"));
     QCOMPARE(receiptsOf(narrowed.sql), (QStringList{"R1", "R2"}));
 }
 
