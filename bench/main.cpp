@@ -15,7 +15,9 @@ using namespace brel;
 namespace {
 
 using brel::bench::BenchPassword;
-constexpr int BenchRows = 1000000;
+/// BRELVANTO_BENCH_ROWS makes a smaller (or larger) file, to see how a figure grows.
+const int BenchRows = qEnvironmentVariableIsSet("BRELVANTO_BENCH_ROWS") ? qEnvironmentVariableIntValue("BRELVANTO_BENCH_ROWS")
+                                                                       : 1000000;
 
 int rentalRows(const QString &path)
 {
