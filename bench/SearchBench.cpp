@@ -27,6 +27,11 @@ namespace {
 constexpr int RequestRows = 200000;
 constexpr int Runs = 7;
 
+const QString DayIndexCountText = QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND ")
+                                  + RegisterCounts::EntryDayExpression() + QStringLiteral(">=?");
+const QString PageIndexCountText =
+    QStringLiteral("SELECT COUNT(*) FROM TbRental INDEXED BY IxTbRentalZTW_SJH_ID_LRRQ WHERE ZTW=? AND LRRQ>=?");
+
 /// The rentals of a state entered since a day, from the rows per state and
 /// day the triggers keep: what the footer of the default search sums.
 const QString MaintainedCountText =
@@ -227,6 +232,21 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         if (n != m || k != m)
             qFatal("the footer counts %d rows, the engine %lld, the kept counts %lld", n, m, k);
     }
+    // The engine's own count when the kept counts cannot answer: over the
+    // state-and-day index (the statement the program then runs), against
+    // the index the searches' pages walk.
+    double dayIndexCount = 1e100, pageIndexCount = 1e100;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const qint64 a = countOf(bare.prepare(DayIndexCountText, {QStringLiteral("00"), since}));
+        dayIndexCount = std::min(dayIndexCount, elapsedMs(t));
+        t.restart();
+        const qint64 b = countOf(bare.prepare(PageIndexCountText, {QStringLiteral("00"), since}));
+        pageIndexCount = std::min(pageIndexCount, elapsedMs(t));
+        if (a != b)
+            qFatal("the day index counts %lld rows, the page index %lld", a, b);
+    }
     window.edLRRQ->setText(since);
     window.btnStart->click();
 
@@ -271,9 +291,9 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         t.start();
         grid.clickHeader(rentColumn);
         layOutVisibleRows(grid);
+        // Painting is the grid figures' business: the count is what is left.
         grid.gridModel()->finishCount();
         window.CurrentCount();
-        QCoreApplication::processEvents();
         appResortIdle = std::min(appResortIdle, elapsedMs(t));
         const bool descending = window.QSearch->sql().orderBy.endsWith(QLatin1String("DESC"));
         bareResortIdle = std::min(bareResortIdle, bareScreen(descending ? QStringLiteral("ZJ DESC, ID DESC")
@@ -304,6 +324,9 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     double appMatch = 1e100, bareMatch = 1e100;
     qint64 matched = 0;
     for (int i = 0; i < Runs; ++i) {
+        // A row written first: the match is counted anew, not remembered
+        // from the run before.
+        dm.ExecSql(Sql("UPDATE TbQRental SET ZJ=ZJ WHERE ID=(SELECT min(ID) FROM TbQRental)"));
         QElapsedTimer t;
         t.start();
         window.btnMatch->click();
@@ -349,6 +372,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     printRatio(out, QStringLiteral("search_default_first_screen_vs_whole_rows"), appFirst, bareFirstWhole);
     printRatio(out, QStringLiteral("search_footer_count"), appCount, bareCount);
     printRatio(out, QStringLiteral("search_footer_count_vs_kept_counts"), appCount, bareMaintained);
+    out << "count_over_day_index_ms: " << QString::number(dayIndexCount, 'f', 2)
+        << ", count_over_page_index_ms: " << QString::number(pageIndexCount, 'f', 2) << Qt::endl;
     printRatio(out, QStringLiteral("search_last_row"), appLast, bareLast);
     printRatio(out, QStringLiteral("search_resort_by_rent"), appResort, bareResort);
     printRatio(out, QStringLiteral("search_resort_by_rent_until_idle"), appResortIdle, bareResortIdle);
@@ -366,6 +391,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     printPlan(out, bare, QStringLiteral("footer count (bare, narrow index)"),
               QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), since});
     printPlan(out, bare, QStringLiteral("footer count (kept counts)"), MaintainedCountText, {QStringLiteral("00"), since});
+    printPlan(out, bare, QStringLiteral("count over the day index"), DayIndexCountText, {QStringLiteral("00"), since});
     printPlan(out, bare, QStringLiteral("last page"),
               searched.text + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT 50"), searched.values);
     printPlan(out, bare, QStringLiteral("re-sort by rent"), resorted.fullText() + QStringLiteral(", ID LIMIT 50"),

@@ -131,6 +131,11 @@ int main(int argc, char **argv)
         brel::bench::runAdvanceSearchBenchmark(path, out);
         return 0;
     }
+    // BRELVANTO_BENCH_ONLY=dataset: the data-set figures alone.
+    if (only == QLatin1String("dataset")) {
+        brel::bench::runDataSetBenchmarks(path, out);
+        return 0;
+    }
     brel::bench::resetPeak();
     const qint64 startKb = brel::bench::statusKb("VmRSS");
     // BRELVANTO_BENCH_ONLY=grid leaves the data-set figures out (for profiling the grid).
