@@ -12,8 +12,8 @@ namespace brel {
 /// Two parts:
 /// - Rows per register, state (ZTW) and entry day (the day part of LRRQ),
 ///   kept by triggers in the same transaction as every write, so the searches'
-///   usual condition "one state, entered since a day" is summed from a few
-///   hundred rows instead of counted over the register.
+///   usual condition "one state, entered since a day" is summed from a row
+///   per day and state (a few thousand) instead of counted over the register.
 /// - One remembered count per connection, statement and file state
 ///   (Database::changeStamp()): a re-sort, a return to a window and a jump
 ///   to the last row ask again for a count nothing has changed since.
