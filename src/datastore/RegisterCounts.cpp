@@ -145,10 +145,11 @@ void fill(Database &db, const QList<Register> &registers)
     db.execute(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + DayTable));
     db.execute(Sql(QStringLiteral("DROP TABLE IF EXISTS ") + MarkTable));
     // Day is declared as LRRQ is, so `Day >= ?` compares as `LRRQ >= ?` does.
-    // The key's index finds a register's row of a state and day; the
-    // triggers never write a second one (they look it up with IS).
+    // One row per register, state and day: the triggers look it up (with IS,
+    // for the NULLs) before they write one. The index holds N as well, so a
+    // sum reads the index alone.
     db.execute(Sql(QStringLiteral("CREATE TABLE %1 (Tb TEXT NOT NULL, ZTW TEXT(2), Day DATE, N INTEGER NOT NULL, "
-                                  "UNIQUE (Tb, ZTW, Day))")
+                                  "UNIQUE (Tb, ZTW, Day, N))")
                        .arg(DayTable)));
     db.execute(Sql(QStringLiteral("CREATE TABLE %1 (Tb TEXT PRIMARY KEY, MaxId INTEGER NOT NULL)").arg(MarkTable)));
     for (const Register &r : registers) {
@@ -167,6 +168,8 @@ void fill(Database &db, const QList<Register> &registers)
 struct Remembered {
     qint64 stamp = -1;
     QHash<QString, qint64> counts;
+    /// Registers whose kept counts were found sound in this file state.
+    QHash<QString, bool> usable;
     quint64 run = 0;
     bool watched = false;
 };
@@ -261,6 +264,8 @@ struct DayCondition {
     QVariant day;
 };
 
+qint64 keptCount(Database &db, const DayCondition &c);
+
 std::optional<DayCondition> dayCondition(const Sql &countStatement)
 {
     const QRegularExpressionMatch m = sinceADay(countStatement);
@@ -353,15 +358,24 @@ qint64 MaintainedCount(Database &db, const Sql &countStatement)
     const auto reg = registerOf(db, c->table);
     if (!reg || (c->byState && !reg->hasState) || !usable(db, *reg))
         return -1;
-    QVariantList values{c->table};
-    if (c->byState)
-        values << c->state;
-    values << c->day;
+    return keptCount(db, *c);
+}
+
+namespace {
+
+qint64 keptCount(Database &db, const DayCondition &c)
+{
+    QVariantList values{c.table};
+    if (c.byState)
+        values << c.state;
+    values << c.day;
     auto st = db.prepare(Sql(QStringLiteral("SELECT ifnull(sum(N),0) FROM %1 WHERE Tb=? %2AND Day>=?")
-                                 .arg(DayTable, c->byState ? QStringLiteral("AND ZTW=? ") : QString()),
+                                 .arg(DayTable, c.byState ? QStringLiteral("AND ZTW=? ") : QString()),
                              values));
     return st->step() ? st->int64(0) : 0;
 }
+
+} // namespace
 
 qint64 CountRows(Database &db, const Sql &statement)
 {
@@ -376,18 +390,41 @@ qint64 CountRows(Database &db, const Sql &statement)
         Remembered &r = rememberedFor(db);
         if (r.stamp != stamp) {
             r.counts.clear();
+            r.usable.clear();
             r.stamp = stamp;
         }
         const auto it = r.counts.constFind(key);
         if (it != r.counts.constEnd())
             return it.value();
     }
-    qint64 n = MaintainedCount(db, counted);
+    const std::optional<DayCondition> c = dayCondition(counted);
+    qint64 n = -1;
+    if (c) {
+        // Whether the kept counts hold is looked up once per file state.
+        std::optional<bool> sound;
+        if (remember) {
+            QMutexLocker lock(&cacheLock());
+            Remembered &r = rememberedFor(db);
+            if (r.stamp == stamp && r.usable.contains(c->table))
+                sound = r.usable.value(c->table);
+        }
+        if (!sound) {
+            const auto reg = registerOf(db, c->table);
+            sound = reg && (!c->byState || reg->hasState) && usable(db, *reg);
+            if (remember) {
+                QMutexLocker lock(&cacheLock());
+                Remembered &r = rememberedFor(db);
+                if (r.stamp == stamp)
+                    r.usable.insert(c->table, *sound);
+            }
+        }
+        if (*sound)
+            n = keptCount(db, *c);
+    }
     if (n < 0) {
         Sql run = counted;
         // Since a whole day, the entry day compares as the stored text does:
         // so asked, the engine counts over the narrow state-and-day index.
-        const std::optional<DayCondition> c = dayCondition(counted);
         if (c && c->byState)
             run = Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=? AND %2>=?").arg(c->table, EntryDayExpression()),
                       {c->state, c->day});
