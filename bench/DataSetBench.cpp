@@ -2,6 +2,7 @@
 #include "BareSqlite.h"
 
 #include "datastore/DataSet.h"
+#include "datastore/RegisterCounts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr int FirstRows = 100;
 constexpr int Runs = 5;
+
+const QString KeptCountText =
+    QStringLiteral("SELECT ifnull(sum(N),0) FROM RcDay WHERE Tb='TbRental' AND ZTW=? AND Day>=?");
 
 /// The data-set figures done with nothing but the engine's C interface.
 class Bare : public BareSqlite {
@@ -43,6 +47,14 @@ public:
         sqlite3_prepare_v2(handle(), sql.constData(), int(sql.size()), &st, nullptr);
         sqlite3_bind_text(st, 1, "00", 2, SQLITE_TRANSIENT);
         sqlite3_bind_text(st, 2, since.constData(), int(since.size()), SQLITE_TRANSIENT);
+        const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+        sqlite3_finalize(st);
+        return n;
+    }
+    /// The same count from the rows per state and day the triggers keep.
+    qint64 keptCount(const QByteArray &since)
+    {
+        sqlite3_stmt *st = prepare(KeptCountText, {QStringLiteral("00"), QString::fromLatin1(since)});
         const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
         sqlite3_finalize(st);
         return n;
@@ -135,6 +147,9 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
 
     Database db;
     db.open(dataFile, BenchPassword);
+    // As the program's opening does: the rows per state and day, kept by triggers.
+    if (RegisterCounts::Ensure(db))
+        out << "counts per state and day made" << Qt::endl;
     Bare bare(dataFile);
     const QByteArray since = bare.earliestEntry();
     const Sql search(SearchText, {QStringLiteral("00"), QDate::fromString(QString::fromLatin1(since), QStringLiteral("yyyy-MM-dd"))},
@@ -172,13 +187,24 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
         for (int f = 0; f < ds.fieldCount(); ++f)
             ds.value(f);
     };
-    double appCount = 1e100, bareCount = 1e100, appLast = 1e100, bareLast = 1e100, appNext = 1e100, bareNext = 1e100,
+    double appCount = 1e100, bareCount = 1e100, bareKept = 1e100, appCountAgain = 1e100, appLast = 1e100, bareLast = 1e100, appNext = 1e100, bareNext = 1e100,
            appMiddle = 1e100, bareMiddle = 1e100, appLastUncounted = 1e100;
     qint64 rows = 0;
     for (int i = 0; i < Runs; ++i) {
         auto ds = open();
-        appCount = std::min(appCount, timed([&] { ds->recordCount(); }));
+        // A row written first: the count is taken anew, not the one kept
+        // for the file state before.
+        db.execute(Sql("UPDATE TbRental SET ZJ=ZJ WHERE ID=(SELECT min(ID) FROM TbRental)"));
+        int counted = 0;
+        appCount = std::min(appCount, timed([&] { counted = ds->recordCount(); }));
         bareCount = std::min(bareCount, timed([&] { rows = bare.count(since); }));
+        qint64 kept = 0;
+        bareKept = std::min(bareKept, timed([&] { kept = bare.keptCount(since); }));
+        if (counted != rows || kept != rows)
+            qFatal("the data set counts %d rows, the engine %lld, the kept counts %lld", counted, rows, kept);
+        // Another data set on the same statement and file state.
+        auto again = open();
+        appCountAgain = std::min(appCountAgain, timed([&] { again->recordCount(); }));
 
         // 末条 once the footer has counted the rows, as a search window has.
         appLast = std::min(appLast, timed([&] {
@@ -228,7 +254,11 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
     out << "plan_last_page: "
         << bare.plan(QStringLiteral("SELECT * FROM (%1) ORDER BY \"SJH\" DESC, \"ID\" DESC LIMIT 50").arg(SearchText), values) << Qt::endl;
     printRatio(out, QStringLiteral("open_first_100"), appOpen, bareOpen);
+    out << "plan_count_kept: " << bare.plan(KeptCountText, values) << Qt::endl;
     printRatio(out, QStringLiteral("record_count"), appCount, bareCount);
+    printRatio(out, QStringLiteral("record_count_vs_kept_counts"), appCount, bareKept);
+    // Not a same-work figure: the count of the same statement and file state is remembered.
+    out << "record_count_same_state_ms: " << QString::number(appCountAgain, 'f', 3) << Qt::endl;
     printRatio(out, QStringLiteral("last_row"), appLast, bareLast);
     printRatio(out, QStringLiteral("next_screen"), appNext, bareNext);
     printRatio(out, QStringLiteral("jump_to_middle"), appMiddle, bareMiddle);

@@ -5,6 +5,7 @@
 #include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/RegisterCounts.h"
 #include "datastore/SqlText.h"
 #include "datastore/Upgrade.h"
 #include "search/RegisterSearchForm.h"
@@ -25,6 +26,16 @@ namespace {
 
 constexpr int RequestRows = 200000;
 constexpr int Runs = 7;
+
+const QString DayIndexCountText = QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND ")
+                                  + RegisterCounts::EntryDayExpression() + QStringLiteral(">=?");
+const QString PageIndexCountText =
+    QStringLiteral("SELECT COUNT(*) FROM TbRental INDEXED BY IxTbRentalZTW_SJH_ID_LRRQ WHERE ZTW=? AND LRRQ>=?");
+
+/// The rentals of a state entered since a day, from the rows per state and
+/// day the triggers keep: what the footer of the default search sums.
+const QString MaintainedCountText =
+    QStringLiteral("SELECT ifnull(sum(N),0) FROM RcDay WHERE Tb='TbRental' AND ZTW=? AND Day>=?");
 
 /// Requests to rent as an office collects them: every district, rents and
 /// sizes spread over the usual range.
@@ -97,7 +108,9 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     dm.DbBase->open(dataFile, BenchPassword);
     // A file made before the search indexes gains them as the program's
     // opening would, then statistics as the file was made with.
-    if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'"))) {
+    if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'"))
+        || !dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_LRRQ'"))
+        || !RegisterCounts::Usable(*dm.DbBase, QStringLiteral("TbRental"))) {
         out << "adding the search indexes..." << Qt::endl;
         UpgradeDb();
         dm.DbBase->execute(Sql("ANALYZE"));
@@ -176,7 +189,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
 
     // 2. The footer count of a new search: each run starts a day later, so
     // the count is not the one the window keeps for the statement shown.
-    double appCount = 1e100, bareCount = 1e100;
+    double appCount = 1e100, bareCount = 1e100, bareMaintained = 1e100;
     const QDate first = QDate::fromString(since, QStringLiteral("yyyy-MM-dd"));
     for (int i = 1; i <= Runs; ++i) {
         const QString day = first.addDays(i).toString(QStringLiteral("yyyy-MM-dd"));
@@ -199,15 +212,40 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
                                      {QStringLiteral("00"), day}));
             bareCount = std::min(bareCount, elapsedMs(t));
         };
+        // The same count from the rows per state and day the triggers keep.
+        qint64 k = 0;
+        auto bareKept = [&] {
+            QElapsedTimer t;
+            t.start();
+            k = countOf(bare.prepare(MaintainedCountText, {QStringLiteral("00"), day}));
+            bareMaintained = std::min(bareMaintained, elapsedMs(t));
+        };
         if (i % 2) {
             app();
             bareSide();
+            bareKept();
         } else {
+            bareKept();
             bareSide();
             app();
         }
-        if (n != m)
-            qFatal("the footer counts %d rows, the engine %lld", n, m);
+        if (n != m || k != m)
+            qFatal("the footer counts %d rows, the engine %lld, the kept counts %lld", n, m, k);
+    }
+    // The engine's own count when the kept counts cannot answer: over the
+    // state-and-day index (the statement the program then runs), against
+    // the index the searches' pages walk.
+    double dayIndexCount = 1e100, pageIndexCount = 1e100;
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        const qint64 a = countOf(bare.prepare(DayIndexCountText, {QStringLiteral("00"), since}));
+        dayIndexCount = std::min(dayIndexCount, elapsedMs(t));
+        t.restart();
+        const qint64 b = countOf(bare.prepare(PageIndexCountText, {QStringLiteral("00"), since}));
+        pageIndexCount = std::min(pageIndexCount, elapsedMs(t));
+        if (a != b)
+            qFatal("the day index counts %lld rows, the page index %lld", a, b);
     }
     window.edLRRQ->setText(since);
     window.btnStart->click();
@@ -243,6 +281,26 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     }
     const Sql resorted = window.QSearch->sql();
 
+    // 4b. The same re-sort until the window is idle: the grid's row count and
+    // the footer included. The condition did not change, so its count is
+    // known; the bare side is the ordered page alone.
+    double appResortIdle = 1e100, bareResortIdle = 1e100;
+    const quint64 countsBefore = RegisterCounts::CountsRun(*dm.DbBase);
+    for (int i = 0; i < Runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        grid.clickHeader(rentColumn);
+        layOutVisibleRows(grid);
+        // Painting is the grid figures' business: the count is what is left.
+        grid.gridModel()->finishCount();
+        window.CurrentCount();
+        appResortIdle = std::min(appResortIdle, elapsedMs(t));
+        const bool descending = window.QSearch->sql().orderBy.endsWith(QLatin1String("DESC"));
+        bareResortIdle = std::min(bareResortIdle, bareScreen(descending ? QStringLiteral("ZJ DESC, ID DESC")
+                                                                        : QStringLiteral("ZJ, ID")));
+    }
+    const quint64 resortCounts = RegisterCounts::CountsRun(*dm.DbBase) - countsBefore;
+
     // 5. A match with four criteria ticked, on the first offer: the match
     // grid's first screen and its footer count.
     navigator.press(DataNavigator::First);
@@ -266,6 +324,9 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     double appMatch = 1e100, bareMatch = 1e100;
     qint64 matched = 0;
     for (int i = 0; i < Runs; ++i) {
+        // A row written first: the match is counted anew, not remembered
+        // from the run before.
+        dm.ExecSql(Sql("UPDATE TbQRental SET ZJ=ZJ WHERE ID=(SELECT min(ID) FROM TbQRental)"));
         QElapsedTimer t;
         t.start();
         window.btnMatch->click();
@@ -310,8 +371,13 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     // Beside it, against a bare side that keeps every field of the rows, as the data set does.
     printRatio(out, QStringLiteral("search_default_first_screen_vs_whole_rows"), appFirst, bareFirstWhole);
     printRatio(out, QStringLiteral("search_footer_count"), appCount, bareCount);
+    printRatio(out, QStringLiteral("search_footer_count_vs_kept_counts"), appCount, bareMaintained);
+    out << "count_over_day_index_ms: " << QString::number(dayIndexCount, 'f', 2)
+        << ", count_over_page_index_ms: " << QString::number(pageIndexCount, 'f', 2) << Qt::endl;
     printRatio(out, QStringLiteral("search_last_row"), appLast, bareLast);
     printRatio(out, QStringLiteral("search_resort_by_rent"), appResort, bareResort);
+    printRatio(out, QStringLiteral("search_resort_by_rent_until_idle"), appResortIdle, bareResortIdle);
+    out << "search_resort_counts_run: " << resortCounts << " in " << Runs << " re-sorts" << Qt::endl;
     printRatio(out, QStringLiteral("search_match_four_criteria"), appMatch, bareMatch);
     out << "search_return_unchanged_ms: " << QString::number(replayKept, 'f', 2) << " (rows read " << replayKeptRows
         << ", no count)" << Qt::endl;
@@ -322,6 +388,10 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     printPlan(out, bare, QStringLiteral("search (first page)"), searched.fullText() + pageOrder, searched.values);
     const Sql counted = SqlText::countOf(searched);
     printPlan(out, bare, QStringLiteral("footer count"), counted.fullText(), counted.values);
+    printPlan(out, bare, QStringLiteral("footer count (bare, narrow index)"),
+              QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), since});
+    printPlan(out, bare, QStringLiteral("footer count (kept counts)"), MaintainedCountText, {QStringLiteral("00"), since});
+    printPlan(out, bare, QStringLiteral("count over the day index"), DayIndexCountText, {QStringLiteral("00"), since});
     printPlan(out, bare, QStringLiteral("last page"),
               searched.text + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT 50"), searched.values);
     printPlan(out, bare, QStringLiteral("re-sort by rent"), resorted.fullText() + QStringLiteral(", ID LIMIT 50"),

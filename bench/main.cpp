@@ -15,7 +15,9 @@ using namespace brel;
 namespace {
 
 using brel::bench::BenchPassword;
-constexpr int BenchRows = 1000000;
+/// BRELVANTO_BENCH_ROWS makes a smaller (or larger) file, to see how a figure grows.
+const int BenchRows = qEnvironmentVariableIsSet("BRELVANTO_BENCH_ROWS") ? qEnvironmentVariableIntValue("BRELVANTO_BENCH_ROWS")
+                                                                       : 1000000;
 
 int rentalRows(const QString &path)
 {
@@ -143,6 +145,11 @@ int main(int argc, char **argv)
     }
     if (only == QLatin1String("statistics")) {
         brel::bench::runStatisticsBenchmark(path, out);
+        return 0;
+    }
+    // BRELVANTO_BENCH_ONLY=dataset: the data-set figures alone.
+    if (only == QLatin1String("dataset")) {
+        brel::bench::runDataSetBenchmarks(path, out);
         return 0;
     }
     brel::bench::resetPeak();

@@ -1,6 +1,7 @@
 #include "datastore/DataSetPrivate.h"
 
 #include "datastore/OperationLog.h"
+#include "datastore/RegisterCounts.h"
 #include "datastore/SqlText.h"
 
 #include <QCoreApplication>
@@ -177,6 +178,14 @@ DataSet::DataSet(Database *db, QObject *parent) : QObject(parent), d(std::make_u
 {
     if (m_db)
         connect(m_db, &Database::aboutToClose, this, &DataSet::close);
+    // Every result of the connection with the same statement and file state
+    // shares one count: a re-sort or a reopening does not count again. A
+    // detail's statement takes values from its master the key does not hold.
+    d->pager.setCounter([this](const Sql &sql) -> qint64 {
+        if (!m_db || m_master)
+            return -1;
+        return RegisterCounts::CountRows(*m_db, sql);
+    });
 }
 
 DataSet::~DataSet() = default;

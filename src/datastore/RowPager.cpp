@@ -355,8 +355,14 @@ int RowPager::count()
 {
     if (m_count >= 0)
         return m_count;
-    auto st = m_prepare(SqlText::countOf(Sql(m_sql.text, m_sql.values)));
-    int live = st->step() ? int(st->int64(0)) : 0;
+    const qint64 known = m_counter ? m_counter(Sql(m_sql.text, m_sql.values)) : -1;
+    int live = 0;
+    if (known >= 0) {
+        live = int(known);
+    } else {
+        auto st = m_prepare(SqlText::countOf(Sql(m_sql.text, m_sql.values)));
+        live = st->step() ? int(st->int64(0)) : 0;
+    }
     if (!m_pinnedIds.isEmpty()) {
         // Pinned rows are counted at their place, not where the result has them.
         QVariantList values = m_sql.values;

@@ -33,6 +33,9 @@ bool sameStored(const QVariant &a, const QVariant &b);
 class RowPager {
 public:
     using Prepare = std::function<std::unique_ptr<Statement>(const Sql &)>;
+    /// Counts the rows of a statement (its order ignored); -1 when it cannot,
+    /// and the pager counts them itself.
+    using Counter = std::function<qint64(const Sql &)>;
 
     struct Layout {
         int columns = 0;
@@ -57,6 +60,10 @@ public:
     void setStatement(const Sql &sql, const Layout &layout);
     bool byKey() const { return !m_layout.keyFields.isEmpty(); }
     const Layout &layout() const { return m_layout; }
+
+    /// Where count() asks first, e.g. a count shared by every result of the
+    /// connection with the same statement and file state.
+    void setCounter(Counter counter) { m_counter = std::move(counter); }
 
     void setPageSize(int rows) { m_pageSize = std::max(1, rows); }
     int pageSize() const { return m_pageSize; }
@@ -122,6 +129,7 @@ private:
     void readAround(int view);
 
     Prepare m_prepare;
+    Counter m_counter;
     Sql m_sql;
     Layout m_layout;
     RowCache m_cache;

@@ -2,6 +2,7 @@
 #include "datastore/SchemaStatistics.h"
 
 #include "datastore/Engine.h"
+#include "datastore/RegisterCounts.h"
 
 #include <QDate>
 
@@ -42,6 +43,13 @@ const QString OfferStateIndex = QStringLiteral("ZTW,SJH,ID,LRRQ");
 // clerk asks for most after the receipt number.
 const QString RentalPriceIndex = QStringLiteral("ZTW,ZJ,ID,LRRQ");
 const QString SalePriceIndex = QStringLiteral("ZTW,SJ,ID,LRRQ");
+// Counting the rows of a state entered since a day: the narrowest index
+// that answers it, read without touching a row. It holds the entry day (an
+// expression), not LRRQ itself, so only a count asking for that day can use
+// it: over LRRQ the engine would take it for the searches' pages as well and
+// sort every row of the state for each page, where the indexes above give
+// them in order. LRRQ itself comes last, so the count reads no row.
+const QString StateDayIndex = QStringLiteral("ZTW,LRRQ");
 
 std::vector<TableDef> build()
 {
@@ -56,7 +64,7 @@ std::vector<TableDef> build()
                   text("CZRSFZH", 20), money("CZJG"), date("CZRQ"), date("CZJZRQ"), text("CZFBZ2", 200),
                   text("ZTW", 2), text("SLR", 20), date("SLRQ"), text("HTH", 20), money("YJJE"), bit("GZBJBZ"),
                   date("GZBJRQ")},
-                 registerIndexes + QStringList{OfferStateIndex, RentalPriceIndex, QStringLiteral("GZBJRQ")}});
+                 registerIndexes + QStringList{OfferStateIndex, RentalPriceIndex, StateDayIndex, QStringLiteral("GZBJRQ")}});
     t.push_back({QStringLiteral("TbSale"),
                  {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
                   text("CX", 20), integer("LC"), integer("ZLC"), text("CB", 20), money("SJ"), text("QY", 20),
@@ -67,7 +75,7 @@ std::vector<TableDef> build()
                   text("GMRXM", 20), text("GMRLXDH", 20), text("GMRSFZH", 20), money("GMJG"), date("GMRQ"),
                   text("GMFBZ", 200), text("ZTW", 2), text("SLR", 20), date("SLRQ"), text("HTH", 20),
                   money("YJJE")},
-                 registerIndexes + QStringList{OfferStateIndex, SalePriceIndex}});
+                 registerIndexes + QStringList{OfferStateIndex, SalePriceIndex, StateDayIndex}});
     t.push_back({QStringLiteral("TbQRental"),
                  {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
                   text("CX", 20), integer("LC"), money("ZJ"), text("QY", 20), text("FWSS", 200), text("ZXQK", 100),
@@ -179,7 +187,8 @@ QStringList createIndexSql(const TableDef &t)
     QStringList out;
     for (const QString &c : t.indexed)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS Ix%1%2 ON %1 (%3)")
-                   .arg(t.name, QString(c).replace(QLatin1Char(','), QLatin1Char('_')), c);
+                   .arg(t.name, QString(c).replace(QLatin1Char(','), QLatin1Char('_')),
+                        c == StateDayIndex ? QStringLiteral("ZTW,%1,LRRQ").arg(RegisterCounts::EntryDayExpression()) : c);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "datastore/DataModule.h"
 #include "datastore/OperationLog.h"
+#include "datastore/RegisterCounts.h"
 #include "datastore/Rights.h"
 #include "datastore/Schema.h"
 #include "datastore/SchemaStatistics.h"
@@ -662,7 +663,8 @@ void UpgradeDb(const UpgradeProgress &progress)
     // The indexes below are built from the registers the steps have just
     // read: with the steps' cache still in place they are not read again.
     const BulkWork bulk;
-    UpgradeFrom(ReadDbVersion(), progress);
+    const QString build = ReadDbVersion();
+    UpgradeFrom(build, progress);
     // Indexes added to the schema since a file was made, whatever its build:
     // the searches rely on them. Present ones cost a look at the catalogue.
     // All in one transaction: one commit instead of one for each index.
@@ -674,6 +676,9 @@ void UpgradeDb(const UpgradeProgress &progress)
             db().execute(Sql(ix));
     }
     indexes.commit();
+    // Steps rewrite registers under the triggers that count their rows: after
+    // an upgrade the counts are made anew.
+    RegisterCounts::Ensure(db(), ReadDbVersion() != build);
 }
 
 void UpgradeFrom(const QString &build, const UpgradeProgress &progress)

@@ -9,8 +9,8 @@
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/RegisterCounts.h"
 #include "datastore/Rights.h"
-#include "datastore/SqlText.h"
 #include "shell/MainForm.h"
 
 #include <QAction>
@@ -457,8 +457,7 @@ int TSearchChildFm::CurrentCount()
         // The grid counts its rows anyway: one count serves both.
         m_count = QSearch->recordCount();
     } else {
-        auto st = DM()->DbBase->prepare(SqlText::countOf(current));
-        m_count = st->step() ? int(st->int64(0)) : 0;
+        m_count = int(RegisterCounts::CountRows(*DM()->DbBase, current));
     }
     m_countedSql = current;
     m_countedStamp = stamp;
