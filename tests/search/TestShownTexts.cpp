@@ -156,10 +156,11 @@ QStringList TestShownTexts::readBy(const QString &path, DataGrid *grid, int colu
         auto *menu = grid->findChild<QMenu *>(QStringLiteral("filterMenu"));
         if (!menu)
             return {QStringLiteral("no filter menu")};
-        const QList<QAction *> items = menu->actions();
-        // (全部) and the separator come first.
-        for (int i = 2; i < items.size(); ++i)
-            out << items.at(i)->text();
+        // The entries are the checkable items: (全部), the box to type a
+        // value into and the separator are not.
+        for (QAction *item : menu->actions())
+            if (item->isCheckable())
+                out << item->text();
         menu->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } else if (path == QLatin1String("export")) {
