@@ -2,6 +2,7 @@
 #include "datastore/LongWork.h"
 #include "search/RegisterSearchForm.h"
 #include "support/BusyWatcher.h"
+#include "support/FileDialogRecorder.h"
 #include "support/MainWindowFixture.h"
 
 #include <QLabel>
@@ -34,6 +35,7 @@ private slots:
     void failedOrCancelledSearchLeavesTheWindow_data();
     void failedOrCancelledSearchLeavesTheWindow();
     void cancelledLastRowStaysPut();
+    void cancelledExportWritesNothing();
     void filterListIsBoundedAndTakesTypedValues();
     void filterListReadsNoRowPastItsBound();
 
@@ -211,6 +213,32 @@ void TestBusyWork::cancelledLastRowStaysPut()
     QCOMPARE(w->QSearch->recNo(), 2);
     QCOMPARE(w->QSearch->currentId(), id);
     QCOMPARE(m_messages->texts(), QStringList());
+}
+
+void TestBusyWork::cancelledExportWritesNothing()
+{
+    addRentals(300, QStringLiteral("城东"), QString());
+    addRentals(20, QStringLiteral("城西"), QStringLiteral("W"));
+    TRegisterSearchFm *w = openSearchWindow();
+    makeWestSlow(w);
+    w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("ASC"), true, false);
+    QVERIFY(w->QSearch->moveTo(2));
+    const qint64 id = w->QSearch->currentId();
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    test::FileDialogRecorder dialogs;
+    dialogs.setNextFileName(m_dir->filePath(QStringLiteral("导出.txt")), 1);
+    test::BusyWatcher watcher;
+    QVERIFY(!w->dgSearch->exportWithDialog(m_dir->filePath(QStringLiteral("导出")), QStringLiteral("房屋出租")));
+
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("正在导出，请稍候…")});
+    // Not a line of it, not a part file left behind, and no box: the clerk stopped it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(w->QSearch->recNo(), 2);
+    QCOMPARE(w->QSearch->currentId(), id);
 }
 
 void TestBusyWork::filterListIsBoundedAndTakesTypedValues()
