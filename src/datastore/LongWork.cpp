@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QHash>
 
+#include <exception>
+
 #include <sqlite3.h>
 
 namespace brel {
@@ -128,11 +130,19 @@ int LongWork::progress()
     m_inEvents = true;
     ++serving()[m_handle];
     bool cancel = false;
-    if (!m_shown) {
-        m_shown = true;
-        s_sign->appear(m_text);
-    } else {
-        cancel = s_sign->poll();
+    // Called from inside the engine: nothing may unwind through it.
+    try {
+        if (!m_shown) {
+            m_shown = true;
+            s_sign->appear(m_text);
+        } else {
+            cancel = s_sign->poll();
+        }
+    } catch (const std::exception &e) {
+        // The connection cannot take a log entry now: the warning is all there is.
+        qWarning("long work: an event handler failed while the progress window was up: %s", e.what());
+    } catch (...) {
+        qWarning("long work: an event handler failed while the progress window was up");
     }
     if (--serving()[m_handle] == 0)
         serving().remove(m_handle);
