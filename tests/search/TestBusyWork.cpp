@@ -124,6 +124,8 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     QCOMPARE(watcher.readsLetIn, 0);
     QVERIFY(!busyWindowVisible());
     QVERIFY(!QGuiApplication::overrideCursor());
+    // The keyboard goes where it went before.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.data()));
     // What the window showed, where it was, as it was marked and narrowed.
     QVERIFY(w->QSearch->isActive());
     QCOMPARE(w->QSearch->sql(), shown);

@@ -76,8 +76,11 @@ void BusyWindow::appear(const QString &text)
     m_clock.start();
     m_cancel->setEnabled(true);
     adjustSize();
-    if (QWidget *active = QApplication::activeWindow(); active && active != this)
-        move(active->geometry().center() - rect().center());
+    m_before = QApplication::activeWindow();
+    if (m_before == this)
+        m_before = nullptr;
+    if (m_before)
+        move(m_before->geometry().center() - rect().center());
     show();
     raise();
     activateWindow();
@@ -95,6 +98,8 @@ bool BusyWindow::poll()
 void BusyWindow::disappear()
 {
     hide();
+    if (m_before && m_before->isVisible())
+        m_before->activateWindow();
     if (m_paintsHeld) {
         // The paints held off meanwhile are done now.
         m_paintsHeld = false;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -36,6 +37,7 @@ private:
     QLabel *m_time;
     QPushButton *m_cancel;
     QElapsedTimer m_clock;
+    QPointer<QWidget> m_before; ///< the window that was active: it is again afterwards
     bool m_cancelRequested = false;
     bool m_paintsHeld = false;
 };
