@@ -110,6 +110,7 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     addRentals(40, QStringLiteral("城西"), QStringLiteral("W"));
     QVERIFY(w->QSearch->moveTo(3));
     const qint64 id = w->QSearch->currentId();
+    const QString cell = grid->gridModel()->cellText(3, receipt);
     const Sql shown = w->QSearch->sql();
     const Sql entry = w->History().Current();
     const auto entries = w->History().Entries().size();
@@ -132,7 +133,8 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     QCOMPARE(w->QSearch->recNo(), 3);
     QCOMPARE(w->QSearch->currentId(), id);
     QCOMPARE(grid->currentRowNumber(), 3);
-    QCOMPARE(grid->gridModel()->rowCount(), 40);
+    QTRY_COMPARE(grid->gridModel()->rowCount(), 40);
+    QCOMPARE(grid->gridModel()->cellText(3, receipt), cell);
     QCOMPARE(grid->sortMark(receipt), SortMark::Ascending);
     QCOMPARE(grid->sortMark(rent), SortMark::None);
     QVERIFY(grid->filters().has(QStringLiteral("QY")));
@@ -215,6 +217,12 @@ void TestBusyWork::cancelledLastRowStaysPut()
     QCOMPARE(w->QSearch->recNo(), 2);
     QCOMPARE(w->QSearch->currentId(), id);
     QCOMPARE(m_messages->texts(), QStringList());
+    // The rows already read are read as before.
+    m_form->PressNavigator(DataNavigator::First);
+    QCOMPARE(w->QSearch->recNo(), 0);
+    QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000001"));
+    QVERIFY(w->QSearch->next());
+    QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000002"));
 }
 
 void TestBusyWork::cancelledExportWritesNothing()
