@@ -10,6 +10,7 @@
 #include "admin/UpgradeBarForm.h"
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
+#include "components/widgets/BusyWindow.h"
 #include "datastore/DataModule.h"
 #include "listings/RentalManageForm.h"
 #include "listings/RequestManageForm.h"
@@ -71,6 +72,7 @@ void WireProgram(TDM &dataModule)
     installChineseTexts();
     installMessageBoxes();
     installFileDialogs();
+    installBusyWindow();
     registerWindows();
 
     // The main window is looked up when needed: it is made after the wiring
@@ -97,6 +99,7 @@ void UnwireProgram()
     TMainFm::ClearRegistrations();
     Messages::setHandler(nullptr);
     FileDialogs::setHandler(nullptr);
+    removeBusyWindow();
 }
 
 } // namespace brel

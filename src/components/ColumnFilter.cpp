@@ -73,11 +73,22 @@ ColumnFilters ColumnFilters::without(const QString &column) const
     return out;
 }
 
-Sql distinctValuesStatement(const Sql &base, const QString &column, const ColumnFilters &filters, int limit)
+Sql firstRowsStatement(const Sql &statement, int rows)
+{
+    // A subquery with LIMIT is never merged into an outer DISTINCT: the
+    // engine stops reading after rows rows whatever the outer query does.
+    return Sql(QStringLiteral("SELECT * FROM (") + statement.text + QStringLiteral(") LIMIT %1").arg(rows),
+               statement.values, statement.orderBy);
+}
+
+Sql distinctValuesStatement(const Sql &base, const QString &column, const ColumnFilters &filters, int limit,
+                            int scanRows)
 {
     if (!isPlainIdentifier(column))
         return {};
-    const Sql narrowed = filters.without(column).apply(Sql(base.text, base.values));
+    Sql narrowed = filters.without(column).apply(Sql(base.text, base.values));
+    if (scanRows > 0)
+        narrowed = firstRowsStatement(narrowed, scanRows);
     Sql out;
     out.values = narrowed.values;
     out.text = QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM (") + narrowed.text

@@ -41,8 +41,13 @@ private:
 
 /// `SELECT DISTINCT <column> FROM (<base>) ... ORDER BY <column>`, with the
 /// base's values and the other filters; at most limit rows (0 = all).
+/// With scanRows > 0 only the first scanRows rows of the narrowed base are
+/// looked at, so a list over a million rows costs what a page costs.
 /// An empty Sql when column is not a plain identifier.
 Sql distinctValuesStatement(const Sql &base, const QString &column, const ColumnFilters &filters = {},
-                            int limit = 0);
+                            int limit = 0, int scanRows = 0);
+
+/// statement cut to its first rows rows (no order: the engine's own).
+Sql firstRowsStatement(const Sql &statement, int rows);
 
 } // namespace brel

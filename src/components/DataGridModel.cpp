@@ -1,6 +1,7 @@
 #include "components/DataGridModel.h"
 
 #include "base/Messages.h"
+#include "datastore/LongWork.h"
 #include "datastore/OperationLog.h"
 
 #include <QPointer>
@@ -157,6 +158,16 @@ void DataGridModel::finishCount()
 {
     if (!m_countPending)
         return;
+    if (m_dataSet && LongWork::isServing(m_dataSet->database())) {
+        // The progress window of long work is up: the connection is not to
+        // be used until the work ends (timers wait till then).
+        const quint64 generation = m_generation;
+        QTimer::singleShot(LongWork::PollMs, this, [this, generation] {
+            if (generation == m_generation)
+                finishCount();
+        });
+        return;
+    }
     m_countPending = false;
     const int count = countOr(m_rowCount);
     if (count > m_rowCount) {
@@ -288,6 +299,10 @@ int DataGridModel::countOr(int known) const
 QVariant DataGridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= m_rowCount || index.column() >= m_columns.size() || m_failed)
+        return {};
+    // Asked while long work serves its progress window (an accessibility
+    // query): nothing is read then.
+    if (m_dataSet && LongWork::isServing(m_dataSet->database()))
         return {};
     try {
         return cellData(index, role);

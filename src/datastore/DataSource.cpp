@@ -1,8 +1,11 @@
 #include "datastore/DataSet.h"
 
 #include "base/Messages.h"
+#include "datastore/LongWork.h"
 
 #include <QCoreApplication>
+
+#include <optional>
 
 namespace brel {
 
@@ -83,20 +86,31 @@ void DataNavigator::press(Button button)
     DataSet *ds = m_source ? m_source->dataSet() : nullptr;
     if (!ds || !ds->isActive())
         return;
-    switch (button) {
-    case First: ds->first(); break;
-    case Prior: ds->prior(); break;
-    case Next: ds->next(); break;
-    case Last: ds->last(); break;
-    case Insert: ds->append(); break;
-    case Delete:
-        if (Messages::confirm(tr("确定要删除记录吗？"), Messages::Icon::Question))
-            ds->remove();
-        break;
-    case Edit: ds->edit(); break;
-    case Post: ds->post(); break;
-    case Cancel: ds->cancel(); break;
-    case Refresh: ds->refresh(); break;
+    // Moves read a page, and 末条 after a sort the last one: long on a large
+    // file. The delete question is asked without the busy cursor.
+    std::optional<LongWork> work;
+    if (button == First || button == Prior || button == Next || button == Last || button == Refresh)
+        work.emplace(ds->database());
+    try {
+        switch (button) {
+        case First: ds->first(); break;
+        case Prior: ds->prior(); break;
+        case Next: ds->next(); break;
+        case Last: ds->last(); break;
+        case Insert: ds->append(); break;
+        case Delete:
+            if (Messages::confirm(tr("确定要删除记录吗？"), Messages::Icon::Question))
+                ds->remove();
+            break;
+        case Edit: ds->edit(); break;
+        case Post: ds->post(); break;
+        case Cancel: ds->cancel(); break;
+        case Refresh: ds->refresh(); break;
+        }
+    } catch (const EngineError &e) {
+        // 取消 leaves the data set where it was: nothing to report.
+        if (!LongWork::isCancel(e))
+            throw;
     }
     emit statesChanged();
 }

@@ -2,6 +2,7 @@
 #include "datastore/EngineInternal.h"
 
 #include "datastore/FieldValue.h"
+#include "datastore/LongWork.h"
 #include "datastore/Row.h"
 
 #include <QCoreApplication>
@@ -208,11 +209,22 @@ QString escapeLike(const QString &value)
 
 // ---------------------------------------------------------------- Statement
 
+namespace {
+// The progress window is served from inside a running statement: whatever
+// runs then (a paint, a queued call) must not re-enter the connection.
+void refuseWhileServing(sqlite3 *handle)
+{
+    if (LongWork::holds(handle))
+        throw EngineError(tr("正在读取数据，请稍候…"), SQLITE_BUSY);
+}
+} // namespace
+
 Statement::Statement(Database &db, const Sql &sql) : m_db(db)
 {
     db.ensureOpen();
     m_text = sql.fullText().toUtf8();
     m_handle = db.handle();
+    refuseWhileServing(m_handle);
     m_stmt = db.takeIdle(m_text);
     const int rc = m_stmt ? SQLITE_OK : sqlite3_prepare_v2(m_handle, m_text.constData(), int(m_text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
@@ -312,6 +324,7 @@ QString Statement::parameterName(int index) const
 
 bool Statement::step()
 {
+    refuseWhileServing(m_handle);
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return true;

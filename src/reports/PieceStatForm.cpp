@@ -6,6 +6,7 @@
 #include "datastore/DataSet.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/LongWork.h"
 #include "reports/ReportLayouts.h"
 
 #include <QComboBox>
@@ -199,7 +200,10 @@ void TQPieceStatFm::LoadReport(const IdList &ids)
         return;
     const bool everyone = edUser->currentIndex() == 0 && edUser->currentText() == AllUsersText();
     const std::optional<QString> user = everyone ? std::nullopt : std::optional<QString>(edUser->currentText());
-    OpenReport(PieceStatStatement(user, dayOf(edForm->text()), dayOf(edTo->text())));
+    {
+        LongWork work(DM()->DbBase, tr("正在统计，请稍候…"));
+        OpenReport(PieceStatStatement(user, dayOf(edForm->text()), dayOf(edTo->text())));
+    }
     if (QReport->isEmpty())
         Messages::warning(tr("没有出租数据！无法查看此报表。"));
     showChart(everyone);

@@ -9,6 +9,8 @@
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/LongWork.h"
+#include "datastore/OperationLog.h"
 #include "datastore/RegisterCounts.h"
 #include "datastore/Rights.h"
 #include "shell/MainForm.h"
@@ -361,9 +363,11 @@ void TSearchChildFm::RunSearch(const Sql &where, const QString &sortField, const
 {
     if (isNew) {
         const Sql statement = SearchBaseSql.followedBy(where).withOrderBy(orderTerm(sortField, direction));
+        const THistoryObject before = m_history;
         if (!skipHistory)
             m_history.Push(0, statement);
-        openSearch(statement, 0);
+        if (!openSearch(statement, 0))
+            m_history = before;
         return;
     }
     const Sql statement = m_history.Current();
@@ -394,11 +398,25 @@ bool TSearchChildFm::showsCurrentStatement(const Sql &statement) const
     return QSearch->isActive() && dgSearch->filters().isEmpty() && QSearch->sql() == statement;
 }
 
-void TSearchChildFm::openSearch(const Sql &statement, qint64 findId)
+bool TSearchChildFm::openSearch(const Sql &statement, qint64 findId)
 {
+    const bool wasOpen = QSearch->isActive();
+    const Sql shown = QSearch->sql();
+    const qint64 shownId = QSearch->currentId();
     m_opening = true;
     try {
+        LongWork work(DM()->DbBase);
         DM()->OpenQuery(QSearch, statement);
+        if (findId != 0)
+            QSearch->locate(findId);
+    } catch (const EngineError &e) {
+        m_opening = false;
+        // The busy sign is gone by now, so showing the old rows again is not
+        // stopped by the same 取消.
+        showAgain(wasOpen, shown, shownId);
+        if (!LongWork::isCancel(e))
+            Messages::error(e.message());
+        return false;
     } catch (...) {
         m_opening = false;
         QSearch->close();
@@ -407,8 +425,28 @@ void TSearchChildFm::openSearch(const Sql &statement, qint64 findId)
     }
     m_openedStamp = DM()->DbBase->changeStamp();
     m_opening = false;
-    if (findId != 0)
-        QSearch->locate(findId);
+    DM()->dsNavigator->setDataSet(QSearch);
+    return true;
+}
+
+void TSearchChildFm::showAgain(bool wasOpen, const Sql &statement, qint64 id)
+{
+    m_opening = true;
+    try {
+        QSearch->close();
+        if (wasOpen) {
+            LongWork work(DM()->DbBase, tr("正在恢复原来的结果，请稍候…"));
+            DM()->OpenQuery(QSearch, statement);
+            if (id != 0)
+                QSearch->locate(id);
+            m_openedStamp = DM()->DbBase->changeStamp();
+        }
+    } catch (const EngineError &again) {
+        QSearch->close();
+        // The clerk hears of the first failure; this one is for whoever looks into it.
+        LogDroppedError(tr("未能重新打开原来的查询结果"), again);
+    }
+    m_opening = false;
     DM()->dsNavigator->setDataSet(QSearch);
 }
 
@@ -421,20 +459,27 @@ void TSearchChildFm::rememberCurrentRow()
 void TSearchChildFm::onSortRequested(const QString &field, Qt::SortOrder order)
 {
     const std::optional<Sql> where = BuildWhere();
+    // Refused or failed, the grid stays as it was, its mark too (one mark:
+    // setting it takes the others away).
+    auto markAsBefore = [this] {
+        dgSearch->setSortMark(std::max(0, m_sortColumn), m_sortColumn >= 0 ? SortMark(m_sortMark) : SortMark::None);
+    };
     if (!where) {
-        // The grid stays as it was, its mark too.
-        for (int c = 0; c < dgSearch->columns().size(); ++c)
-            dgSearch->setSortMark(c, c == m_sortColumn ? SortMark(m_sortMark) : SortMark::None);
+        markAsBefore();
+        return;
+    }
+    if (!ResortCurrent(*where, field, order == Qt::DescendingOrder ? QStringLiteral("DESC") : QStringLiteral("ASC"))) {
+        markAsBefore();
         return;
     }
     m_sortColumn = dgSearch->sortedColumn();
     m_sortMark = int(m_sortColumn >= 0 ? dgSearch->sortMark(m_sortColumn) : SortMark::None);
-    ResortCurrent(*where, field, order == Qt::DescendingOrder ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
-void TSearchChildFm::ResortCurrent(const Sql &where, const QString &sortField, const QString &direction)
+bool TSearchChildFm::ResortCurrent(const Sql &where, const QString &sortField, const QString &direction)
 {
     const QString order = orderTerm(sortField, direction);
+    const THistoryObject before = m_history;
     Sql statement = m_history.Current();
     if (!statement.text.isEmpty()) {
         statement.orderBy = order;
@@ -442,7 +487,10 @@ void TSearchChildFm::ResortCurrent(const Sql &where, const QString &sortField, c
     } else {
         statement = SearchBaseSql.followedBy(where).withOrderBy(order);
     }
-    openSearch(statement, 0);
+    if (openSearch(statement, 0))
+        return true;
+    m_history = before;
+    return false;
 }
 
 int TSearchChildFm::CurrentCount()

@@ -113,7 +113,8 @@ public:
     /// current statement, and the row last clicked in it is found again; a
     /// replay of the statement already shown reads nothing again when no row
     /// of the file changed since, else re-reads the rows around the cursor. Either way QSearch becomes the
-    /// navigator's data set. Engine errors pass on (the grid stays empty).
+    /// navigator's data set. A failure is told and a cancel (取消 of the
+    /// busy sign) is not; either way the window shows what it showed.
     virtual void RunSearch(const Sql &where, const QString &sortField, const QString &direction, bool isNew,
                            bool skipHistory);
     /// The condition of the filter boxes: " WHERE ZTW=? AND LRRQ>=?" (or
@@ -129,7 +130,9 @@ public:
     /// A header click: the current history entry (or, before any search, the
     /// base statement with the filters) in the new order; the history gains
     /// no entry.
-    void ResortCurrent(const Sql &where, const QString &sortField, const QString &direction);
+    /// False when the new order failed or was cancelled: the window then
+    /// shows what it showed, in the order it had, on the row it was on.
+    bool ResortCurrent(const Sql &where, const QString &sortField, const QString &direction);
     /// Sort field and direction of a new search: the first column carrying a
     /// sort mark, else the first shown column ascending; "SJH" as a last resort.
     QPair<QString, QString> SortOfGrid() const;
@@ -212,7 +215,11 @@ private:
     /// The pop-up items that press a navigator button, and their buttons.
     QList<QPair<QAction *, DataNavigator::Button>> navigatorItems() const;
     void wireControls();
-    void openSearch(const Sql &statement, qint64 findId);
+    /// Opens statement under the busy sign. False when it failed (told) or
+    /// was cancelled: what was shown before is shown again.
+    bool openSearch(const Sql &statement, qint64 findId);
+    /// Shows statement again, on the row id, after a failed opening.
+    void showAgain(bool wasOpen, const Sql &statement, qint64 id);
     void onSortRequested(const QString &field, Qt::SortOrder order);
     void rememberCurrentRow();
     /// Rows of the selection in selection order, or the current row.

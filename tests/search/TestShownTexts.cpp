@@ -156,10 +156,11 @@ QStringList TestShownTexts::readBy(const QString &path, DataGrid *grid, int colu
         auto *menu = grid->findChild<QMenu *>(QStringLiteral("filterMenu"));
         if (!menu)
             return {QStringLiteral("no filter menu")};
-        const QList<QAction *> items = menu->actions();
-        // (全部) and the separator come first.
-        for (int i = 2; i < items.size(); ++i)
-            out << items.at(i)->text();
+        // The entries are the checkable items: (全部), the box to type a
+        // value into and the separator are not.
+        for (QAction *item : menu->actions())
+            if (item->isCheckable())
+                out << item->text();
         menu->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } else if (path == QLatin1String("export")) {
@@ -250,6 +251,18 @@ void TestShownTexts::everyPathShowsTheCell()
         QCOMPARE(grid->gridModel()->cellText(0, phone), visible.first());
     }
     QVERIFY(m_messages->messages.isEmpty());
+    // Typed into the list's box: a number a cell shows narrows to its row; a
+    // hidden one is not found, as if it were not there.
+    grid->clearColumnFilter(phone);
+    const QStringList stored{Phone1, Phone2};
+    for (int i = 0; i < 2; ++i) {
+        const bool shown = phones.at(i) == stored.at(i);
+        m_messages->clear();
+        QCOMPARE(grid->applyTypedFilter(phone, stored.at(i)), shown);
+        QCOMPARE(grid->gridModel()->rowCount(), shown ? 1 : 2);
+        QCOMPARE(m_messages->messages.size(), shown ? 0 : 1);
+        grid->clearColumnFilter(phone);
+    }
 }
 
 QTEST_MAIN(TestShownTexts)

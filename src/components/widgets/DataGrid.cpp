@@ -4,16 +4,21 @@
 #include "components/DataSetExport.h"
 #include "components/GridExport.h"
 #include "components/SettingsStore.h"
+#include "datastore/LongWork.h"
 #include "datastore/OperationLog.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QWidgetAction>
 
 namespace brel {
 
@@ -307,7 +312,7 @@ QVariantList DataGrid::distinctValues(int column, int limit) const
     if (!ds || !ds->isActive() || column < 0 || column >= columns().size())
         return out;
     const Sql sql = distinctValuesStatement(unfilteredSql(), columns().at(column).field,
-                                            m_filters.without(filterFieldOf(column)), limit);
+                                            m_filters.without(filterFieldOf(column)), limit, FilterScanRows);
     if (sql.text.isEmpty())
         return out;
     auto st = ds->database()->prepare(sql);
@@ -385,14 +390,20 @@ bool DataGrid::setFilter(int column, const QString &field, const QVariant &value
         m_filterFields.remove(column);
     else
         m_filterFields.insert(column, field);
+    const qint64 shownId = ds->currentId();
     try {
+        LongWork work(ds->database());
         reopenWithFilters();
     } catch (const EngineError &e) {
         m_filters = before;
         m_filterFields = fieldsBefore;
-        Messages::error(e.message());
+        if (!LongWork::isCancel(e))
+            Messages::error(e.message());
         try {
+            LongWork restoring(ds->database(), tr("正在恢复原来的结果，请稍候…"));
             reopenWithFilters();
+            if (shownId != 0)
+                ds->locate(shownId);
         } catch (const EngineError &again) {
             // The clerk has been told of the first error; this one is for whoever looks into it.
             LogDroppedError(tr("筛选出错后，去掉筛选的查询也未能打开"), again);
@@ -415,9 +426,11 @@ void DataGrid::clearColumnFilter(int column)
     m_filters.clear(filterFieldOf(column));
     m_filterFields.remove(column);
     try {
+        LongWork work(ds->database());
         reopenWithFilters();
     } catch (const EngineError &e) {
-        Messages::error(e.message());
+        if (!LongWork::isCancel(e))
+            Messages::error(e.message());
     }
 }
 
@@ -432,9 +445,11 @@ void DataGrid::clearFilters()
         if (ds->isEditing())
             ds->post();
         try {
+            LongWork work(ds->database());
             reopenWithFilters();
         } catch (const EngineError &e) {
-            Messages::error(e.message());
+            if (!LongWork::isCancel(e))
+                Messages::error(e.message());
         }
     } else {
         for (int c = 0; c < columns().size(); ++c)
@@ -471,7 +486,8 @@ FilterChoices DataGrid::filterChoices(int column, int limit) const
     if (!ds || !ds->isActive() || column < 0 || column >= columns().size())
         return out;
     if (m_choiceHook) {
-        if (std::optional<FilterChoices> own = m_choiceHook(column, filterRowsStatement(column), limit))
+        const Sql rows = firstRowsStatement(filterRowsStatement(column), FilterScanRows);
+        if (std::optional<FilterChoices> own = m_choiceHook(column, rows, limit))
             return *own;
     }
     const GridColumn &col = columns().at(column);
@@ -482,22 +498,94 @@ FilterChoices DataGrid::filterChoices(int column, int limit) const
     return out;
 }
 
+bool DataGrid::applyTypedFilter(int column, const QString &typed)
+{
+    DataSet *ds = dataSet();
+    const QString text = typed.trimmed();
+    if (!ds || !ds->isActive() || column < 0 || column >= columns().size() || text.isEmpty())
+        return false;
+    const GridColumn &col = columns().at(column);
+    if (m_choiceHook) {
+        // Cells that show something else than stored (masked, another field)
+        // are chosen by what they show, never by a stored value typed blind.
+        std::optional<FilterChoices> own;
+        try {
+            LongWork work(ds->database());
+            own = m_choiceHook(column, firstRowsStatement(filterRowsStatement(column), FilterScanRows), 0);
+        } catch (const EngineError &e) {
+            if (!LongWork::isCancel(e))
+                Messages::error(e.message());
+            return false;
+        }
+        if (own) {
+            for (const FilterChoice &choice : std::as_const(*own))
+                if (choice.text == text)
+                    return applyFilterChoice(column, choice);
+            Messages::warning(tr("“%1”列中没有“%2”。").arg(col.caption, text));
+            return false;
+        }
+    }
+    const int field = ds->fieldIndex(col.field);
+    const FieldType type = field >= 0 ? ds->fieldInfo(field).type : FieldType::Text;
+    const FieldInput input = toFieldValue(text, type, col.caption);
+    if (!input.accepted()) {
+        Messages::error(input.error);
+        return false;
+    }
+    return setFilter(column, col.field, toStorage(input.value));
+}
+
+namespace {
+
+/// The box at the top of a filter list: the clerk types a value the list
+/// does not show (it shows the first entries only).
+QWidgetAction *typedFilterAction(QMenu *menu, const std::function<void(const QString &)> &apply)
+{
+    auto *box = new QWidget(menu);
+    auto *layout = new QHBoxLayout(box);
+    layout->setContentsMargins(6, 2, 6, 2);
+    auto *label = new QLabel(DataGrid::tr("输入要筛选的内容"), box);
+    auto *edit = new QLineEdit(box);
+    edit->setObjectName(QStringLiteral("edFilterText"));
+    label->setBuddy(edit);
+    layout->addWidget(label);
+    layout->addWidget(edit, 1);
+    auto *action = new QWidgetAction(menu);
+    action->setText(label->text());
+    action->setDefaultWidget(box);
+    QObject::connect(edit, &QLineEdit::returnPressed, menu, [menu, edit, apply] {
+        const QString text = edit->text();
+        menu->close();
+        apply(text);
+    });
+    return action;
+}
+
+} // namespace
+
 void DataGrid::showFilterMenu(int column)
 {
     if (!m_filterEnabled || column < 0 || column >= columns().size())
         return;
     FilterChoices choices;
     try {
-        choices = filterChoices(column, 500);
+        LongWork work(dataSet() ? dataSet()->database() : nullptr);
+        // One more than shown tells whether the list goes on.
+        choices = filterChoices(column, FilterListLimit + 1);
     } catch (const EngineError &e) {
-        Messages::error(e.message());
+        if (!LongWork::isCancel(e))
+            Messages::error(e.message());
         return;
     }
+    const bool more = choices.size() > FilterListLimit;
+    if (more)
+        choices.removeLast();
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("filterMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     QAction *all = menu->addAction(tr("(全部)"));
     connect(all, &QAction::triggered, this, [this, column] { clearColumnFilter(column); });
+    menu->addAction(typedFilterAction(menu, [this, column](const QString &text) { applyTypedFilter(column, text); }));
     menu->addSeparator();
     const QString filtered = filterFieldOf(column);
     const bool has = m_filters.has(filtered);
@@ -508,6 +596,11 @@ void DataGrid::showFilterMenu(int column)
         a->setCheckable(true);
         a->setChecked(has && choice.field.compare(filtered, Qt::CaseInsensitive) == 0 && current == choice.value);
         connect(a, &QAction::triggered, this, [this, column, choice] { applyFilterChoice(column, choice); });
+    }
+    if (more) {
+        QAction *note = menu->addAction(tr("（只列出前 %1 项，其余请在上面输入）").arg(FilterListLimit));
+        note->setObjectName(QStringLiteral("filterMore"));
+        note->setEnabled(false);
     }
     const QRect button = m_header->filterButtonRect(column);
     menu->popup(m_header->mapToGlobal(QPoint(button.left(), m_header->height())));
@@ -663,10 +756,13 @@ void DataGrid::onCurrentChanged(const QModelIndex &current, const QModelIndex &p
     if (ds && ds->isActive() && ds->recNo() != current.row()) {
         m_syncing = true;
         try {
+            // The last row of a large result (Ctrl+End) is a statement of its own.
+            LongWork work(ds->database());
             ds->moveTo(current.row());
         } catch (const EngineError &e) {
             m_syncing = false;
-            Messages::error(e.message());
+            if (!LongWork::isCancel(e))
+                Messages::error(e.message());
             followDataSet();
             return;
         }
@@ -762,15 +858,17 @@ bool DataGrid::exportWithDialog(const QString &proposedPath, const QString &titl
         return false;
     QString error;
     bool ok = false;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    bool cancelled = false;
     try {
+        LongWork work(dataSet() ? dataSet()->database() : nullptr, tr("正在导出，请稍候…"));
         auto source = exportSource();
         ok = exportToFile(target->format, *source, target->path, title, &error);
+        cancelled = work.cancelled();
     } catch (const EngineError &e) {
         error = e.message();
+        cancelled = LongWork::isCancel(e);
     }
-    QApplication::restoreOverrideCursor();
-    if (!ok)
+    if (!ok && !cancelled)
         Messages::error(error);
     return ok;
 }

@@ -138,14 +138,24 @@ public:
     // Filters: conditions pushed into the data set's statement as bound values.
     void setFilterEnabled(bool on);
     bool isFilterEnabled() const { return m_filterEnabled; }
-    /// The column's distinct values under the statement and the other filters.
+    /// Entries a filter list offers at the most, and rows of the result it
+    /// looks at to find them: opening a list never reads a whole large result.
+    static constexpr int FilterListLimit = 500;
+    static constexpr int FilterScanRows = 20000;
+    /// The column's distinct values under the statement and the other
+    /// filters, in order, found among its first FilterScanRows rows.
     QVariantList distinctValues(int column, int limit = 1000) const;
     /// Keeps the rows whose column equals value (null: is empty) and reopens.
     bool setColumnFilter(int column, const QVariant &value);
     /// What the column's filter list offers, in the cells' own texts.
-    FilterChoices filterChoices(int column, int limit = 500) const;
+    FilterChoices filterChoices(int column, int limit = FilterListLimit) const;
     /// Narrows the column to an entry of its list and reopens.
     bool applyFilterChoice(int column, const FilterChoice &choice);
+    /// Narrows the column to what the clerk typed into the list's box: a
+    /// value of the column's type, or, for a column whose cells show
+    /// something else than stored, one of the texts its list shows. Says
+    /// why when it cannot.
+    bool applyTypedFilter(int column, const QString &text);
     /// The rows a column's filter list chooses from: the statement without
     /// the grid's filters, narrowed by those of the other columns.
     Sql filterRowsStatement(int column) const;

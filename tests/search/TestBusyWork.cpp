@@ -1,0 +1,325 @@
+#include "components/widgets/DataGrid.h"
+#include "datastore/LongWork.h"
+#include "search/RegisterSearchForm.h"
+#include "support/BusyWatcher.h"
+#include "support/FileDialogRecorder.h"
+#include "support/MainWindowFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace brel;
+
+namespace {
+
+// Runs until stopped: the progress window and its 取消 are the only way out.
+const QString Forever = QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c)");
+
+} // namespace
+
+/// Long work in the search window on small files made slow on purpose:
+/// rows of 城西 cost forever to read, so any statement that must read them
+/// all (a sort over them, the last page) runs until 取消.
+class TestBusyWork : public QObject, private test::MainWindowFixture {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void cancelledSortLeavesTheWindowAsItWas();
+    void failedOrCancelledSearchLeavesTheWindow_data();
+    void failedOrCancelledSearchLeavesTheWindow();
+    void cancelledLastRowStaysPut();
+    void cancelledExportWritesNothing();
+    void filterListIsBoundedAndTakesTypedValues();
+    void filterListReadsNoRowPastItsBound();
+
+private:
+    /// n rentals of area with receipt numbers prefix + 8 digits from first.
+    void addRentals(int n, const QString &area, const QString &prefix, int first = 1);
+    TRegisterSearchFm *openSearchWindow();
+    /// Reading a 城西 row never ends.
+    static void makeWestSlow(TRegisterSearchFm *w);
+    bool busyWindowVisible() const;
+};
+
+void TestBusyWork::init()
+{
+    startMainWindow();
+    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+}
+
+void TestBusyWork::cleanup()
+{
+    stopMainWindow();
+}
+
+void TestBusyWork::addRentals(int n, const QString &area, const QString &prefix, int first)
+{
+    m_dm->DbBase->execute(Sql(QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT ? UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+        "INSERT INTO TbRental (SJH, ZTW, LRRQ, LRR, FWDZ, DGDZ, LXR, ZJ, QY, SSFD) "
+        "SELECT ? || printf('%08d', x), '00', '2024-01-05', 'admin', '人民路' || x || '号', '人民路', '王先生', "
+        "1000 + (x * 37) % 500, ?, '总店' FROM n"), {first, first + n - 1, prefix, area}));
+}
+
+TRegisterSearchFm *TestBusyWork::openSearchWindow()
+{
+    m_form->command(QStringLiteral("atRentalSearch"))->trigger();
+    auto *w = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
+    if (!w)
+        qFatal("no search window");
+    w->SetAreaIndex(0);
+    return w;
+}
+
+void TestBusyWork::makeWestSlow(TRegisterSearchFm *w)
+{
+    QString text = w->SearchBaseSql.text;
+    text.replace(0, 7, QStringLiteral("SELECT CASE WHEN QY = '城西' THEN %1 ELSE 0 END AS SLOWKEY, ").arg(Forever));
+    w->SearchBaseSql.text = text;
+}
+
+bool TestBusyWork::busyWindowVisible() const
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->objectName() == QLatin1String("BusyWindow") && top->isVisible())
+            return true;
+    return false;
+}
+
+void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
+{
+    addRentals(40, QStringLiteral("城东"), QString());
+    TRegisterSearchFm *w = openSearchWindow();
+    QVERIFY(w->SearchBaseSql.text.startsWith(QLatin1String("SELECT ")));
+    makeWestSlow(w);
+    DataGrid *grid = w->dgSearch;
+    const int receipt = grid->columnOfField(QStringLiteral("SJH"));
+    const int rent = grid->columnOfField(QStringLiteral("ZJ"));
+    const int area = grid->columnOfField(QStringLiteral("QY"));
+    w->btnStart->click();
+    grid->clickHeader(receipt);
+    QVERIFY(grid->setColumnFilter(area, QStringLiteral("城东")));
+    // Written after the rows were shown: only a statement reading every row meets them.
+    addRentals(40, QStringLiteral("城西"), QStringLiteral("W"));
+    QVERIFY(w->QSearch->moveTo(3));
+    const qint64 id = w->QSearch->currentId();
+    const QString cell = grid->gridModel()->cellText(3, receipt);
+    const Sql shown = w->QSearch->sql();
+    const Sql entry = w->History().Current();
+    const auto entries = w->History().Entries().size();
+
+    test::BusyWatcher watcher(m_dm->DbBase);
+    grid->clickHeader(rent);
+
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::WaitCursor});
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("正在读取数据，请稍候…")});
+    QCOMPARE(watcher.readsRefused, 1);
+    QCOMPARE(watcher.readsLetIn, 0);
+    QVERIFY(!busyWindowVisible());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The keyboard goes where it went before.
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget *>(m_form.data()));
+    // What the window showed, where it was, as it was marked and narrowed.
+    QVERIFY(w->QSearch->isActive());
+    QCOMPARE(w->QSearch->sql(), shown);
+    QCOMPARE(w->QSearch->recNo(), 3);
+    QCOMPARE(w->QSearch->currentId(), id);
+    QCOMPARE(grid->currentRowNumber(), 3);
+    QTRY_COMPARE(grid->gridModel()->rowCount(), 40);
+    QCOMPARE(grid->gridModel()->cellText(3, receipt), cell);
+    QCOMPARE(grid->sortMark(receipt), SortMark::Ascending);
+    QCOMPARE(grid->sortMark(rent), SortMark::None);
+    QVERIFY(grid->filters().has(QStringLiteral("QY")));
+    QVERIFY(grid->gridHeader()->isFiltered(area));
+    QCOMPARE(w->History().Current(), entry);
+    QCOMPARE(w->History().Entries().size(), entries);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
+    QCOMPARE(m_messages->texts(), QStringList());
+
+    // Nothing of the cancel stays behind: the next sort runs to its end.
+    m_dm->DbBase->execute(Sql(QStringLiteral("DELETE FROM TbRental WHERE QY = '城西'")));
+    grid->clickHeader(rent);
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(grid->sortMark(rent), SortMark::Ascending);
+    QCOMPARE(w->QSearch->sql().orderBy, QStringLiteral("ZJ ASC"));
+    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZJ ASC"));
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestBusyWork::failedOrCancelledSearchLeavesTheWindow_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("runsLong");
+
+    // Runs until 取消: no message, the cancel was the clerk's.
+    QTest::newRow("cancelled") << QStringLiteral(" WHERE %1 > 0").arg(Forever) << true;
+    // Fails at once as it runs: the message, no window.
+    QTest::newRow("failed") << QStringLiteral(" WHERE length(zeroblob(2000000000)) > 0") << false;
+}
+
+void TestBusyWork::failedOrCancelledSearchLeavesTheWindow()
+{
+    QFETCH(QString, where);
+    QFETCH(bool, runsLong);
+
+    addRentals(30, QStringLiteral("城东"), QString());
+    TRegisterSearchFm *w = openSearchWindow();
+    w->btnStart->click();
+    QVERIFY(w->QSearch->moveTo(5));
+    const qint64 id = w->QSearch->currentId();
+    const Sql shown = w->QSearch->sql();
+    const auto entries = w->History().Entries().size();
+
+    test::BusyWatcher watcher;
+    w->RunSearch(Sql(where), QStringLiteral("SJH"), QStringLiteral("ASC"), true, false);
+
+    QCOMPARE(watcher.shown, runsLong ? 1 : 0);
+    QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(!busyWindowVisible());
+    QCOMPARE(w->QSearch->sql(), shown);
+    QCOMPARE(w->QSearch->currentId(), id);
+    QCOMPARE(w->QSearch->recNo(), 5);
+    QCOMPARE(w->History().Entries().size(), entries);
+    QCOMPARE(w->History().Current(), shown);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
+}
+
+void TestBusyWork::cancelledLastRowStaysPut()
+{
+    // More cheap rows than a page, then the slow ones: the first page is
+    // read at once, the last one never.
+    addRentals(300, QStringLiteral("城东"), QString());
+    addRentals(20, QStringLiteral("城西"), QStringLiteral("W"));
+    TRegisterSearchFm *w = openSearchWindow();
+    makeWestSlow(w);
+    w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("ASC"), true, false);
+    QVERIFY(w->QSearch->isActive());
+    QVERIFY(w->QSearch->moveTo(2));
+    const qint64 id = w->QSearch->currentId();
+
+    test::BusyWatcher watcher;
+    m_form->PressNavigator(DataNavigator::Last);
+
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::WaitCursor});
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(w->QSearch->isActive());
+    QCOMPARE(w->QSearch->recNo(), 2);
+    QCOMPARE(w->QSearch->currentId(), id);
+    QCOMPARE(m_messages->texts(), QStringList());
+    // The rows already read are read as before.
+    m_form->PressNavigator(DataNavigator::First);
+    QCOMPARE(w->QSearch->recNo(), 0);
+    QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000001"));
+    QVERIFY(w->QSearch->next());
+    QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000002"));
+}
+
+void TestBusyWork::cancelledExportWritesNothing()
+{
+    addRentals(300, QStringLiteral("城东"), QString());
+    addRentals(20, QStringLiteral("城西"), QStringLiteral("W"));
+    TRegisterSearchFm *w = openSearchWindow();
+    makeWestSlow(w);
+    w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("ASC"), true, false);
+    QVERIFY(w->QSearch->moveTo(2));
+    const qint64 id = w->QSearch->currentId();
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
+
+    test::FileDialogRecorder dialogs;
+    dialogs.setNextFileName(m_dir->filePath(QStringLiteral("导出.txt")), 1);
+    test::BusyWatcher watcher;
+    QVERIFY(!w->dgSearch->exportWithDialog(m_dir->filePath(QStringLiteral("导出")), QStringLiteral("房屋出租")));
+
+    QCOMPARE(watcher.shown, 1);
+    QCOMPARE(watcher.texts, QStringList{QStringLiteral("正在导出，请稍候…")});
+    // Not a line of it, not a part file left behind, and no box: the clerk stopped it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden), before);
+    QCOMPARE(m_messages->texts(), QStringList());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QCOMPARE(w->QSearch->recNo(), 2);
+    QCOMPARE(w->QSearch->currentId(), id);
+}
+
+void TestBusyWork::filterListIsBoundedAndTakesTypedValues()
+{
+    addRentals(700, QStringLiteral("城东"), QString());
+    TRegisterSearchFm *w = openSearchWindow();
+    w->btnStart->click();
+    DataGrid *grid = w->dgSearch;
+    const int receipt = grid->columnOfField(QStringLiteral("SJH"));
+    const int rent = grid->columnOfField(QStringLiteral("ZJ"));
+    GridHeader *header = grid->gridHeader();
+
+    auto openList = [&](int column) -> QMenu * {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, header->filterButtonRect(column).center());
+        return grid->findChild<QMenu *>(QStringLiteral("filterMenu"));
+    };
+    QMenu *menu = openList(receipt);
+    QVERIFY(menu);
+    int entries = 0;
+    for (QAction *a : menu->actions())
+        entries += a->isCheckable() ? 1 : 0;
+    QCOMPARE(entries, DataGrid::FilterListLimit);
+    QVERIFY(menu->findChild<QAction *>(QStringLiteral("filterMore")));
+    auto *box = menu->findChild<QLineEdit *>(QStringLiteral("edFilterText"));
+    QVERIFY(box);
+    auto *label = menu->findChild<QLabel *>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("输入要筛选的内容"));
+    QCOMPARE(label->buddy(), box);
+
+    // A value past the listed ones, typed.
+    QTest::keyClicks(box, QStringLiteral("00000650"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(w->QSearch->recordCount(), 1);
+    QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000650"));
+    QVERIFY(header->isFiltered(receipt));
+    QTRY_VERIFY(!grid->findChild<QMenu *>(QStringLiteral("filterMenu")));
+
+    // Text that is no amount is refused, naming the column; the filter stays.
+    menu = openList(rent);
+    QVERIFY(menu);
+    box = menu->findChild<QLineEdit *>(QStringLiteral("edFilterText"));
+    QTest::keyClicks(box, QStringLiteral("abc"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(m_messages->messages.size(), 1);
+    QVERIFY(m_messages->lastText().contains(grid->columns().at(rent).caption));
+    QCOMPARE(w->QSearch->recordCount(), 1);
+    QVERIFY(!header->isFiltered(rent));
+    QVERIFY(!QGuiApplication::overrideCursor());
+}
+
+void TestBusyWork::filterListReadsNoRowPastItsBound()
+{
+    addRentals(30, QStringLiteral("城东"), QString());
+    addRentals(5, QStringLiteral("城西"), QStringLiteral("W"), 31);
+    // Reading a 城西 row at all fails (the size depends on the row, so the
+    // engine cannot work it out once before the scan).
+    const Sql base(QStringLiteral("SELECT * FROM TbRental WHERE ID > 0 AND "
+                                  "CASE WHEN QY = '城西' THEN length(zeroblob(2000000000 + ID)) ELSE 1 END > 0"));
+    auto values = [this](const Sql &sql) {
+        QStringList out;
+        auto st = m_dm->DbBase->prepare(sql);
+        while (st->step())
+            out << st->value(0).toString();
+        return out;
+    };
+    const QStringList listed = values(distinctValuesStatement(base, QStringLiteral("SJH"), {}, 500, 30));
+    QCOMPARE(listed.size(), 30);
+    QCOMPARE(listed.last(), QStringLiteral("00000030"));
+    QVERIFY_THROWS_EXCEPTION(EngineError, values(distinctValuesStatement(base, QStringLiteral("SJH"), {}, 500)));
+}
+
+QTEST_MAIN(TestBusyWork)
+#include "TestBusyWork.moc"

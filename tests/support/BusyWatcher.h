@@ -1,0 +1,60 @@
+#pragma once
+
+// Watches the progress window of long work from outside, as a clerk sees
+// it: the cursor when it appeared, its text, and whether the engine let a
+// read in while it was up. Presses its 取消 as soon as it shows (a click
+// queued to the button, which the window serves like a real one).
+
+#include "datastore/Engine.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QLabel>
+#include <QPointer>
+
+namespace brel::test {
+
+class BusyWatcher : public QObject {
+public:
+    /// db: a read is tried on it while the window is up (it must be refused).
+    explicit BusyWatcher(Database *db = nullptr) : m_db(db) { qApp->installEventFilter(this); }
+    ~BusyWatcher() override { qApp->removeEventFilter(this); }
+
+    bool pressCancel = true;
+    int shown = 0;
+    QList<Qt::CursorShape> cursors; ///< the override cursor each time it showed (ArrowCursor: none)
+    QStringList texts;
+    int readsLetIn = 0;
+    int readsRefused = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("BusyWindow"))
+            return false;
+        ++shown;
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        cursors << (cursor ? cursor->shape() : Qt::ArrowCursor);
+        if (auto *label = watched->findChild<QLabel *>(QStringLiteral("lbBusyText")))
+            texts << label->text();
+        if (m_db) {
+            try {
+                m_db->prepare(Sql("SELECT 1"))->step();
+                ++readsLetIn;
+            } catch (const EngineError &) {
+                ++readsRefused;
+            }
+        }
+        if (pressCancel) {
+            if (auto *button = watched->findChild<QAbstractButton *>(QStringLiteral("btnCancel")))
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPointer<Database> m_db;
+};
+
+} // namespace brel::test
