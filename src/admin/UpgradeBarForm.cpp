@@ -98,6 +98,7 @@ UpgradeProgress UpgradeBarProgress()
     UpgradeProgress p;
     p.stepStarted = [](const QString &, const QString &) { ShowUpgradeBar(); };
     p.working = [] { letEventsThrough(); };
+    p.upkeep = [] { ShowUpgradeBar(); };
     p.finished = [] { CloseUpgradeBar(); };
     return p;
 }

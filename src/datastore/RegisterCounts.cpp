@@ -322,7 +322,7 @@ bool Usable(Database &db, const QString &table)
     return false;
 }
 
-bool Ensure(Database &db, bool rebuild)
+bool Ensure(Database &db, bool rebuild, const std::function<void()> &beforeFilling)
 {
     try {
         const QList<Register> registers = registersOf(db);
@@ -341,6 +341,8 @@ bool Ensure(Database &db, bool rebuild)
         // counted by its rows until it is opened with some.
         if (!present && empty)
             return false;
+        if (beforeFilling)
+            beforeFilling();
         fill(db, registers);
         return true;
     } catch (const EngineError &e) {

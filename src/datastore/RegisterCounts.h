@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace brel {
 
@@ -31,7 +32,8 @@ inline const QString MarkTable = QStringLiteral("RcMark");
 /// whose registers are all empty is left as it is until it has rows (a new
 /// file is not written by opening it); a file that cannot be written keeps
 /// counting the rows themselves. Returns true when it (re)built them.
-bool Ensure(Database &db, bool rebuild = false);
+/// beforeFilling is called just before the registers are read to fill them.
+bool Ensure(Database &db, bool rebuild = false, const std::function<void()> &beforeFilling = {});
 /// True when the maintained counts of this register are in place and were
 /// kept by every write since they were filled.
 bool Usable(Database &db, const QString &table);

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <vector>
 
@@ -668,17 +669,37 @@ void UpgradeDb(const UpgradeProgress &progress)
     // Indexes added to the schema since a file was made, whatever its build:
     // the searches rely on them. Present ones cost a look at the catalogue.
     // All in one transaction: one commit instead of one for each index.
+    QSet<QString> present;
+    {
+        auto st = db().prepare(Sql("SELECT lower(name) FROM sqlite_master WHERE type='index'"));
+        while (st->step())
+            present.insert(st->value(0).toString());
+    }
+    static const QRegularExpression indexName(QStringLiteral("IF NOT EXISTS (\\w+) ON"));
+    bool shown = false;
+    auto showOnce = [&progress, &shown] {
+        if (!shown && progress.upkeep)
+            progress.upkeep();
+        shown = true;
+    };
     Savepoint indexes(db());
     for (const TableDef &t : Schema::tables()) {
         if (!db().tableExists(t.name))
             continue;
-        for (const QString &ix : Schema::createIndexSql(t) + Schema::statisticsIndexSql(t.name))
+        for (const QString &ix : Schema::createIndexSql(t) + Schema::statisticsIndexSql(t.name)) {
+            // Each new index reads its whole register: seconds on a large file.
+            if (present.contains(indexName.match(ix).captured(1).toLower()))
+                continue;
+            showOnce();
             db().execute(Sql(ix));
+            if (progress.working)
+                progress.working();
+        }
     }
     indexes.commit();
     // Steps rewrite registers under the triggers that count their rows: after
     // an upgrade the counts are made anew.
-    RegisterCounts::Ensure(db(), ReadDbVersion() != build);
+    RegisterCounts::Ensure(db(), ReadDbVersion() != build, showOnce);
 }
 
 void UpgradeFrom(const QString &build, const UpgradeProgress &progress)

@@ -14,6 +14,10 @@ struct UpgradeProgress {
     std::function<void(const QString &fromBuild, const QString &toBuild)> stepStarted;
     /// Between statements of a step: a chance to repaint.
     std::function<void()> working;
+    /// Indexes or maintained counts are about to be made over the registers
+    /// without any step (a file of the current build that lacks them): on a
+    /// large file a long wait, the moment to show a window all the same.
+    std::function<void()> upkeep;
     /// The upgrade ended, whether it reached the current build or failed.
     std::function<void()> finished;
 };

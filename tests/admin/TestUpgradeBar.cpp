@@ -3,6 +3,7 @@
 #include "admin/UpgradeBarForm.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/RegisterCounts.h"
 #include "support/BranchFiles.h"
 #include "support/OldBuildFiles.h"
 #include "support/PageSizeFiles.h"
@@ -25,6 +26,8 @@ private slots:
     void cleanup();
     void shownWhileUpgradingAndGoneBeforeLogin();
     void noWindowForTheCurrentBuild();
+    void windowWhileIndexesOrCountsAreMade_data();
+    void windowWhileIndexesOrCountsAreMade();
     void failedUpgradeClosesTheWindow();
     void upgradeMovesToTheCurrentPageSize_data();
     void upgradeMovesToTheCurrentPageSize();
@@ -104,6 +107,37 @@ void TestUpgradeBar::noWindowForTheCurrentBuild()
     open(path);
     QVERIFY(m_seen.isEmpty());
     QVERIFY(!m_windowAtLogin);
+}
+
+void TestUpgradeBar::windowWhileIndexesOrCountsAreMade_data()
+{
+    QTest::addColumn<QString>("damage");
+    // Rows and no maintained counts yet: they are made at this opening.
+    QTest::newRow("counts to make") << QString();
+    QTest::newRow("index lost") << QStringLiteral("DROP INDEX IxStatTbRentalEntered");
+}
+
+void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
+{
+    // On a large file each takes seconds: the clerk sees why the program waits.
+    QFETCH(QString, damage);
+    const QString path = m_dir.filePath(QStringLiteral("current-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    test::makeBlankFile(path);
+    {
+        Database db;
+        db.open(path, test::DataPassword);
+        db.execute(Sql("INSERT INTO TbRental (SJH, ZTW, LRRQ) VALUES ('00000001', '00', '2024-01-05')"));
+        if (!damage.isEmpty()) {
+            RegisterCounts::Ensure(db);
+            db.execute(Sql(damage));
+        }
+    }
+    open(path);
+    QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
+    QVERIFY(!m_windowAtLogin);
+    QVERIFY(!TUpgradeBarFm::Instance());
+    QCOMPARE(m_dm->GetValue(Sql("SELECT count(*) AS N FROM sqlite_master WHERE name='IxStatTbRentalEntered'"), QStringLiteral("N")).toInt(), 1);
+    QVERIFY(RegisterCounts::Usable(*m_dm->DbBase, QStringLiteral("TbRental")));
 }
 
 void TestUpgradeBar::failedUpgradeClosesTheWindow()

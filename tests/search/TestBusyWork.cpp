@@ -45,6 +45,9 @@ private:
     TRegisterSearchFm *openSearchWindow();
     /// Reading a 城西 row never ends.
     static void makeWestSlow(TRegisterSearchFm *w);
+    /// Pages read the columns the grid shows: asking the slow column of a
+    /// cheap row makes every later page compute it too.
+    static void readSlowColumn(TRegisterSearchFm *w);
     bool busyWindowVisible() const;
 };
 
@@ -85,6 +88,13 @@ void TestBusyWork::makeWestSlow(TRegisterSearchFm *w)
     w->SearchBaseSql.text = text;
 }
 
+void TestBusyWork::readSlowColumn(TRegisterSearchFm *w)
+{
+    const int slow = w->QSearch->fieldIndex(QStringLiteral("SLOWKEY"));
+    QVERIFY(slow >= 0);
+    QCOMPARE(w->QSearch->valueAt(0, slow).toInt(), 0);
+}
+
 bool TestBusyWork::busyWindowVisible() const
 {
     for (QWidget *top : QApplication::topLevelWidgets())
@@ -104,6 +114,7 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     const int rent = grid->columnOfField(QStringLiteral("ZJ"));
     const int area = grid->columnOfField(QStringLiteral("QY"));
     w->btnStart->click();
+    readSlowColumn(w);
     grid->clickHeader(receipt);
     QVERIFY(grid->setColumnFilter(area, QStringLiteral("城东")));
     // Written after the rows were shown: only a statement reading every row meets them.
@@ -204,6 +215,7 @@ void TestBusyWork::cancelledLastRowStaysPut()
     makeWestSlow(w);
     w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("ASC"), true, false);
     QVERIFY(w->QSearch->isActive());
+    readSlowColumn(w);
     QVERIFY(w->QSearch->moveTo(2));
     const qint64 id = w->QSearch->currentId();
 
