@@ -17,6 +17,10 @@ import time
 DEFAULT_TIMEOUT = 20.0
 
 
+CELL_ROLES = ("table cell", "column header", "row header")
+MAX_CHILDREN_WALKED = 2000
+
+
 class ProgramError(AssertionError):
     pass
 
@@ -222,6 +226,10 @@ class Session:
                 count = node.childCount
             except Exception:
                 return
+            # A grid over a large file has a child for every cell: only the
+            # first ones are looked at unless a cell is what is looked for.
+            if role not in CELL_ROLES:
+                count = min(count, MAX_CHILDREN_WALKED)
             for i in range(count):
                 try:
                     child = node.getChildAtIndex(i)
