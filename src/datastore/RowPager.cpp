@@ -39,7 +39,8 @@ void RowPager::setColumnsRead(const QVector<bool> &read)
         if (!wanted.contains(false))
             wanted.clear();
     }
-    if (wanted == m_read)
+    // Not QList's ==: for two empty lists it hands memcmp a null pointer.
+    if (wanted.size() == m_read.size() && std::equal(wanted.cbegin(), wanted.cend(), m_read.cbegin()))
         return;
     bool grows = false;
     if (!m_read.isEmpty()) {
