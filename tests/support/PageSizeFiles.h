@@ -4,6 +4,7 @@
 // the current build with the engine's own settings.
 
 #include "datastore/Engine.h"
+#include "support/BranchFiles.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -66,13 +67,7 @@ inline QStringList everyRow(Database &db)
     }
     for (const QString &t : tables) {
         out << QStringLiteral("== ") + t;
-        auto st = db.prepare(Sql(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t)));
-        while (st->step()) {
-            QStringList cells;
-            for (int c = 0; c < st->columnCount(); ++c)
-                cells << (st->isNull(c) ? QStringLiteral("<null>") : st->value(c).toString());
-            out << cells.join(QLatin1Char('|'));
-        }
+        out << rowsOf(db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
     }
     return out;
 }
