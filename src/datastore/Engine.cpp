@@ -392,23 +392,43 @@ QVariant Statement::value(int col) const
     }
 }
 
+namespace {
+
+void appendField(sqlite3_stmt *st, int c, Row &out)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: out.appendInteger(sqlite3_column_int64(st, c)); break;
+    case SQLITE_FLOAT: out.appendDouble(sqlite3_column_double(st, c)); break;
+    case SQLITE_NULL: out.appendNull(); break;
+    case SQLITE_BLOB:
+        out.appendBlob(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
+        break;
+    default:
+        out.appendText(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+        break;
+    }
+}
+
+} // namespace
+
 void Statement::readRow(Row &out, int columns) const
 {
     // Asking each field's size first would make the engine turn numbers
     // into text: a guess at the texts' room is cheaper.
     out.reserve(columns, 32 * columns);
-    for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(m_stmt, c)) {
-        case SQLITE_INTEGER: out.appendInteger(sqlite3_column_int64(m_stmt, c)); break;
-        case SQLITE_FLOAT: out.appendDouble(sqlite3_column_double(m_stmt, c)); break;
-        case SQLITE_NULL: out.appendNull(); break;
-        case SQLITE_BLOB:
-            out.appendBlob(static_cast<const char *>(sqlite3_column_blob(m_stmt, c)), sqlite3_column_bytes(m_stmt, c));
-            break;
-        default:
-            out.appendText(reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, c)), sqlite3_column_bytes(m_stmt, c));
-            break;
-        }
+    for (int c = 0; c < columns; ++c)
+        appendField(m_stmt, c, out);
+}
+
+void Statement::readRow(Row &out, const QVector<bool> &read) const
+{
+    out.reserve(int(read.size()), 32 * int(read.size()));
+    int column = 0;
+    for (bool wanted : read) {
+        if (wanted)
+            appendField(m_stmt, column++, out);
+        else
+            out.appendNull();
     }
 }
 
@@ -469,7 +489,9 @@ void Database::openRaw(const QString &path, const QString &password, bool mustEx
 
     sqlite3 *db = nullptr;
     // Existence was checked above; CREATE is needed so ATTACH can make new files.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A connection is only ever used by the thread that opened it, so the
+    // engine's lock around every call (a third of reading a screen) is not taken.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = engineText(db, rc);

@@ -97,6 +97,9 @@ public:
     QVariant value(int col) const;
     /// Appends the first `columns` fields of the current row to a packed row.
     void readRow(Row &out, int columns) const;
+    /// Appends a row of `read.size()` fields whose statement names only the
+    /// fields read marks, in order; the others are appended as null.
+    void readRow(Row &out, const QVector<bool> &read) const;
     qint64 int64(int col) const;
     bool isNull(int col) const;
 

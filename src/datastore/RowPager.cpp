@@ -52,12 +52,13 @@ void RowPager::setColumnsRead(const QVector<bool> &read)
     if (m_read.isEmpty()) {
         m_selectList = QStringLiteral("*");
     } else {
-        // Left-out columns stay in their places as NULL, so a row keeps the
-        // result's layout and nothing maps positions.
+        // Pages name the columns read alone; readRow() puts them back in
+        // their places with the others null, so a row keeps the result's layout.
         QStringList columns;
         columns.reserve(m_layout.columns);
         for (int c = 0; c < m_layout.columns; ++c)
-            columns << (m_read.at(c) ? quoteName(m_layout.names.at(c)) : QStringLiteral("NULL"));
+            if (m_read.at(c))
+                columns << quoteName(m_layout.names.at(c));
         m_selectList = columns.join(QLatin1Char(','));
     }
     // Rows read narrower would lack what is now asked of them.
@@ -93,7 +94,11 @@ void RowPager::clear()
 Row RowPager::readRow(const Statement &st)
 {
     Row r;
-    st.readRow(r, m_layout.columns);
+    // A page of the columns read names fewer than the result has.
+    if (!m_read.isEmpty() && st.columnCount() < m_layout.columns)
+        st.readRow(r, m_read);
+    else
+        st.readRow(r, m_layout.columns);
     ++m_fetched;
     return r;
 }
