@@ -1,5 +1,7 @@
 #include "components/DataSetExport.h"
 
+#include "datastore/SqlText.h"
+
 namespace brel {
 
 QString spreadsheetNumberFormat(const QString &pattern)
@@ -32,10 +34,33 @@ void DataSetTableSource::start()
     m_row = 0;
     if (!m_dataSet || !m_dataSet->isActive())
         return;
-    m_stmt = m_dataSet->database()->prepare(m_dataSet->sql());
+    const Sql &sql = m_dataSet->sql();
+    // The statement names the exported fields alone: a register row has
+    // four times as many, and the engine would take every one apart.
+    QStringList named;
+    for (const GridColumn &c : m_columns) {
+        const QString name = SqlText::quoteName(c.field);
+        if (m_dataSet->fieldIndex(c.field) >= 0 && !named.contains(name))
+            named << name;
+    }
+    if (!named.isEmpty()) {
+        try {
+            m_stmt = m_dataSet->database()->prepare(
+                Sql(QStringLiteral("SELECT %1 FROM (%2)").arg(named.join(QLatin1Char(',')), sql.fullText()), sql.values));
+        } catch (const EngineError &) {
+            // A field the outer statement cannot name (two of the same
+            // name): the statement as it is.
+            m_stmt.reset();
+        }
+    }
+    if (!m_stmt)
+        m_stmt = m_dataSet->database()->prepare(sql);
     m_resultColumn.fill(-1, m_columns.size());
     m_types.fill(FieldType::Unknown, m_columns.size());
+    m_moneyFormats.clear();
     for (int c = 0; c < m_columns.size(); ++c) {
+        const QString &format = m_columns.at(c).format;
+        m_moneyFormats << spreadsheetNumberFormat(format.isEmpty() ? QStringLiteral("#0.00") : format);
         const QString &field = m_columns.at(c).field;
         for (int i = 0; i < m_stmt->columnCount(); ++i) {
             if (m_stmt->columnName(i).compare(field, Qt::CaseInsensitive) == 0) {
@@ -49,6 +74,33 @@ void DataSetTableSource::start()
     }
 }
 
+namespace {
+
+/// Whether a shown text reads as a number: what a workbook keeps as one and
+/// HTML aligns right. Cheaper than parsing, and the workbook parses anyway.
+bool looksNumeric(const QString &text)
+{
+    bool digit = false;
+    for (QChar ch : text) {
+        const ushort u = ch.unicode();
+        if (u >= '0' && u <= '9')
+            digit = true;
+        else if (u != '.' && u != '-' && u != '+' && u != 'e' && u != 'E')
+            return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+void DataSetTableSource::applyHook(int column, ExportCell &cell) const
+{
+    const QString before = cell.text;
+    m_hook(m_row, column, cell.text);
+    if (cell.text != before)
+        cell.isNumber = false;
+}
+
 bool DataSetTableSource::next(QVector<ExportCell> &row)
 {
     if (!m_stmt || !m_stmt->step()) {
@@ -57,34 +109,36 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
     }
     row.resize(m_columns.size());
     for (int c = 0; c < m_columns.size(); ++c) {
-        ExportCell cell;
+        ExportCell &cell = row[c];
+        cell.text = QString();
+        cell.isNumber = false;
+        cell.numberFormat = QString();
         const int col = m_resultColumn.at(c);
         if (col >= 0) {
+            QVariant raw = m_stmt->value(col);
+            const FieldType fieldType = m_types.at(c);
+            // Most cells are texts shown as stored: no conversion to go through.
+            if ((fieldType == FieldType::Text || fieldType == FieldType::Memo)
+                && (raw.isNull() || raw.metaType().id() == QMetaType::QString)) {
+                cell.text = raw.toString();
+                if (m_hook)
+                    applyHook(c, cell);
+                continue;
+            }
             // The same conversion as the data set's rows, so a file shows what the grid shows.
-            const QVariant value = fromStorage(m_stmt->value(col), m_types.at(c));
+            const QVariant value = fromStorage(raw, fieldType);
             cell.text = displayText(value, m_columns.at(c).format);
             const int type = value.userType();
-            if (type == qMetaTypeId<Money>() || type == QMetaType::Int || type == QMetaType::LongLong
-                || type == QMetaType::Double) {
+            if ((type == qMetaTypeId<Money>() || type == QMetaType::Int || type == QMetaType::LongLong
+                 || type == QMetaType::Double)
+                && looksNumeric(cell.text)) {
                 cell.isNumber = true;
-                bool ok = false;
-                // The number behind the shown text, so a rounded amount stays rounded.
-                cell.number = cell.text.toDouble(&ok);
-                if (!ok)
-                    cell.isNumber = false;
-                else if (type == qMetaTypeId<Money>())
-                    cell.numberFormat = spreadsheetNumberFormat(m_columns.at(c).format.isEmpty()
-                                                                    ? QStringLiteral("#0.00")
-                                                                    : m_columns.at(c).format);
+                if (type == qMetaTypeId<Money>())
+                    cell.numberFormat = m_moneyFormats.at(c);
             }
         }
-        if (m_hook) {
-            const QString before = cell.text;
-            m_hook(m_row, c, cell.text);
-            if (cell.text != before)
-                cell.isNumber = false;
-        }
-        row[c] = cell;
+        if (m_hook)
+            applyHook(c, cell);
     }
     ++m_row;
     return true;

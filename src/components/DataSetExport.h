@@ -27,12 +27,15 @@ public:
     bool next(QVector<ExportCell> &row) override;
 
 private:
+    void applyHook(int column, ExportCell &cell) const;
+
     DataSet *m_dataSet;
     GridColumns m_columns;
     CellHook m_hook;
     std::unique_ptr<Statement> m_stmt;
     QVector<int> m_resultColumn; ///< statement column per grid column, -1 none
     QVector<FieldType> m_types;
+    QStringList m_moneyFormats; ///< spreadsheet format of an amount, per column
     int m_row = 0;
 };
 

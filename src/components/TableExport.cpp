@@ -9,6 +9,8 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
+
 namespace brel {
 
 namespace {
@@ -68,14 +70,16 @@ bool writeText(TableSource &source, QIODevice &device, QString *error)
     QVector<ExportCell> row;
     source.start();
     while (source.next(row)) {
-        fields.clear();
-        for (const ExportCell &cell : row)
-            fields << csvField(cell.text);
-        chunk += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
+        for (int c = 0; c < row.size(); ++c) {
+            if (c > 0)
+                chunk += QLatin1Char(',');
+            chunk += csvField(row.at(c).text);
+        }
+        chunk += QLatin1String("\r\n");
         if (chunk.size() > 1 << 16) {
             if (!writeUtf8(device, chunk))
                 return fail(error, device.errorString());
-            chunk.clear();
+            chunk.resize(0); // keeps its room for the next chunk
         }
     }
     if (!writeUtf8(device, chunk))
@@ -104,7 +108,7 @@ bool writeHtml(TableSource &source, QIODevice &device, const QString &title, QSt
         if (chunk.size() > 1 << 16) {
             if (!writeUtf8(device, chunk))
                 return fail(error, device.errorString());
-            chunk.clear();
+            chunk.resize(0); // keeps its room for the next chunk
         }
     }
     chunk += QLatin1String("</table>\n</body>\n</html>\n");
@@ -196,7 +200,11 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
         }
         for (int c = 0; c < row.size() && rc == LXW_NO_ERROR; ++c) {
             const ExportCell &cell = row.at(c);
-            if (cell.isNumber) {
+            bool isNumber = cell.isNumber;
+            double number = 0;
+            if (isNumber)
+                number = cell.text.toDouble(&isNumber);
+            if (isNumber) {
                 lxw_format *fmt = nullptr;
                 if (!cell.numberFormat.isEmpty()) {
                     fmt = numberFormats.value(cell.numberFormat);
@@ -206,7 +214,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
                         numberFormats.insert(cell.numberFormat, fmt);
                     }
                 }
-                rc = worksheet_write_number(sheet, r, lxw_col_t(c), cell.number, fmt);
+                rc = worksheet_write_number(sheet, r, lxw_col_t(c), number, fmt);
             } else {
                 rc = writeString(r, lxw_col_t(c), cell.text, nullptr);
             }
@@ -263,8 +271,11 @@ QString exportSuffix(ExportFormat format)
 
 QString csvField(const QString &text)
 {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
-        && !text.contains(QLatin1Char('\r')))
+    const bool plain = std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        const ushort u = c.unicode();
+        return u == ',' || u == '"' || u == '\n' || u == '\r';
+    });
+    if (plain)
         return text;
     QString quoted = text;
     quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));

@@ -11,12 +11,12 @@ namespace brel {
 /// exportFilters().
 enum class ExportFormat { Excel = 0, Text = 1, Html = 2, Xml = 3 };
 
-/// One cell as exported: the text as shown, and for numeric cells the
-/// number behind it so a workbook keeps it a number.
+/// One cell as exported: the text as shown. A numeric cell's number is the
+/// one its text shows (a rounded amount stays rounded); a workbook reads it
+/// back from the text, so the other formats never pay for it.
 struct ExportCell {
     QString text;
     bool isNumber = false;
-    double number = 0;
     QString numberFormat; ///< spreadsheet format code ("0.00"); empty = general
 };
 

@@ -59,9 +59,9 @@ public:
             return false;
         const LoanCalc::Row &r = m_schedule.rows.at(m_pos++);
         row.clear();
-        row.append({QString::number(r.period), true, double(r.period), QString()});
+        row.append({QString::number(r.period), true, QString()});
         for (Money amount : {r.balance, r.interest, r.interestSoFar, r.principal, r.principalSoFar})
-            row.append({amount.format(QStringLiteral("%0.2f")), true, amount.toDouble(), QStringLiteral("0.00")});
+            row.append({amount.format(QStringLiteral("%0.2f")), true, QStringLiteral("0.00")});
         return true;
     }
 

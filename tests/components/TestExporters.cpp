@@ -43,7 +43,6 @@ public:
         }
         if (!r.at(2).isEmpty()) {
             row[2].isNumber = true;
-            row[2].number = r.at(2).toDouble();
             row[2].numberFormat = QStringLiteral("0.00");
         }
         return true;

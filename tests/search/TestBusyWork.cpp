@@ -243,6 +243,10 @@ void TestBusyWork::cancelledExportWritesNothing()
     addRentals(20, QStringLiteral("城西"), QStringLiteral("W"));
     TRegisterSearchFm *w = openSearchWindow();
     makeWestSlow(w);
+    // An export reads the columns it writes: the slow one among them.
+    GridColumns columns = w->dgSearch->columns();
+    columns << GridColumn{QStringLiteral("慢"), QStringLiteral("SLOWKEY"), 1, 60, QString(), true};
+    w->dgSearch->setColumns(columns);
     w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("ASC"), true, false);
     QVERIFY(w->QSearch->moveTo(2));
     const qint64 id = w->QSearch->currentId();
