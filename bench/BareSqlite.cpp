@@ -16,7 +16,7 @@ const QString SearchOrder = QStringLiteral("SJH");
 
 BareSqlite::BareSqlite(const QString &path)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(path));
     const QByteArray key = BenchPassword.toUtf8();
     sqlite3_key(m_db, key.constData(), int(key.size()));

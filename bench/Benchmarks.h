@@ -5,6 +5,8 @@
 #include <QTextStream>
 #include <functional>
 
+class QTableView;
+
 namespace brel {
 class DataGrid;
 class Database;
@@ -14,7 +16,7 @@ namespace brel::bench {
 
 /// Asks the grid's model for every cell the view shows, as painting does;
 /// the number of rows shown.
-int layOutVisibleRows(DataGrid &grid);
+int layOutVisibleRows(QTableView &grid);
 
 class BareSqlite;
 /// The statements db runs while work runs (each text once, in order).
