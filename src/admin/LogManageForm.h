@@ -50,6 +50,14 @@ public:
 private:
     void fillOperators();
     void sortBy(const QString &field, Qt::SortOrder order);
+    /// Marks the header with orderBy ("FIELD ASC|DESC", empty: no mark).
+    void markOrder(const QString &orderBy);
+    /// Opens statement under the busy sign. Stopped by 取消 or failed (said
+    /// in a message), the rows shown before are shown again on shownBase
+    /// (the statement before the grid's filters), at the same row; false then.
+    bool openLog(const Sql &statement, const Sql &shownBase);
+    bool openLog(const Sql &statement);
+    void showAgain(bool wasOpen, const Sql &base, qint64 id);
     /// The box's date when it passes the check under caption, else fallback.
     QDate checkedDate(DbDateEdit *box, const QString &caption, const QDate &fallback) const;
 
