@@ -28,7 +28,10 @@ public:
 
     /// Runs the query of the boxes (btnStart). A date that fails the date
     /// check shows its message and today (from) or tomorrow (to) is used in
-    /// its place; the box keeps what was typed.
+    /// its place; the box keeps what was typed. On a large log the query and
+    /// a header click's sort run under the busy sign: stopped by 取消 (or
+    /// failed, with a message) they leave the rows shown, their order mark,
+    /// the grid's filters and the current row as they were.
     void RunQuery();
     /// The export command 导出数据: every row of the grid into a file chosen
     /// in the save dialog. True when a file was written.

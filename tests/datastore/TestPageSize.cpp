@@ -139,6 +139,12 @@ void TestPageSize::newFileFromTheTemplate()
     const QByteArray templateBytes = templateFile.readAll();
     templateFile.close();
     const QString target = DataFolder() + QStringLiteral("/新文件.mdb");
+    // What a creation cut short left behind is cleared first.
+    for (const QString &stale : {QStringLiteral("/.新文件.mdb.part"), QStringLiteral("/.新文件.mdb.part.part")}) {
+        QFile file(DataFolder() + stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a file");
+    }
 
     QString reason;
     QCOMPARE(CreateDataFile(target, &reason), made);
