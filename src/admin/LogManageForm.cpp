@@ -1,10 +1,12 @@
 #include "admin/LogManageForm.h"
 
+#include "base/Messages.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/LongWork.h"
 #include "datastore/OperationLog.h"
 
 #include <QComboBox>
@@ -140,27 +142,90 @@ void TLogManageFm::RunQuery()
     // From the start of the first day up to midnight that begins the last:
     // a bare date is the earliest text of its day, the stamp the latest kept.
     const QVariantList range{from.toString(QStringLiteral("yyyy-MM-dd")), LogMidnight(to)};
+    Sql query;
     if (cbCZRY->currentIndex() <= 0) {
-        m_sql = Sql(QStringLiteral("SELECT * FROM TbLog WHERE CZSJ>=? AND CZSJ<=?"), range);
+        query = Sql(QStringLiteral("SELECT * FROM TbLog WHERE CZSJ>=? AND CZSJ<=?"), range);
     } else {
-        m_sql = Sql(QStringLiteral("SELECT * FROM TbLog WHERE CZRY=? AND CZSJ>=? AND CZSJ<=?"),
+        query = Sql(QStringLiteral("SELECT * FROM TbLog WHERE CZRY=? AND CZSJ>=? AND CZSJ<=?"),
                     QVariantList{cbCZRY->currentText()} + range);
     }
-    QLog->close();
-    QLog->setSql(m_sql.withOrderBy(m_orderBy));
-    QLog->open();
+    const bool opened = openLog(query.withOrderBy(m_orderBy));
+    if (opened)
+        m_sql = query;
     // The record buttons move through the log and refresh it.
     DM()->dsNavigator->setDataSet(QLog);
 }
 
 void TLogManageFm::sortBy(const QString &field, Qt::SortOrder order)
 {
-    if (!isPlainIdentifier(field))
+    if (!isPlainIdentifier(field)) {
+        markOrder(m_orderBy);
         return;
-    m_orderBy = field + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    }
+    const QString orderBy = field + (order == Qt::DescendingOrder ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    const Sql shownBase = dgLog->unfilteredSql();
+    if (!openLog(dgLog->withFilters(m_sql.withOrderBy(orderBy)), shownBase)) {
+        markOrder(m_orderBy);
+        return;
+    }
+    m_orderBy = orderBy;
+}
+
+void TLogManageFm::markOrder(const QString &orderBy)
+{
+    // The header was marked before the rows were asked for: refused or
+    // stopped, it shows the order the rows are in (one mark: setting it
+    // takes the others away).
+    const QStringList words = orderBy.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const int column = words.isEmpty() ? -1 : dgLog->columnOfField(words.first());
+    if (column < 0) {
+        dgLog->setSortMark(0, SortMark::None);
+        return;
+    }
+    const bool descending = words.size() > 1 && words.at(1).compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    dgLog->setSortMark(column, descending ? SortMark::Descending : SortMark::Ascending);
+}
+
+bool TLogManageFm::openLog(const Sql &statement)
+{
+    return openLog(statement, dgLog->unfilteredSql());
+}
+
+bool TLogManageFm::openLog(const Sql &statement, const Sql &shownBase)
+{
+    const bool wasOpen = QLog->isActive();
+    const qint64 shownId = QLog->currentId();
+    try {
+        LongWork work(DM()->DbBase);
+        DM()->OpenQuery(QLog, statement);
+    } catch (const EngineError &e) {
+        // The busy sign is gone by now, so showing the old rows again is not
+        // stopped by the same 取消.
+        showAgain(wasOpen, shownBase, shownId);
+        if (!LongWork::isCancel(e))
+            Messages::error(e.message());
+        return false;
+    }
+    return true;
+}
+
+void TLogManageFm::showAgain(bool wasOpen, const Sql &base, qint64 id)
+{
     QLog->close();
-    QLog->setSql(dgLog->withFilters(m_sql.withOrderBy(m_orderBy)));
-    QLog->open();
+    if (!wasOpen)
+        return;
+    try {
+        LongWork work(DM()->DbBase, tr("正在恢复原来的结果，请稍候…"));
+        // The grid's filters are laid over the earlier statement again: they
+        // stay as they were.
+        DM()->OpenQuery(QLog, dgLog->withFilters(base));
+        if (id != 0)
+            QLog->locate(id);
+    } catch (const EngineError &again) {
+        QLog->close();
+        // The clerk hears of the first failure; this one is for whoever looks into it.
+        LogDroppedError(tr("未能重新打开原来的日志查询结果"), again);
+    }
 }
 
 bool TLogManageFm::ExportData()

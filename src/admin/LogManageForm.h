@@ -28,7 +28,10 @@ public:
 
     /// Runs the query of the boxes (btnStart). A date that fails the date
     /// check shows its message and today (from) or tomorrow (to) is used in
-    /// its place; the box keeps what was typed.
+    /// its place; the box keeps what was typed. On a large log the query and
+    /// a header click's sort run under the busy sign: stopped by 取消 (or
+    /// failed, with a message) they leave the rows shown, their order mark,
+    /// the grid's filters and the current row as they were.
     void RunQuery();
     /// The export command 导出数据: every row of the grid into a file chosen
     /// in the save dialog. True when a file was written.
@@ -50,6 +53,14 @@ public:
 private:
     void fillOperators();
     void sortBy(const QString &field, Qt::SortOrder order);
+    /// Marks the header with orderBy ("FIELD ASC|DESC", empty: no mark).
+    void markOrder(const QString &orderBy);
+    /// Opens statement under the busy sign. Stopped by 取消 or failed (said
+    /// in a message), the rows shown before are shown again on shownBase
+    /// (the statement before the grid's filters), at the same row; false then.
+    bool openLog(const Sql &statement, const Sql &shownBase);
+    bool openLog(const Sql &statement);
+    void showAgain(bool wasOpen, const Sql &base, qint64 id);
     /// The box's date when it passes the check under caption, else fallback.
     QDate checkedDate(DbDateEdit *box, const QString &caption, const QDate &fallback) const;
 

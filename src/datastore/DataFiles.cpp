@@ -284,16 +284,59 @@ bool CreateDataFile(const QString &target, QString *reason)
         *reason = why;
         return false;
     }
+    // Written under hidden names and put in place only once complete: a copy
+    // cut short never passes for a data file, and the program's start
+    // removes what is left of it.
+    const QString part = partName(target);
+    const QString moved = part + QStringLiteral(".part");
+    QStringList removed;
+    removeUnlessHeld(part, {}, &removed);
+    removeUnlessHeld(moved, {}, &removed);
+    if (QFileInfo::exists(part) || QFileInfo::exists(moved)) {
+        *reason = tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。").arg(shown(target), shown(part));
+        return false;
+    }
     QFile from(blank);
-    if (!from.copy(target)) {
-        QFile::remove(target);
+    if (!from.copy(part)) {
+        QFile::remove(part);
         *reason = tr("无法把模板复制到“%1”：%2").arg(shown(target), from.errorString());
         return false;
     }
     // A copy keeps the template's mode, which others may read.
-    if (!QFile::setPermissions(target, PrivateFile)) {
-        QFile::remove(target);
+    if (!QFile::setPermissions(part, PrivateFile)) {
+        QFile::remove(part);
         *reason = tr("无法设置文件“%1”的权限。").arg(shown(target));
+        return false;
+    }
+    // An installation of an earlier build may have left its template, on the
+    // earlier page size: the new file is moved to the current one, as a
+    // compaction moves an earlier file.
+    int pageSize = 0;
+    try {
+        Database copy;
+        copy.open(part, TDM::Password);
+        pageSize = copy.cipherPageSize();
+    } catch (const EngineError &) {
+        QFile::remove(part);
+        *reason = tr("空白数据文件模板“%1”已损坏，或者不是本系统的数据文件，不能用它建立新文件。").arg(shown(blank));
+        return false;
+    }
+    QString ready = part;
+    if (pageSize != Database::PageSize) {
+        try {
+            Database::compact(part, moved, TDM::Password);
+        } catch (const EngineError &e) {
+            QFile::remove(part);
+            *reason = tr("无法把新数据文件“%1”写成当前的格式：%2").arg(shown(target), e.message());
+            return false;
+        }
+        QFile::remove(part);
+        ready = moved;
+    }
+    // Never over a file that appeared under the name meanwhile.
+    if (!QFile::rename(ready, target)) {
+        QFile::remove(ready);
+        *reason = tr("新数据文件不能放到“%1”（这个名称可能刚被另一个文件或文件夹占用）。").arg(shown(target));
         return false;
     }
     return true;
@@ -394,8 +437,9 @@ QStringList RemoveStaleWorkFiles(const QString &folder)
         removeUnlessHeld(dir.filePath(QStringLiteral("Temp.zip")), {}, &removed);
     }
     removeUnlessHeld(dir.filePath(QStringLiteral("Tmp_mdb.mdb")), journals, &removed);
-    // A backup's or restore's copy while it is written; earlier builds staged
-    // it twice (".part.part").
+    // A backup's, restore's or new file's copy while it is written; a new
+    // file moved to the current page size, and earlier builds' copies, are
+    // staged twice (".part.part").
     static const QRegularExpression partFile(QStringLiteral("^\\..+\\.mdb\\.part(\\.part)?$"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);

@@ -36,9 +36,11 @@ enum class NewFileName {
 NewFileName CheckNewDataFileName(const QString &name, QString *target);
 /// Why a new data file cannot be named so (for the user); empty when it can.
 QString NewDataFileNameProblem(const QString &name);
-/// Copies the blank template to target, never over an existing file.
-/// False with the reason (for the user) when the copy failed; nothing is
-/// left behind then.
+/// Copies the blank template to target, never over an existing file; a
+/// template on an earlier build's page size makes a file on the current one.
+/// The file is written under a hidden part name and takes its name only once
+/// complete. False with the reason (for the user) when the copy failed or
+/// the template does not open as a data file; nothing is left behind then.
 bool CreateDataFile(const QString &target, QString *reason);
 
 /// Writes a consistent, encrypted copy of the open working file to target,
@@ -70,8 +72,9 @@ bool RestoreDataFile(const QString &source, const QString &target, QString *reas
 /// cut short, in folder (not below it): the synchronisation's Temp.mdb (with
 /// its -journal, -wal, -shm) and Temp.zip when folder is the Data folder, the
 /// compaction's Tmp_mdb.mdb (with its journal files) and the hidden part
-/// files of a backup or restore, ".NAME.mdb.part" (and ".NAME.mdb.part.part"
-/// of earlier builds). A file that
+/// files of a backup, restore or new file, ".NAME.mdb.part" (and
+/// ".NAME.mdb.part.part": a new file moved to the current page size, or a
+/// copy of earlier builds). A file that
 /// a writer still holds locked (another copy of the program at work), a link
 /// and any other file are left alone. Returns the paths removed.
 QStringList RemoveStaleWorkFiles(const QString &folder);

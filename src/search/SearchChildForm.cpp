@@ -379,14 +379,28 @@ void TSearchChildFm::RunSearch(const Sql &where, const QString &sortField, const
         // meanwhile its rows are the rows shown: nothing is read again.
         // Otherwise they are read again around the row the cursor is on.
         const qint64 stamp = DM()->DbBase->changeStamp();
-        if (stamp != m_openedStamp) {
-            m_opening = true;
-            QSearch->refresh();
+        m_opening = true;
+        try {
+            LongWork work(DM()->DbBase);
+            if (stamp != m_openedStamp) {
+                QSearch->refresh();
+                m_openedStamp = stamp;
+            }
+            if (id != 0 && QSearch->currentId() != id)
+                QSearch->locate(id);
+        } catch (const EngineError &e) {
+            // Stopped or failed, the data set stays on its statement and its
+            // row; the stamp stays too, so the next return reads again.
             m_opening = false;
-            m_openedStamp = stamp;
+            DM()->dsNavigator->setDataSet(QSearch);
+            if (!LongWork::isCancel(e))
+                Messages::error(e.message());
+            return;
+        } catch (...) {
+            m_opening = false;
+            throw;
         }
-        if (id != 0 && QSearch->currentId() != id)
-            QSearch->locate(id);
+        m_opening = false;
         DM()->dsNavigator->setDataSet(QSearch);
         return;
     }

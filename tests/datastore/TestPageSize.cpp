@@ -12,6 +12,7 @@
 #include "support/PageSizeFiles.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -27,6 +28,8 @@ private slots:
     void init();
     void cleanup();
     void newFilesTakeTheCurrentPageSize();
+    void newFileFromTheTemplate_data();
+    void newFileFromTheTemplate();
     void earlierFileMovesWithEveryRow_data();
     void earlierFileMovesWithEveryRow();
     void backupKeepsThePageSize_data();
@@ -101,6 +104,73 @@ void TestPageSize::newFilesTakeTheCurrentPageSize()
         db->execute(Sql("DETACH DATABASE made"));
     }
     QCOMPARE(pageSizeOf(attached), Database::PageSize);
+}
+
+void TestPageSize::newFileFromTheTemplate_data()
+{
+    QTest::addColumn<int>("pageSize");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("made");
+
+    // Left by an installation of an earlier build.
+    QTest::newRow("earlier template") << Database::EarlierPageSize << DataPassword << true;
+    QTest::newRow("current template") << Database::PageSize << DataPassword << true;
+    // A template that is no data file of this system makes no file.
+    QTest::newRow("foreign template") << Database::EarlierPageSize << QStringLiteral("381958") << false;
+}
+
+void TestPageSize::newFileFromTheTemplate()
+{
+    QFETCH(int, pageSize);
+    QFETCH(QString, password);
+    QFETCH(bool, made);
+    AppDir = m_dir->path();
+    QVERIFY(QDir().mkpath(DataFolder()));
+    const QString blank = BlankTemplate();
+    if (password == DataPassword) {
+        writeOnPageSize(m_filled, blank, pageSize);
+    } else {
+        const QString foreign = path(QStringLiteral("foreign"));
+        makeBlankFile(foreign, password);
+        writeOnPageSize(foreign, blank, pageSize, password);
+    }
+    QFile templateFile(blank);
+    QVERIFY(templateFile.open(QIODevice::ReadOnly));
+    const QByteArray templateBytes = templateFile.readAll();
+    templateFile.close();
+    const QString target = DataFolder() + QStringLiteral("/新文件.mdb");
+    // What a creation cut short left behind is cleared first.
+    for (const QString &stale : {QStringLiteral("/.新文件.mdb.part"), QStringLiteral("/.新文件.mdb.part.part")}) {
+        QFile file(DataFolder() + stale);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("half a file");
+    }
+
+    QString reason;
+    QCOMPARE(CreateDataFile(target, &reason), made);
+
+    // Only the template and, when made, the new file: no part file stays.
+    const QStringList expected = made ? QStringList{QStringLiteral("Blank"), QStringLiteral("新文件.mdb")}
+                                      : QStringList{QStringLiteral("Blank")};
+    QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    QVERIFY(templateFile.open(QIODevice::ReadOnly));
+    QCOMPARE(templateFile.readAll(), templateBytes);
+    if (!made) {
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(blank)), qPrintable(reason));
+        QVERIFY2(reason.contains(QStringLiteral("不是本系统的数据文件")), qPrintable(reason));
+        return;
+    }
+    QCOMPARE(reason, QString());
+    QCOMPARE(pageSizeOf(target), Database::PageSize);
+    QCOMPARE(everyRow(target), everyRow(m_filled));
+    QVERIFY(openFile(target)->integrityCheck().isEmpty());
+    QCOMPARE(QFileInfo(target).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+    // A template on the current size is copied byte for byte.
+    if (pageSize == Database::PageSize) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), templateBytes);
+    }
 }
 
 void TestPageSize::earlierFileMovesWithEveryRow_data()

@@ -1,3 +1,5 @@
+#include "admin/LogManageForm.h"
+#include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/LongWork.h"
 #include "search/RegisterSearchForm.h"
@@ -12,12 +14,28 @@
 #include <QRadioButton>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 using namespace brel;
 
 namespace {
 
 // Runs until stopped: the progress window and its 取消 are the only way out.
 const QString Forever = QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c)");
+// Fails as soon as it is evaluated for a row (a size that depends on the
+// row, so the engine cannot work it out once before the scan).
+const QString TooBig = QStringLiteral("length(zeroblob(2000000000 + ID))");
+
+// What reading 操作人员 of the log costs (see slowLog()).
+enum class LogCost { Cheap = 0, Forever = 1, FailsOnce = 2 };
+LogCost s_logCost = LogCost::Cheap;
+
+void logCost(sqlite3_context *context, int, sqlite3_value **)
+{
+    sqlite3_result_int(context, int(s_logCost));
+    if (s_logCost == LogCost::FailsOnce)
+        s_logCost = LogCost::Cheap;
+}
 
 } // namespace
 
@@ -38,6 +56,10 @@ private slots:
     void cancelledExportWritesNothing();
     void filterListIsBoundedAndTakesTypedValues();
     void filterListReadsNoRowPastItsBound();
+    void stoppedOrFailedReplayLeavesTheWindow_data();
+    void stoppedOrFailedReplayLeavesTheWindow();
+    void stoppedOrFailedLogSortOrQueryLeavesTheWindow_data();
+    void stoppedOrFailedLogSortOrQueryLeavesTheWindow();
 
 private:
     /// n rentals of area with receipt numbers prefix + 8 digits from first.
@@ -45,6 +67,12 @@ private:
     TRegisterSearchFm *openSearchWindow();
     /// Reading a 城西 row never ends.
     static void makeWestSlow(TRegisterSearchFm *w);
+    /// Reading a 城西 row costs cost (an expression).
+    static void makeWestCost(TRegisterSearchFm *w, const QString &cost);
+    /// The log window on 40 entries of today. Its statement reads the log
+    /// through a view of the connection's own in front of the table, in
+    /// which 操作人员 costs what s_logCost says.
+    TLogManageFm *openSlowLogWindow();
     /// Pages read the columns the grid shows: asking the slow column of a
     /// cheap row makes every later page compute it too.
     static void readSlowColumn(TRegisterSearchFm *w);
@@ -83,9 +111,38 @@ TRegisterSearchFm *TestBusyWork::openSearchWindow()
 
 void TestBusyWork::makeWestSlow(TRegisterSearchFm *w)
 {
+    makeWestCost(w, Forever);
+}
+
+void TestBusyWork::makeWestCost(TRegisterSearchFm *w, const QString &cost)
+{
     QString text = w->SearchBaseSql.text;
-    text.replace(0, 7, QStringLiteral("SELECT CASE WHEN QY = '城西' THEN %1 ELSE 0 END AS SLOWKEY, ").arg(Forever));
+    text.replace(0, 7, QStringLiteral("SELECT CASE WHEN QY = '城西' THEN %1 ELSE 0 END AS SLOWKEY, ").arg(cost));
     w->SearchBaseSql.text = text;
+}
+
+TLogManageFm *TestBusyWork::openSlowLogWindow()
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m_dm->DbBase->execute(Sql(QStringLiteral(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+        "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) "
+        "SELECT ? || printf(' 10:%02d:00', x), CASE WHEN x % 2 THEN '新增出租单' ELSE '修改出租单' END, "
+        "'操作员' || (x % 7), '第' || x || '条' FROM n"), {today}));
+    m_form->command(QStringLiteral("aLog"))->trigger();
+    auto *w = qobject_cast<TLogManageFm *>(m_form->CurrentChild());
+    if (!w)
+        qFatal("no log window");
+    s_logCost = LogCost::Cheap;
+    if (sqlite3_create_function(m_dm->DbBase->handle(), "test_log_cost", 0, SQLITE_UTF8, nullptr, &logCost, nullptr,
+                                nullptr) != SQLITE_OK)
+        qFatal("no cost function");
+    // A temporary name is found before the file's own.
+    m_dm->DbBase->execute(Sql(QStringLiteral(
+        "CREATE TEMP VIEW TbLog AS SELECT ID, CZSJ, CZHD, CASE test_log_cost() WHEN 1 THEN %1 WHEN 2 THEN %2 "
+        "ELSE CZRY END AS CZRY, XXQK FROM main.TbLog").arg(Forever, TooBig)));
+    w->btnStart->click();
+    return w;
 }
 
 void TestBusyWork::readSlowColumn(TRegisterSearchFm *w)
@@ -335,6 +392,146 @@ void TestBusyWork::filterListReadsNoRowPastItsBound()
     QCOMPARE(listed.size(), 30);
     QCOMPARE(listed.last(), QStringLiteral("00000030"));
     QVERIFY_THROWS_EXCEPTION(EngineError, values(distinctValuesStatement(base, QStringLiteral("SJH"), {}, 500)));
+}
+
+void TestBusyWork::stoppedOrFailedReplayLeavesTheWindow_data()
+{
+    QTest::addColumn<QString>("cost");
+    QTest::addColumn<bool>("runsLong");
+
+    QTest::newRow("stopped") << Forever << true;
+    QTest::newRow("failed") << TooBig << false;
+}
+
+void TestBusyWork::stoppedOrFailedReplayLeavesTheWindow()
+{
+    QFETCH(QString, cost);
+    QFETCH(bool, runsLong);
+
+    addRentals(40, QStringLiteral("城东"), QString());
+    TRegisterSearchFm *w = openSearchWindow();
+    makeWestCost(w, cost);
+    // Newest first: the rows written later come before the row the cursor is on.
+    w->RunSearch(Sql(QStringLiteral(" WHERE ID > 0")), QStringLiteral("ID"), QStringLiteral("DESC"), true, false);
+    readSlowColumn(w);
+    QVERIFY(w->QSearch->moveTo(3));
+    const qint64 id = w->QSearch->currentId();
+    const Sql shown = w->QSearch->sql();
+    const auto entries = w->History().Entries().size();
+    // Written meanwhile: coming back reads the rows around the cursor again.
+    addRentals(40, QStringLiteral("城西"), QStringLiteral("W"));
+
+    test::BusyWatcher watcher(m_dm->DbBase);
+    w->RunSearch(Sql(), QString(), QString(), false, false);
+
+    QCOMPARE(watcher.shown, runsLong ? 1 : 0);
+    QCOMPARE(watcher.readsLetIn, 0);
+    QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
+    QVERIFY(!busyWindowVisible());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    QVERIFY(w->QSearch->isActive());
+    QCOMPARE(w->QSearch->sql(), shown);
+    QCOMPARE(w->QSearch->recNo(), 3);
+    QCOMPARE(w->QSearch->currentId(), id);
+    QCOMPARE(w->History().Current(), shown);
+    QCOMPARE(w->History().Entries().size(), entries);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
+
+    // The costly rows go before the grid paints again (it would read them).
+    m_dm->DbBase->execute(Sql(QStringLiteral("DELETE FROM TbRental WHERE QY = '城西'")));
+    // The window follows the cursor into its history again.
+    QVERIFY(w->QSearch->moveTo(5));
+    QCOMPARE(w->History().Entries().last().id, w->QSearch->currentId());
+    // And coming back reads the rows again, to the end this time.
+    m_dm->DbBase->execute(Sql(QStringLiteral("UPDATE TbRental SET ZJ = 999 WHERE SJH = '00000001'")));
+    w->RunSearch(Sql(), QString(), QString(), false, false);
+    QCOMPARE(watcher.shown, runsLong ? 1 : 0);
+    QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
+    QCOMPARE(w->QSearch->currentId(), w->History().Entries().last().id);
+    QVERIFY(w->QSearch->last());
+    QCOMPARE(w->QSearch->asText(QStringLiteral("ZJ")), QStringLiteral("999"));
+    QTRY_COMPARE(w->dgSearch->gridModel()->rowCount(), 40);
+}
+
+void TestBusyWork::stoppedOrFailedLogSortOrQueryLeavesTheWindow_data()
+{
+    QTest::addColumn<bool>("query");
+    QTest::addColumn<int>("cost");
+
+    QTest::newRow("sort stopped") << false << int(LogCost::Forever);
+    QTest::newRow("sort failed") << false << int(LogCost::FailsOnce);
+    QTest::newRow("query stopped") << true << int(LogCost::Forever);
+    QTest::newRow("query failed") << true << int(LogCost::FailsOnce);
+}
+
+void TestBusyWork::stoppedOrFailedLogSortOrQueryLeavesTheWindow()
+{
+    QFETCH(bool, query);
+    QFETCH(int, cost);
+    const bool runsLong = LogCost(cost) == LogCost::Forever;
+
+    TLogManageFm *w = openSlowLogWindow();
+    DataGrid *grid = w->dgLog;
+    const int time = grid->columnOfField(QStringLiteral("CZSJ"));
+    const int action = grid->columnOfField(QStringLiteral("CZHD"));
+    const int by = grid->columnOfField(QStringLiteral("CZRY"));
+    grid->clickHeader(time);
+    grid->clickHeader(time);
+    QCOMPARE(w->QLog->sql().orderBy, QStringLiteral("CZSJ DESC"));
+    QVERIFY(grid->setColumnFilter(action, QStringLiteral("新增出租单")));
+    QCOMPARE(w->QLog->recordCount(), 20);
+    QVERIFY(w->QLog->moveTo(3));
+    const qint64 id = w->QLog->currentId();
+    QCOMPARE(w->QLog->asText(QStringLiteral("XXQK")), QStringLiteral("第33条"));
+    const Sql shown = w->QLog->sql();
+    // The new query would be everybody's of the last week.
+    w->edForm->setText(QDate::currentDate().addDays(-7).toString(QStringLiteral("yyyy-MM-dd")));
+
+    test::BusyWatcher watcher(m_dm->DbBase);
+    watcher.whenShown = [] { s_logCost = LogCost::Cheap; };
+    s_logCost = LogCost(cost);
+    if (query)
+        w->btnStart->click();
+    else
+        grid->clickHeader(by);
+
+    QCOMPARE(watcher.shown, runsLong ? 1 : 0);
+    QCOMPARE(watcher.texts, runsLong ? QStringList{QStringLiteral("正在读取数据，请稍候…")} : QStringList());
+    QCOMPARE(watcher.readsLetIn, 0);
+    QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
+    QVERIFY(!busyWindowVisible());
+    QVERIFY(!QGuiApplication::overrideCursor());
+    // The same rows, in the same order, narrowed the same way, at the same row.
+    QVERIFY(w->QLog->isActive());
+    QCOMPARE(w->QLog->sql(), shown);
+    QCOMPARE(w->QLog->recNo(), 3);
+    QCOMPARE(w->QLog->currentId(), id);
+    QCOMPARE(grid->currentRowNumber(), 3);
+    QCOMPARE(grid->sortMark(time), SortMark::Descending);
+    QCOMPARE(grid->sortMark(by), SortMark::None);
+    QVERIFY(grid->filters().has(QStringLiteral("CZHD")));
+    QVERIFY(grid->gridHeader()->isFiltered(action));
+    QTRY_COMPARE(grid->gridModel()->rowCount(), 20);
+    QCOMPARE(grid->footerText(0), QStringLiteral("日志数目 20 条"));
+    QCOMPARE(m_dm->dsNavigator->dataSet(), w->QLog);
+
+    // Nothing of it stays behind: the same click again runs to its end.
+    s_logCost = LogCost::Cheap;
+    if (query) {
+        w->btnStart->click();
+        // A new query drops the grid's filters, as ever.
+        QCOMPARE(w->QLog->recordCount(), 40);
+        QCOMPARE(w->QLog->sql().orderBy, QStringLiteral("CZSJ DESC"));
+        QVERIFY(!grid->filters().has(QStringLiteral("CZHD")));
+    } else {
+        grid->clickHeader(by);
+        QCOMPARE(w->QLog->sql().orderBy, QStringLiteral("CZRY ASC"));
+        QCOMPARE(grid->sortMark(by), SortMark::Ascending);
+        QCOMPARE(grid->sortMark(time), SortMark::None);
+        QCOMPARE(w->QLog->recordCount(), 20);
+    }
+    QCOMPARE(watcher.shown, runsLong ? 1 : 0);
+    QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
 }
 
 QTEST_MAIN(TestBusyWork)

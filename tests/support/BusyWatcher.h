@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <functional>
+
 namespace brel::test {
 
 class BusyWatcher : public QObject {
@@ -22,6 +24,9 @@ public:
     ~BusyWatcher() override { qApp->removeEventFilter(this); }
 
     bool pressCancel = true;
+    /// Called each time the window shows, before 取消 is pressed (a test
+    /// ends the slowness it caused here, so the rows shown again read at once).
+    std::function<void()> whenShown;
     int shown = 0;
     QList<Qt::CursorShape> cursors; ///< the override cursor each time it showed (ArrowCursor: none)
     QStringList texts;
@@ -46,6 +51,8 @@ protected:
                 ++readsRefused;
             }
         }
+        if (whenShown)
+            whenShown();
         if (pressCancel) {
             if (auto *button = watched->findChild<QAbstractButton *>(QStringLiteral("btnCancel")))
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
