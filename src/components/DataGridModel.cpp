@@ -47,7 +47,7 @@ void DataGridModel::declareShownFields()
     for (int i = 0; i < m_columns.size(); ++i)
         if (m_shown.value(i, true))
             fields << m_columns.at(i).field;
-    m_dataSet->setShownFields(fields);
+    m_dataSet->setShownFields(fields + m_hookFields);
 }
 
 void DataGridModel::setColumnShown(int column, bool shown)
@@ -79,9 +79,13 @@ int DataGridModel::columnOfField(const QString &field) const
     return -1;
 }
 
-void DataGridModel::setCellHook(CellHook hook)
+void DataGridModel::setCellHook(CellHook hook, const QStringList &fieldsRead)
 {
     m_hook = std::move(hook);
+    if (fieldsRead != m_hookFields) {
+        m_hookFields = fieldsRead;
+        declareShownFields();
+    }
     invalidate();
     if (m_rowCount > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rowCount - 1, int(m_columns.size()) - 1));
@@ -171,9 +175,13 @@ void DataGridModel::finishCount()
     m_countPending = false;
     const int count = countOr(m_rowCount);
     if (count > m_rowCount) {
-        beginInsertRows({}, m_rowCount, count - 1);
+        // Told as a reset, not as rows inserted: the view then sizes a
+        // million rows of one height at once instead of shifting its
+        // headers' sections row by row. The view puts the current row back.
+        beginResetModel();
         m_rowCount = count;
-        endInsertRows();
+        invalidate();
+        endResetModel();
     } else if (count < m_rowCount) {
         reset();
     }

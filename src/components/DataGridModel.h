@@ -37,7 +37,9 @@ public:
     /// Index of the column showing field, -1 when none.
     int columnOfField(const QString &field) const;
 
-    void setCellHook(CellHook hook);
+    /// fieldsRead: the fields of the rows the hook asks beyond the columns
+    /// shown, so the first pages read them instead of being read again.
+    void setCellHook(CellHook hook, const QStringList &fieldsRead = {});
     const CellHook &cellHook() const { return m_hook; }
     /// Lets cells be typed into (written to the data set's current row).
     void setEditable(bool editable) { m_editable = editable; }
@@ -102,6 +104,7 @@ private:
     /// Per column, resolved with the fields: numbers align right.
     QVector<bool> m_rightAligned;
     CellHook m_hook;
+    QStringList m_hookFields;
     bool m_editable = false;
     int m_rowCount = 0;
     bool m_deferred = false;

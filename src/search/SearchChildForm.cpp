@@ -207,17 +207,24 @@ void TSearchChildFm::wireControls()
     connect(dgSearch, &DataGrid::currentRowChanged, this, &TSearchChildFm::rememberCurrentRow);
     connect(dgSearch, &DataGrid::rowDoubleClicked, this, [this] { doubleClicked(false); });
     connect(dgMatch, &DataGrid::rowDoubleClicked, this, [this] { doubleClicked(true); });
-    // Cell drawing of both grids goes through the one hook, told which grid it draws.
-    dgSearch->setCellHook([this](int row, int column, QColor &background, QString &text) {
-        m_drawnGrid = dgSearch;
-        DrawGridCell(RightsGroupIndex, column, background, text, row);
-        m_drawnGrid = nullptr;
-    });
-    dgMatch->setCellHook([this](int row, int column, QColor &background, QString &text) {
-        m_drawnGrid = dgMatch;
-        DrawGridCell(m_matchGroup, column, background, text, row);
-        m_drawnGrid = nullptr;
-    });
+    // Cell drawing of both grids goes through the one hook, told which grid
+    // it draws; it reads the state, the full address, the branch and the
+    // clerk of each row.
+    const QStringList drawnFields{QStringLiteral("ZTW"), QStringLiteral("FWDZ"), QStringLiteral("LRR"), QStringLiteral("SSFD")};
+    dgSearch->setCellHook(
+        [this](int row, int column, QColor &background, QString &text) {
+            m_drawnGrid = dgSearch;
+            DrawGridCell(RightsGroupIndex, column, background, text, row);
+            m_drawnGrid = nullptr;
+        },
+        drawnFields);
+    dgMatch->setCellHook(
+        [this](int row, int column, QColor &background, QString &text) {
+            m_drawnGrid = dgMatch;
+            DrawGridCell(m_matchGroup, column, background, text, row);
+            m_drawnGrid = nullptr;
+        },
+        drawnFields);
     // A filter list offers what the cells show, by the same rule.
     dgSearch->setFilterChoiceHook([this](int column, const Sql &rows, int limit) {
         return filterChoicesOf(dgSearch, RightsGroupIndex, column, rows, limit);

@@ -37,6 +37,7 @@ private slots:
     void modelPassesTester();
     void readsOnlyWhatIsShown();
     void deferredCountShowsFirstRowsThenAll();
+    void countArrivingKeepsCurrentRowAndHookFieldsComeWithThePage();
     void cellsFormatAndHook();
     void simpleAndDetailedView();
     void headerClicksCycleSortMark_data();
@@ -178,6 +179,37 @@ void TestDataGrid::deferredCountShowsFirstRowsThenAll()
     openRental(Sql("SELECT * FROM TbRental WHERE QY=?", {QStringLiteral("城东")}, "ID"));
     QCOMPARE(model.rowCount(), 7);
     QVERIFY(!model.isCountPending());
+}
+
+void TestDataGrid::countArrivingKeepsCurrentRowAndHookFieldsComeWithThePage()
+{
+    DataGrid grid;
+    grid.setColumns({{QStringLiteral("收件号"), QStringLiteral("SJH"), 1, 80, {}, true}});
+    // The hook reads the state, a field no column shows.
+    grid.setCellHook(
+        [this](int row, int, QColor &, QString &text) {
+            text += QLatin1Char('/') + m_ds->valueAt(row, m_ds->fieldIndex(QStringLiteral("ZTW"))).toString();
+        },
+        {QStringLiteral("ZTW")});
+    grid.setDeferredRowCount(true);
+    grid.gridModel()->setProbeRows(10);
+    grid.setDataSource(m_source.get());
+    DataGridModel *model = grid.gridModel();
+    QVERIFY(model->isCountPending());
+    QCOMPARE(model->rowCount(), 10);
+    const int fetched = m_ds->fetchedRowCount();
+    QCOMPARE(model->data(model->index(2, 0)).toString(), QStringLiteral("00000003/01"));
+    QCOMPARE(m_ds->fetchedRowCount(), fetched);
+    grid.resize(300, 200);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    // The clerk is on the fifth row when the count comes.
+    QVERIFY(m_ds->moveTo(4));
+    QTRY_COMPARE(model->rowCount(), 37);
+    QCOMPARE(grid.currentIndex().row(), 4);
+    QCOMPARE(m_ds->recNo(), 4);
+    QVERIFY(grid.visualRect(grid.currentIndex()).intersects(grid.viewport()->rect()));
+    QCOMPARE(model->data(model->index(36, 0)).toString(), QStringLiteral("00000037/00"));
 }
 
 void TestDataGrid::cellsFormatAndHook()

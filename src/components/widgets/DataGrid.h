@@ -103,7 +103,10 @@ public:
     int columnOfField(const QString &field) const { return m_model->columnOfField(field); }
     /// First column whose caption is caption, -1 when none.
     int columnOfCaption(const QString &caption) const;
-    void setCellHook(DataGridModel::CellHook hook) { m_model->setCellHook(std::move(hook)); }
+    void setCellHook(DataGridModel::CellHook hook, const QStringList &fieldsRead = {})
+    {
+        m_model->setCellHook(std::move(hook), fieldsRead);
+    }
     /// The filter list of a column whose cells the hook may show otherwise
     /// than stored (hidden, or another field's value): given the statement
     /// of the rows the list chooses from and the most entries wanted, the
