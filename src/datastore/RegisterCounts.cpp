@@ -264,6 +264,7 @@ struct DayCondition {
     QVariant day;
 };
 
+Sql keptCountStatement(const DayCondition &c);
 qint64 keptCount(Database &db, const DayCondition &c);
 
 std::optional<DayCondition> dayCondition(const Sql &countStatement)
@@ -352,28 +353,42 @@ bool Ensure(Database &db, bool rebuild, const std::function<void()> &beforeFilli
     }
 }
 
-qint64 MaintainedCount(Database &db, const Sql &countStatement)
+Sql MaintainedCountStatement(Database &db, const Sql &countStatement)
 {
     const std::optional<DayCondition> c = dayCondition(countStatement);
     if (!c)
-        return -1;
+        return {};
     const auto reg = registerOf(db, c->table);
     if (!reg || (c->byState && !reg->hasState) || !usable(db, *reg))
+        return {};
+    return keptCountStatement(*c);
+}
+
+qint64 MaintainedCount(Database &db, const Sql &countStatement)
+{
+    const Sql kept = MaintainedCountStatement(db, countStatement);
+    if (kept.text.isEmpty())
         return -1;
-    return keptCount(db, *c);
+    auto st = db.prepare(kept);
+    return st->step() ? st->int64(0) : 0;
 }
 
 namespace {
 
-qint64 keptCount(Database &db, const DayCondition &c)
+Sql keptCountStatement(const DayCondition &c)
 {
     QVariantList values{c.table};
     if (c.byState)
         values << c.state;
     values << c.day;
-    auto st = db.prepare(Sql(QStringLiteral("SELECT ifnull(sum(N),0) FROM %1 WHERE Tb=? %2AND Day>=?")
-                                 .arg(DayTable, c.byState ? QStringLiteral("AND ZTW=? ") : QString()),
-                             values));
+    return Sql(QStringLiteral("SELECT ifnull(sum(N),0) FROM %1 WHERE Tb=? %2AND Day>=?")
+                   .arg(DayTable, c.byState ? QStringLiteral("AND ZTW=? ") : QString()),
+               values);
+}
+
+qint64 keptCount(Database &db, const DayCondition &c)
+{
+    auto st = db.prepare(keptCountStatement(c));
     return st->step() ? st->int64(0) : 0;
 }
 

@@ -57,6 +57,9 @@ quint64 CountsRun(Database &db);
 /// The count the maintained counts give for a statement, or -1 when they
 /// cannot answer it.
 qint64 MaintainedCount(Database &db, const Sql &countStatement);
+/// The statement over the maintained counts that answers a count, or an
+/// empty one when they cannot.
+Sql MaintainedCountStatement(Database &db, const Sql &countStatement);
 
 } // namespace RegisterCounts
 } // namespace brel
