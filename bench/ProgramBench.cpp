@@ -1,10 +1,12 @@
 #include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "PlainWindow.h"
 
 #include "app/ProgramWiring.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/RegisterCounts.h"
 #include "datastore/SqlText.h"
 #include "shell/ChildForm.h"
 #include "shell/MainForm.h"
@@ -83,17 +85,22 @@ bool windowReady(TMainFm *form, const QString &command, bool searched)
 }
 
 /// The same rows and count with nothing but the engine: the first screen
-/// of each grid in its columns shown, and the count of its result over the
-/// statement's own FROM and WHERE (the best statement for it; the wrapped
-/// count lets the engine pick a far worse index).
+/// of each grid in its columns shown (amounts formatted by the engine), and
+/// the count of its result over the statement's own FROM and WHERE (the best
+/// statement for it; the wrapped count lets the engine pick a far worse
+/// index). The rows read are kept, for the plain copy of the window to show.
 struct BareWindow {
     struct Grid {
         QString rows;
         QString count;
+        QVariantList countValues;
         QVariantList values;
         int screen = 0;
+        const QTableView *view = nullptr; ///< the grid it stands for; null for a window of boxes
     };
     QList<Grid> grids;
+    mutable std::vector<std::vector<BareSqlite::Row>> kept;
+    mutable std::vector<qint64> counts;
 
     static QVariantList plain(const QVariantList &values)
     {
@@ -101,6 +108,21 @@ struct BareWindow {
         for (const QVariant &v : values)
             out << (v.metaType().id() == QMetaType::QDate ? QVariant(v.toDate().toString(Qt::ISODate)) : v);
         return out;
+    }
+
+    /// The best count of a result: from the maintained counts where they
+    /// answer it, else over the statement's own FROM and WHERE.
+    static void setCount(Grid &grid, const Sql &sql)
+    {
+        const Sql counted = SqlText::countOf(Sql(sql.text, sql.values));
+        const Sql kept = RegisterCounts::MaintainedCountStatement(*DM()->DbBase, counted);
+        grid.count = kept.text.isEmpty() ? counted.text : kept.text;
+        grid.countValues = plain(kept.text.isEmpty() ? counted.values : kept.values);
+    }
+
+    static bool isAmountPattern(const QString &format)
+    {
+        return format == QLatin1String("#0.00") || format == QLatin1String("%0.2f") || format == QLatin1String("0.00");
     }
 
     static BareWindow of(QWidget *window)
@@ -116,7 +138,7 @@ struct BareWindow {
                 Grid grid;
                 const QString order = sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"") : sql.orderBy + QStringLiteral(", \"ID\"");
                 grid.rows = QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?").arg(sql.text, order);
-                grid.count = SqlText::countOf(Sql(sql.text)).text;
+                // Such a window shows no count (its navigator counts only when asked).
                 grid.values = plain(sql.values);
                 grid.screen = ds->readAhead();
                 b.grids << grid;
@@ -124,41 +146,89 @@ struct BareWindow {
         }
         for (DataGrid *g : shownGrids(window)) {
             DataSet *ds = g->dataSet();
+            // The key, then one result column per grid column, in the grid's
+            // order: the shown ones read, the others left null.
             QStringList names{QStringLiteral("\"ID\"")};
             for (int c = 0; c < g->columns().size(); ++c) {
-                const QString &field = g->columns().at(c).field;
-                if (g->gridModel()->isColumnShown(c) && ds->fieldIndex(field) >= 0 && field.compare(QLatin1String("ID"), Qt::CaseInsensitive) != 0)
-                    names << QLatin1Char('"') + field + QLatin1Char('"');
+                const GridColumn &column = g->columns().at(c);
+                const QString name = QLatin1Char('"') + column.field + QLatin1Char('"');
+                if (!g->gridModel()->isColumnShown(c) || ds->fieldIndex(column.field) < 0)
+                    names << QStringLiteral("NULL");
+                else if (isAmountPattern(column.format))
+                    names << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END").arg(name);
+                else
+                    names << name;
             }
             const Sql &sql = ds->sql();
             Grid grid;
             const QString order = sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"") : sql.orderBy + QStringLiteral(", \"ID\"");
             grid.rows = QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT ?").arg(names.join(QLatin1Char(',')), sql.text, order);
-            grid.count = SqlText::countOf(Sql(sql.text)).text;
+            setCount(grid, sql);
             grid.values = plain(sql.values);
             grid.screen = layOutVisibleRows(*g);
+            grid.view = g;
             b.grids << grid;
         }
         return b;
     }
 
+    /// Runs every statement; milliseconds.
     double run(BareSqlite &bare) const
     {
         QElapsedTimer t;
         t.start();
-        for (const Grid &g : grids) {
+        kept.assign(size_t(grids.size()), {});
+        counts.assign(size_t(grids.size()), 0);
+        for (int i = 0; i < grids.size(); ++i) {
+            const Grid &g = grids.at(i);
             sqlite3_stmt *st = bare.prepare(g.rows, g.values + QVariantList{g.screen});
-            std::vector<BareSqlite::Row> kept;
             while (sqlite3_step(st) == SQLITE_ROW)
-                kept.push_back(BareSqlite::readRow(st));
+                kept[size_t(i)].push_back(BareSqlite::readRow(st));
             sqlite3_finalize(st);
-            sqlite3_stmt *count = bare.prepare(g.count, g.values);
+            if (g.count.isEmpty())
+                continue;
+            sqlite3_stmt *count = bare.prepare(g.count, g.countValues);
             sqlite3_step(count);
-            volatile qint64 n = sqlite3_column_int64(count, 0);
-            (void)n;
+            counts[size_t(i)] = sqlite3_column_int64(count, 0);
             sqlite3_finalize(count);
         }
         return t.nsecsElapsed() / 1e6;
+    }
+
+    /// The texts of the rows run() kept for view, as a plain table shows them.
+    ScreenTexts texts(const QTableView *view) const
+    {
+        ScreenTexts out;
+        for (int i = 0; i < grids.size() && size_t(i) < kept.size(); ++i) {
+            if (grids.at(i).view != view)
+                continue;
+            out.total = counts[size_t(i)];
+            for (const BareSqlite::Row &row : kept[size_t(i)]) {
+                QVector<QString> texts;
+                texts.reserve(int(row.size()) - 1);
+                for (size_t c = 1; c < row.size(); ++c) {
+                    const BareSqlite::Value &v = row[c];
+                    switch (v.type) {
+                    case SQLITE_INTEGER: texts << QString::number(v.i); break;
+                    case SQLITE_FLOAT: texts << QString::number(v.d); break;
+                    case SQLITE_NULL: texts << QString(); break;
+                    default: texts << QString::fromUtf8(v.text.data(), qsizetype(v.text.size())); break;
+                    }
+                }
+                out.rows << texts;
+            }
+        }
+        return out;
+    }
+
+    /// The statements, then the window's plain copy showing their rows
+    /// (inside host, as the program's window is inside its main window);
+    /// milliseconds.
+    double runShown(BareSqlite &bare, const QWidget *window, QWidget *host = nullptr) const
+    {
+        const double statements = run(bare);
+        PlainWindow copy(window, [this](const QTableView *view) { return texts(view); });
+        return statements + copy.build(host);
     }
 };
 
@@ -168,8 +238,9 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
 {
     const QString programDir = qEnvironmentVariable("BRELVANTO_APP_DIR");
     QVector<double> starts, bareStarts;
-    std::map<QString, QVector<double>> opens, bareOpens;
+    std::map<QString, QVector<double>> opens, bareOpens, bareStatements;
     std::unique_ptr<BareSqlite> bare;
+    std::unique_ptr<QWidget> host;
 
     for (int session = 0; session < Sessions; ++session) {
         // The opening floor: the file keyed and its schema read.
@@ -212,6 +283,20 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
             out << "program_start messages: " << messages.texts().join(QStringLiteral(" / ")) << Qt::endl;
         if (!bare)
             bare = std::make_unique<BareSqlite>(dataFile);
+        // Where the plain copies of the windows go: a window already on
+        // screen, as the program's main window is when a window opens in it.
+        if (!host) {
+            host = std::make_unique<QWidget>();
+            host->resize(form->size());
+            host->show();
+            QCoreApplication::processEvents();
+        }
+        // Beside the file keyed: the first window's statements and the
+        // whole main window made of plain widgets, showing its rows.
+        {
+            const BareWindow first = BareWindow::of(form->CurrentChild());
+            bareStarts.last() += first.runShown(*bare, form.data());
+        }
 
         for (const char *name : Windows) {
             const QString command = QString::fromLatin1(name);
@@ -249,13 +334,17 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
             }
             opens[command] << ms;
             const BareWindow b = BareWindow::of(form->CurrentChild());
-            bareOpens[command] << b.run(*bare);
+            bareOpens[command] << b.runShown(*bare, form->CurrentChild(), host.get());
+            bareStatements[command] << b.run(*bare);
             if (first) {
                 printPlans(out, *bare, QStringLiteral("open_%1 app").arg(command), statements);
-                QStringList bareStatements;
-                for (const BareWindow::Grid &g : b.grids)
-                    bareStatements << g.rows << g.count;
-                printPlans(out, *bare, QStringLiteral("open_%1 bare").arg(command), bareStatements);
+                QStringList bareTexts;
+                for (const BareWindow::Grid &g : b.grids) {
+                    bareTexts << g.rows;
+                    if (!g.count.isEmpty())
+                        bareTexts << g.count;
+                }
+                printPlans(out, *bare, QStringLiteral("open_%1 bare").arg(command), bareTexts);
             }
         }
         form->leaveCurrent();
@@ -274,8 +363,11 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
     printRatio(out, QStringLiteral("program_start_to_first_window"), median(starts), median(bareStarts));
     for (const char *name : Windows) {
         const QString command = QString::fromLatin1(name);
-        if (opens.count(command))
-            printRatio(out, QStringLiteral("open_%1_with_count").arg(command), median(opens[command]), median(bareOpens[command]));
+        if (!opens.count(command))
+            continue;
+        printRatio(out, QStringLiteral("open_%1_with_count").arg(command), median(opens[command]), median(bareOpens[command]));
+        // Not a ratio: the engine's share of the bare side.
+        out << "open_" << command << "_bare_statements_ms: " << QString::number(median(bareStatements[command]), 'f', 2) << Qt::endl;
     }
 }
 
