@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <functional>
+#include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -414,8 +415,13 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     ds.setSql(Sql(exportText, {ExportRows}, QStringLiteral("ID")));
     ds.open();
     QTemporaryDir dir;
+    // As the search window exports: its cell hook sees the columns whose
+    // text depends on the reader (here the address), the others go as stored.
+    QVector<bool> readerColumns;
+    for (const GridColumn &c : searchColumns())
+        readerColumns << (c.field == QLatin1String("DGDZ"));
     auto appExport = [&](ExportFormat format, const QString &path) {
-        DataSetTableSource source(&ds, searchColumns());
+        DataSetTableSource source(&ds, searchColumns(), [](int, int, QString &) {}, readerColumns);
         QElapsedTimer t;
         t.start();
         QString error;
@@ -437,10 +443,13 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
             bareColumns << c.field;
     }
     const QString bareExport = QStringLiteral("SELECT %1 FROM TbRental WHERE ID<=? ORDER BY ID").arg(bareColumns.join(QStringLiteral(", ")));
+    // Written as the program writes a file it must not leave half done: under
+    // a temporary name, put on the disk, then renamed over the target.
     auto bareTextExport = [&](const QString &path) {
         QElapsedTimer t;
         t.start();
-        FILE *f = std::fopen(QFile::encodeName(path).constData(), "wb");
+        const QByteArray part = QFile::encodeName(path + QStringLiteral(".part"));
+        FILE *f = std::fopen(part.constData(), "wb");
         std::string chunk = "\xEF\xBB\xBF";
         bool firstCaption = true;
         for (const GridColumn &c : searchColumns()) {
@@ -480,7 +489,10 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
         }
         sqlite3_finalize(st);
         std::fwrite(chunk.data(), 1, chunk.size(), f);
+        std::fflush(f);
+        fdatasync(fileno(f));
         std::fclose(f);
+        std::rename(part.constData(), QFile::encodeName(path).constData());
         return t.nsecsElapsed() / 1e6;
     };
     const QString appPath = dir.filePath(QStringLiteral("export.txt"));

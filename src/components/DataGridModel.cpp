@@ -79,9 +79,10 @@ int DataGridModel::columnOfField(const QString &field) const
     return -1;
 }
 
-void DataGridModel::setCellHook(CellHook hook, const QStringList &fieldsRead)
+void DataGridModel::setCellHook(CellHook hook, const QStringList &fieldsRead, ChangesText changesText)
 {
     m_hook = std::move(hook);
+    m_hookChangesText = std::move(changesText);
     if (fieldsRead != m_hookFields) {
         m_hookFields = fieldsRead;
         declareShownFields();

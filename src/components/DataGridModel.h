@@ -37,9 +37,14 @@ public:
     /// Index of the column showing field, -1 when none.
     int columnOfField(const QString &field) const;
 
+    /// Whether the hook may change the text of a column (else it changes
+    /// at most the background there).
+    using ChangesText = std::function<bool(int column)>;
     /// fieldsRead: the fields of the rows the hook asks beyond the columns
     /// shown, so the first pages read them instead of being read again.
-    void setCellHook(CellHook hook, const QStringList &fieldsRead = {});
+    /// changesText: the columns whose text it may change; none given = any.
+    void setCellHook(CellHook hook, const QStringList &fieldsRead = {}, ChangesText changesText = {});
+    const ChangesText &hookChangesText() const { return m_hookChangesText; }
     const CellHook &cellHook() const { return m_hook; }
     /// Lets cells be typed into (written to the data set's current row).
     void setEditable(bool editable) { m_editable = editable; }
@@ -105,6 +110,7 @@ private:
     QVector<bool> m_rightAligned;
     CellHook m_hook;
     QStringList m_hookFields;
+    ChangesText m_hookChangesText;
     bool m_editable = false;
     int m_rowCount = 0;
     bool m_deferred = false;

@@ -2,6 +2,8 @@
 
 #include "datastore/SqlText.h"
 
+#include <QDate>
+
 namespace brel {
 
 QString spreadsheetNumberFormat(const QString &pattern)
@@ -13,8 +15,9 @@ QString spreadsheetNumberFormat(const QString &pattern)
     return {};
 }
 
-DataSetTableSource::DataSetTableSource(DataSet *dataSet, const GridColumns &columns, CellHook hook)
-    : m_dataSet(dataSet), m_columns(columns), m_hook(std::move(hook))
+DataSetTableSource::DataSetTableSource(DataSet *dataSet, const GridColumns &columns, CellHook hook,
+                                       const QVector<bool> &hookColumns)
+    : m_dataSet(dataSet), m_columns(columns), m_hook(std::move(hook)), m_hookColumns(hookColumns)
 {
 }
 
@@ -91,6 +94,24 @@ bool looksNumeric(const QString &text)
     return digit;
 }
 
+/// "yyyy-MM-dd" of a real day: what such a stored date shows as, byte for byte.
+bool isIsoDay(QByteArrayView t)
+{
+    if (t.size() != 10 || t.at(4) != '-' || t.at(7) != '-')
+        return false;
+    auto number = [&t](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (t.at(i) < '0' || t.at(i) > '9')
+                return -1;
+            n = n * 10 + (t.at(i) - '0');
+        }
+        return n;
+    };
+    const int year = number(0, 4);
+    return year >= 1000 && QDate::isValid(year, number(5, 2), number(8, 2));
+}
+
 } // namespace
 
 void DataSetTableSource::applyHook(int column, ExportCell &cell) const
@@ -111,17 +132,40 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
     for (int c = 0; c < m_columns.size(); ++c) {
         ExportCell &cell = row[c];
         cell.text = QString();
+        cell.utf8 = QByteArray();
         cell.isNumber = false;
         cell.numberFormat = QString();
         const int col = m_resultColumn.at(c);
         if (col >= 0) {
-            QVariant raw = m_stmt->value(col);
             const FieldType fieldType = m_types.at(c);
-            // Most cells are texts shown as stored: no conversion to go through.
-            if ((fieldType == FieldType::Text || fieldType == FieldType::Memo)
-                && (raw.isNull() || raw.metaType().id() == QMetaType::QString)) {
+            const bool plainText = fieldType == FieldType::Text || fieldType == FieldType::Memo
+                                   || fieldType == FieldType::Unknown;
+            // A text the hook leaves alone goes to a UTF-8 file in the bytes
+            // it is stored in; so does a date stored as the very text it shows.
+            const QString &format = m_columns.at(c).format;
+            const bool plainDate = fieldType == FieldType::Date
+                                   && (format.isEmpty() || format == QLatin1String("yyyy-MM-dd"));
+            if (m_utf8 && (plainText || plainDate) && !hooked(c)) {
+                const QByteArrayView bytes = m_stmt->textBytes(col);
+                if (!bytes.isNull() && (plainText || isIsoDay(bytes))) {
+                    cell.utf8 = bytes.toByteArray();
+                    continue;
+                }
+            }
+            QVariant raw = m_stmt->value(col);
+            // Most cells are texts or whole numbers shown as stored: no
+            // conversion to go through (what it would give is the same).
+            const int stored = raw.metaType().id();
+            if (raw.isNull() || (plainText && stored == QMetaType::QString)) {
                 cell.text = raw.toString();
-                if (m_hook)
+                if (hooked(c))
+                    applyHook(c, cell);
+                continue;
+            }
+            if (fieldType == FieldType::Integer && stored == QMetaType::LongLong) {
+                cell.text = QString::number(raw.toLongLong());
+                cell.isNumber = true;
+                if (hooked(c))
                     applyHook(c, cell);
                 continue;
             }
@@ -137,7 +181,7 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
                     cell.numberFormat = m_moneyFormats.at(c);
             }
         }
-        if (m_hook)
+        if (hooked(c))
             applyHook(c, cell);
     }
     ++m_row;

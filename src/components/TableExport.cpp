@@ -59,30 +59,55 @@ QString htmlEscape(const QString &text)
     return out;
 }
 
+/// Appends one comma-separated field in UTF-8, quoted when it holds a
+/// comma, a quote or a line break.
+void appendCsvField(QByteArray &out, QByteArrayView utf8)
+{
+    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
+        return c == ',' || c == '"' || c == '\n' || c == '\r';
+    });
+    if (plain) {
+        out.append(utf8);
+        return;
+    }
+    out.append('"');
+    for (char c : utf8) {
+        if (c == '"')
+            out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
 bool writeText(TableSource &source, QIODevice &device, QString *error)
 {
     // A byte order mark lets spreadsheet programs and editors see UTF-8.
-    QString chunk = QStringLiteral("\uFEFF");
-    QStringList fields;
-    for (const QString &c : source.captions())
-        fields << csvField(c);
-    chunk += fields.join(QLatin1Char(',')) + QLatin1String("\r\n");
+    QByteArray chunk("\xEF\xBB\xBF");
+    const QStringList captions = source.captions();
+    for (int c = 0; c < captions.size(); ++c) {
+        if (c > 0)
+            chunk.append(',');
+        appendCsvField(chunk, captions.at(c).toUtf8());
+    }
+    chunk.append("\r\n");
     QVector<ExportCell> row;
+    source.preferUtf8(true);
     source.start();
     while (source.next(row)) {
         for (int c = 0; c < row.size(); ++c) {
             if (c > 0)
-                chunk += QLatin1Char(',');
-            chunk += csvField(row.at(c).text);
+                chunk.append(',');
+            const ExportCell &cell = row.at(c);
+            appendCsvField(chunk, cell.utf8.isNull() ? cell.text.toUtf8() : cell.utf8);
         }
-        chunk += QLatin1String("\r\n");
+        chunk.append("\r\n");
         if (chunk.size() > 1 << 16) {
-            if (!writeUtf8(device, chunk))
+            if (device.write(chunk) != chunk.size())
                 return fail(error, device.errorString());
             chunk.resize(0); // keeps its room for the next chunk
         }
     }
-    if (!writeUtf8(device, chunk))
+    if (device.write(chunk) != chunk.size())
         return fail(error, device.errorString());
     return true;
 }
@@ -102,7 +127,7 @@ bool writeHtml(TableSource &source, QIODevice &device, const QString &title, QSt
         chunk += QLatin1String("<tr>");
         for (const ExportCell &cell : row) {
             chunk += cell.isNumber ? QLatin1String("<td align=\"right\">") : QLatin1String("<td>");
-            chunk += htmlEscape(cell.text) + QLatin1String("</td>");
+            chunk += htmlEscape(cellText(cell)) + QLatin1String("</td>");
         }
         chunk += QLatin1String("</tr>\n");
         if (chunk.size() > 1 << 16) {
@@ -138,7 +163,7 @@ bool writeXml(TableSource &source, QIODevice &device, const QString &title, QStr
         for (int i = 0; i < row.size(); ++i) {
             xml.writeStartElement(QStringLiteral("field"));
             xml.writeAttribute(QStringLiteral("name"), xmlSafe(captions.value(i)));
-            xml.writeCharacters(xmlSafe(row.at(i).text));
+            xml.writeCharacters(xmlSafe(cellText(row.at(i))));
             xml.writeEndElement();
         }
         xml.writeEndElement();
@@ -200,10 +225,11 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
         }
         for (int c = 0; c < row.size() && rc == LXW_NO_ERROR; ++c) {
             const ExportCell &cell = row.at(c);
+            const QString text = cellText(cell);
             bool isNumber = cell.isNumber;
             double number = 0;
             if (isNumber)
-                number = cell.text.toDouble(&isNumber);
+                number = text.toDouble(&isNumber);
             if (isNumber) {
                 lxw_format *fmt = nullptr;
                 if (!cell.numberFormat.isEmpty()) {
@@ -216,7 +242,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
                 }
                 rc = worksheet_write_number(sheet, r, lxw_col_t(c), number, fmt);
             } else {
-                rc = writeString(r, lxw_col_t(c), cell.text, nullptr);
+                rc = writeString(r, lxw_col_t(c), text, nullptr);
             }
         }
         ++r;

@@ -16,9 +16,18 @@ enum class ExportFormat { Excel = 0, Text = 1, Html = 2, Xml = 3 };
 /// back from the text, so the other formats never pay for it.
 struct ExportCell {
     QString text;
+    /// When not null, the text as stored, in UTF-8, and text is left empty:
+    /// a writer of UTF-8 copies it as it is (see TableSource::preferUtf8).
+    QByteArray utf8;
     bool isNumber = false;
     QString numberFormat; ///< spreadsheet format code ("0.00"); empty = general
 };
+
+/// The cell's text, whichever way the source gave it.
+inline QString cellText(const ExportCell &cell)
+{
+    return cell.utf8.isNull() ? cell.text : QString::fromUtf8(cell.utf8);
+}
 
 /// What an exporter reads: column captions and a forward pass over the rows.
 class TableSource {
@@ -29,6 +38,9 @@ public:
     virtual void start() = 0;
     /// Fills the next row (one cell per caption); false after the last row.
     virtual bool next(QVector<ExportCell> &row) = 0;
+    /// A writer of UTF-8 takes texts shown as stored in the engine's own
+    /// bytes (ExportCell::utf8): no round trip through the toolkit's strings.
+    virtual void preferUtf8(bool) {}
 };
 
 /// A table held in memory (tests, small lists).

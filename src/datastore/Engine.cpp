@@ -411,6 +411,14 @@ void appendField(sqlite3_stmt *st, int c, Row &out)
 
 } // namespace
 
+QByteArrayView Statement::textBytes(int col) const
+{
+    if (sqlite3_column_type(m_stmt, col) != SQLITE_TEXT)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, col));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, col));
+}
+
 void Statement::readRow(Row &out, int columns) const
 {
     // Asking each field's size first would make the engine turn numbers

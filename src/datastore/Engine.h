@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QByteArrayView>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -95,6 +96,9 @@ public:
     QString columnOrigin(int col) const;   ///< origin column name
     /// Raw engine value: null, qint64, double or QString.
     QVariant value(int col) const;
+    /// A field stored as text, as the engine's UTF-8 bytes (valid until the
+    /// next step); a null view for any other field.
+    QByteArrayView textBytes(int col) const;
     /// Appends the first `columns` fields of the current row to a packed row.
     void readRow(Row &out, int columns) const;
     /// Appends a row of `read.size()` fields whose statement names only the

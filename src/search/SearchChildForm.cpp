@@ -217,14 +217,14 @@ void TSearchChildFm::wireControls()
             DrawGridCell(RightsGroupIndex, column, background, text, row);
             m_drawnGrid = nullptr;
         },
-        drawnFields);
+        drawnFields, [this](int column) { return textDependsOnReader(dgSearch, column); });
     dgMatch->setCellHook(
         [this](int row, int column, QColor &background, QString &text) {
             m_drawnGrid = dgMatch;
             DrawGridCell(m_matchGroup, column, background, text, row);
             m_drawnGrid = nullptr;
         },
-        drawnFields);
+        drawnFields, [this](int column) { return textDependsOnReader(dgMatch, column); });
     // A filter list offers what the cells show, by the same rule.
     dgSearch->setFilterChoiceHook([this](int column, const Sql &rows, int limit) {
         return filterChoicesOf(dgSearch, RightsGroupIndex, column, rows, limit);

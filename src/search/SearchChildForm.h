@@ -241,6 +241,9 @@ private:
         QColor colour;
     };
     CellPlan &planFor(DataGrid *grid);
+    /// Whether a column's text depends on who reads it (the address, the
+    /// contacts): the only texts the cell hook changes.
+    bool textDependsOnReader(DataGrid *grid, int column);
     /// What a cell shows instead of its stored text.
     enum class Shows { Stored, FullAddress, Hidden };
     /// The one rule of what a user reads in a cell of a row (branch, entering

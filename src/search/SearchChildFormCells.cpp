@@ -128,6 +128,15 @@ TSearchChildFm::Shows TSearchChildFm::cellShows(const CellPlan &plan, int group,
     return Shows::Stored;
 }
 
+bool TSearchChildFm::textDependsOnReader(DataGrid *grid, int column)
+{
+    // Without a result to look at, every column may be masked.
+    if (!grid->dataSet() || !grid->dataSet()->isActive())
+        return true;
+    const CellPlan &plan = planFor(grid);
+    return column == plan.addressColumn || plan.contact.value(column);
+}
+
 void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background, QString &text, int row)
 {
     DataGrid *grid = m_drawnGrid;

@@ -58,10 +58,17 @@ public:
         if (m_pos >= m_schedule.rows.size())
             return false;
         const LoanCalc::Row &r = m_schedule.rows.at(m_pos++);
+        auto number = [](const QString &text, const QString &format) {
+            ExportCell cell;
+            cell.text = text;
+            cell.isNumber = true;
+            cell.numberFormat = format;
+            return cell;
+        };
         row.clear();
-        row.append({QString::number(r.period), true, QString()});
+        row.append(number(QString::number(r.period), QString()));
         for (Money amount : {r.balance, r.interest, r.interestSoFar, r.principal, r.principalSoFar})
-            row.append({amount.format(QStringLiteral("%0.2f")), true, QStringLiteral("0.00")});
+            row.append(number(amount.format(QStringLiteral("%0.2f")), QStringLiteral("0.00")));
         return true;
     }
 

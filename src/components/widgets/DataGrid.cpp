@@ -513,14 +513,19 @@ std::unique_ptr<TableSource> DataGrid::exportSource() const
         logical << column;
     }
     DataSetTableSource::CellHook hook;
+    QVector<bool> hookColumns;
     if (m_model->cellHook()) {
         const DataGridModel::CellHook gridHook = m_model->cellHook();
         hook = [gridHook, logical](int row, int column, QString &text) {
             QColor unused;
             gridHook(row, logical.at(column), unused, text);
         };
+        // A file has no colours: only the columns whose text the hook may change need it.
+        if (const DataGridModel::ChangesText &changes = m_model->hookChangesText())
+            for (int column : logical)
+                hookColumns << changes(column);
     }
-    return std::make_unique<DataSetTableSource>(dataSet(), shown, hook);
+    return std::make_unique<DataSetTableSource>(dataSet(), shown, hook, hookColumns);
 }
 
 bool DataGrid::exportWithDialog(const QString &proposedPath, const QString &title)

@@ -103,9 +103,10 @@ public:
     int columnOfField(const QString &field) const { return m_model->columnOfField(field); }
     /// First column whose caption is caption, -1 when none.
     int columnOfCaption(const QString &caption) const;
-    void setCellHook(DataGridModel::CellHook hook, const QStringList &fieldsRead = {})
+    void setCellHook(DataGridModel::CellHook hook, const QStringList &fieldsRead = {},
+                     DataGridModel::ChangesText changesText = {})
     {
-        m_model->setCellHook(std::move(hook), fieldsRead);
+        m_model->setCellHook(std::move(hook), fieldsRead, std::move(changesText));
     }
     /// The filter list of a column whose cells the hook may show otherwise
     /// than stored (hidden, or another field's value): given the statement
