@@ -255,7 +255,9 @@ const DataGridModel::Cell &DataGridModel::cell(int row, int column) const
     if (row == m_cacheRow && column == m_cacheColumn)
         return m_cache;
     m_cacheRow = -1; // stays unset when reading the cell fails
-    m_cache.text = displayText(rawValue(row, column), m_columns.at(column).format);
+    const int f = m_fieldIndex.value(column, -1);
+    DataSet *ds = m_dataSet.data();
+    m_cache.text = f >= 0 && ds && ds->isActive() ? ds->shownTextAt(row, f, m_columns.at(column).format) : QString();
     m_cache.background = QColor();
     if (m_hook)
         m_hook(row, column, m_cache.background, m_cache.text);

@@ -143,6 +143,9 @@ public:
 
     /// Value of any fetched or fetchable row, for grids (does not move).
     QVariant valueAt(int row, int field) const;
+    /// The field's text as a cell shows it with format: displayText() of
+    /// valueAt(), without the conversion for a text stored as text.
+    QString shownTextAt(int row, int field, const QString &format) const;
     /// Rows read from the engine so far (to check lazy fetching).
     int fetchedRowCount() const;
     /// How many rows exist, counting no further than upTo: the first upTo

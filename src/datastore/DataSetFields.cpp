@@ -231,6 +231,24 @@ QVariant DataSet::valueAt(int row, int field) const
     return r ? fromStorage(r->value(field), m_fields.at(field).type) : QVariant();
 }
 
+QString DataSet::shownTextAt(int row, int field, const QString &format) const
+{
+    if (field < 0 || field >= m_fields.size())
+        return {};
+    const FieldType type = m_fields.at(field).type;
+    const bool plainText = type == FieldType::Text || type == FieldType::Memo || type == FieldType::Unknown;
+    if (plainText && !(isEditing() && row == m_row)) {
+        d->ensureRead(field);
+        const Row *r = d->pager.row(row);
+        if (!r)
+            return {};
+        // A text shows as it is stored, whatever the format.
+        if (r->isText(field))
+            return r->text(field);
+    }
+    return displayText(valueAt(row, field), format);
+}
+
 int DataSet::fetchedRowCount() const
 {
     return d->pager.fetched();

@@ -26,6 +26,14 @@ QVariant Row::value(int col) const
     return QVariant();
 }
 
+QString Row::text(int col) const
+{
+    if (!isText(col))
+        return {};
+    const Cell &c = m_cells.at(col);
+    return QString::fromUtf8(m_text.constData() + c.t.offset, c.t.length);
+}
+
 bool Row::isNull(int col) const
 {
     return col < 0 || col >= m_cells.size() || m_cells.at(col).kind == Kind::Null;

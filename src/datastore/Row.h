@@ -30,6 +30,9 @@ public:
     QVariant value(int col) const;
     QVariant at(int col) const { return value(col); }
     bool isNull(int col) const;
+    /// Whether the field is stored as text (text() then gives it).
+    bool isText(int col) const { return col >= 0 && col < m_cells.size() && m_cells.at(col).kind == Kind::Text; }
+    QString text(int col) const;
     /// An integer field without building a QVariant (0 when not a number).
     qint64 integer(int col) const;
     /// Replaces a field with a stored value (integers, bools, doubles, text,
