@@ -337,6 +337,33 @@ private slots:
         QCOMPARE(ds->valueAt(1, ds->fieldIndex(QStringLiteral("SJH"))).toString(), QStringLiteral("00000003"));
     }
 
+    // A long session writing many rows: pages still read (the rows kept at
+    // their places are let go past a bound), and every row is there once.
+    void manyWrittenRowsAreReadOnce()
+    {
+        auto ds = rentals(QStringLiteral(" WHERE ZTW=?"), {QStringLiteral("00")});
+        ds->setPageSize(50);
+        for (int i = 0; i < 1100; ++i) {
+            ds->append();
+            ds->setValue(QStringLiteral("SJH"), QStringLiteral("N%1").arg(i, 7, 10, QLatin1Char('0')));
+            ds->setValue(QStringLiteral("ZTW"), QStringLiteral("00"));
+            ds->post();
+        }
+        ds->first();
+        ds->setValue(QStringLiteral("LXR"), QStringLiteral("改过"));
+        ds->post();
+        ds->setCacheLimit(1);
+        QCOMPARE(ds->recordCount(), 1103);
+        QStringList seen;
+        for (int i = 0; i < ds->recordCount(); ++i)
+            seen << ds->valueAt(i, ds->fieldIndex(QStringLiteral("SJH"))).toString();
+        QCOMPARE(seen.mid(0, 4), (QStringList{"00000001", "00000002", "00000003", "N0000000"}));
+        QCOMPARE(seen.last(), QStringLiteral("N0001099"));
+        QCOMPARE(QSet<QString>(seen.cbegin(), seen.cend()).size(), 1103);
+        QVERIFY(ds->locate(ds->valueAt(1102, ds->fieldIndex(QStringLiteral("ID"))).toLongLong()));
+        QCOMPARE(ds->recNo(), 1102);
+    }
+
     void refreshKeepsRow()
     {
         auto ds = rentals();
