@@ -94,24 +94,6 @@ bool looksNumeric(const QString &text)
     return digit;
 }
 
-/// "yyyy-MM-dd" of a real day: what such a stored date shows as, byte for byte.
-bool isIsoDay(QByteArrayView t)
-{
-    if (t.size() != 10 || t.at(4) != '-' || t.at(7) != '-')
-        return false;
-    auto number = [&t](int from, int length) {
-        int n = 0;
-        for (int i = from; i < from + length; ++i) {
-            if (t.at(i) < '0' || t.at(i) > '9')
-                return -1;
-            n = n * 10 + (t.at(i) - '0');
-        }
-        return n;
-    };
-    const int year = number(0, 4);
-    return year >= 1000 && QDate::isValid(year, number(5, 2), number(8, 2));
-}
-
 } // namespace
 
 void DataSetTableSource::applyHook(int column, ExportCell &cell) const
@@ -147,7 +129,7 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
                                    && (format.isEmpty() || format == QLatin1String("yyyy-MM-dd"));
             if (m_utf8 && (plainText || plainDate) && !hooked(c)) {
                 const QByteArrayView bytes = m_stmt->textBytes(col);
-                if (!bytes.isNull() && (plainText || isIsoDay(bytes))) {
+                if (!bytes.isNull() && (plainText || isIsoDayText(bytes))) {
                     cell.utf8 = bytes.toByteArray();
                     continue;
                 }
@@ -168,6 +150,17 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
                 if (hooked(c))
                     applyHook(c, cell);
                 continue;
+            }
+            if (fieldType == FieldType::Money && stored == QMetaType::Double) {
+                if (const auto text = storedMoneyText(raw.toDouble(), m_columns.at(c).format)) {
+                    cell.text = *text;
+                    cell.isNumber = looksNumeric(cell.text);
+                    if (cell.isNumber)
+                        cell.numberFormat = m_moneyFormats.at(c);
+                    if (hooked(c))
+                        applyHook(c, cell);
+                    continue;
+                }
             }
             // The same conversion as the data set's rows, so a file shows what the grid shows.
             const QVariant value = fromStorage(raw, fieldType);

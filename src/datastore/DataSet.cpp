@@ -86,17 +86,14 @@ void DataSet::Private::applyColumnsRead()
         pager.setColumnsRead({});
         return;
     }
+    if (!distinctNames) {
+        pager.setColumnsRead({});
+        return;
+    }
     QVector<bool> read(fields.size(), false);
-    QSet<QString> names;
     for (int f = 0; f < fields.size(); ++f) {
-        const QString name = fields.at(f).name.toLower();
-        // A name given twice cannot be asked of the wrapped statement.
-        if (names.contains(name)) {
-            pager.setColumnsRead({});
-            return;
-        }
-        names.insert(name);
-        read[f] = shownFields.contains(name) || askedFields.contains(name);
+        const QString &key = fieldKeys.at(f);
+        read[f] = shownFields.contains(key) || askedFields.contains(key);
     }
     pager.setColumnsRead(read);
 }
@@ -105,7 +102,7 @@ void DataSet::Private::ensureRead(int field)
 {
     if (pager.reads(field))
         return;
-    askedFields.insert(q->m_fields.at(field).name.toLower());
+    askedFields.insert(fieldKeys.at(field));
     applyColumnsRead();
 }
 
@@ -273,8 +270,19 @@ void DataSet::open()
 
     QVector<bool> notNull(n, false);
     m_fields.reserve(n);
+    d->fieldKeys.clear();
+    d->fieldKeys.reserve(n);
+    d->distinctNames = true;
+    QSet<QString> keys;
+    keys.reserve(n);
     for (int i = 0; i < n; ++i) {
-        FieldInfo f = describeColumn(*st, i);
+        bool schemaNotNull = false;
+        FieldInfo f = describeColumn(*st, i, i > 0 ? &m_fields.constLast() : nullptr, &schemaNotNull);
+        QString key = f.name.toLower();
+        if (d->distinctNames && keys.contains(key))
+            d->distinctNames = false;
+        keys.insert(key);
+        d->fieldKeys.append(std::move(key));
         const bool isId = !f.table.isEmpty() && f.column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
         const bool own = f.table.compare(d->table, Qt::CaseInsensitive) == 0;
         if (isId && own && d->idField < 0)
@@ -282,7 +290,7 @@ void DataSet::open()
         f.readOnly = f.table.isEmpty() || !own || isId;
         if (isId && f.type == FieldType::Unknown)
             f.type = FieldType::Integer;
-        notNull[i] = isId || isNotNullColumn(f);
+        notNull[i] = isId || schemaNotNull;
         m_fields.append(std::move(f));
     }
     st.reset();

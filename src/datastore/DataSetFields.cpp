@@ -83,12 +83,18 @@ const ColumnDef *schemaColumn(const QString &table, const QString &column)
 // The data set's rows keep the engine's values (fromStorage turns them into
 // the program's); these describe the columns.
 
-FieldInfo describeColumn(const Statement &st, int col)
+FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull)
 {
     FieldInfo f;
     f.name = st.columnName(col);
     f.table = st.columnTable(col);
     f.column = st.columnOrigin(col);
+    // Most columns come from one table under their own names: share the
+    // texts instead of keeping a copy of each.
+    if (previous && f.table == previous->table)
+        f.table = previous->table;
+    if (f.column == f.name)
+        f.column = f.name;
     const ColumnDef *def = f.table.isEmpty() ? nullptr : schemaColumn(f.table, f.column);
     if (def) {
         f.type = typeOfColumn(def->type);
@@ -96,13 +102,9 @@ FieldInfo describeColumn(const Statement &st, int col)
     } else {
         f.type = typeOfDecl(st.columnDeclType(col), &f.size);
     }
+    if (notNull)
+        *notNull = def && def->notNull;
     return f;
-}
-
-bool isNotNullColumn(const FieldInfo &f)
-{
-    const ColumnDef *def = f.table.isEmpty() ? nullptr : schemaColumn(f.table, f.column);
-    return def && def->notNull;
 }
 
 // ------------------------------------------------------------------- Fields
@@ -231,20 +233,53 @@ QVariant DataSet::valueAt(int row, int field) const
     return r ? fromStorage(r->value(field), m_fields.at(field).type) : QVariant();
 }
 
+namespace {
+
+/// The shown text of a stored field for the forms nearly every cell takes,
+/// without the typed value in between; nullopt sends the cell the long way.
+std::optional<QString> directShownText(const Row &r, int field, FieldType type, const QString &format)
+{
+    if (r.isNull(field))
+        return QString();
+    switch (type) {
+    case FieldType::Text:
+    case FieldType::Memo:
+    case FieldType::Unknown:
+        // A text shows as it is stored, whatever the format.
+        if (r.isText(field))
+            return r.text(field);
+        break;
+    case FieldType::Date:
+        if ((format.isEmpty() || format == QLatin1String("yyyy-MM-dd")) && isIsoDayText(r.textBytes(field)))
+            return QString::fromLatin1(r.textBytes(field));
+        break;
+    case FieldType::Money:
+        if (r.isDouble(field))
+            return storedMoneyText(r.real(field), format);
+        break;
+    case FieldType::Integer:
+        if (r.isInteger(field))
+            return QString::number(r.integer(field));
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString DataSet::shownTextAt(int row, int field, const QString &format) const
 {
     if (field < 0 || field >= m_fields.size())
         return {};
-    const FieldType type = m_fields.at(field).type;
-    const bool plainText = type == FieldType::Text || type == FieldType::Memo || type == FieldType::Unknown;
-    if (plainText && !(isEditing() && row == m_row)) {
+    if (!(isEditing() && row == m_row)) {
         d->ensureRead(field);
         const Row *r = d->pager.row(row);
         if (!r)
             return {};
-        // A text shows as it is stored, whatever the format.
-        if (r->isText(field))
-            return r->text(field);
+        if (const auto text = directShownText(*r, field, m_fields.at(field).type, format))
+            return *text;
     }
     return displayText(valueAt(row, field), format);
 }

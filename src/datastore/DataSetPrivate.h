@@ -23,6 +23,10 @@ public:
     /// Columns `current` holds (empty = all): a row from a page holds what
     /// the page read; the rest is read by its key when asked.
     QVector<bool> currentRead;
+    /// The fields' names in lower case, as shownFields and askedFields hold them.
+    QVector<QString> fieldKeys;
+    /// No name is given twice (a name given twice cannot be asked of the wrapped statement).
+    bool distinctNames = true;
     /// Fields a view shows (lower case): pages read these only.
     QSet<QString> shownFields;
     /// Fields asked of rows beyond the shown ones; pages read them too from then on.
@@ -63,9 +67,9 @@ public:
 };
 
 /// Describes result column `col` of a prepared statement from the schema
-/// (or its declared type when the schema does not know it).
-FieldInfo describeColumn(const Statement &st, int col);
-/// True when the schema declares the field's column NOT NULL.
-bool isNotNullColumn(const FieldInfo &f);
+/// (or its declared type when the schema does not know it); notNull tells
+/// whether the schema declares the column NOT NULL. `previous` is the
+/// column before it, whose texts the new one shares where they are equal.
+FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull);
 
 } // namespace brel

@@ -432,12 +432,17 @@ void Statement::readRow(Row &out, const QVector<bool> &read) const
 {
     out.reserve(int(read.size()), 32 * int(read.size()));
     int column = 0;
+    int unread = 0;
     for (bool wanted : read) {
-        if (wanted)
-            appendField(m_stmt, column++, out);
-        else
-            out.appendNull();
+        if (!wanted) {
+            ++unread;
+            continue;
+        }
+        out.appendNulls(unread);
+        unread = 0;
+        appendField(m_stmt, column++, out);
     }
+    out.appendNulls(unread);
 }
 
 qint64 Statement::int64(int col) const

@@ -537,6 +537,31 @@ QString displayText(const QVariant &value, const QString &format)
     }
 }
 
+bool isIsoDayText(QByteArrayView t)
+{
+    if (t.size() != 10 || t.at(4) != '-' || t.at(7) != '-')
+        return false;
+    auto number = [&t](int from, int length) {
+        int n = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (t.at(i) < '0' || t.at(i) > '9')
+                return -1;
+            n = n * 10 + (t.at(i) - '0');
+        }
+        return n;
+    };
+    const int year = number(0, 4);
+    return year >= 1000 && QDate::isValid(year, number(5, 2), number(8, 2));
+}
+
+std::optional<QString> storedMoneyText(double stored, const QString &format)
+{
+    const auto m = moneyFromDouble(stored);
+    if (!m)
+        return std::nullopt;
+    return m->format(format.isEmpty() ? QStringLiteral("#0.00") : format);
+}
+
 QString editText(const QVariant &value, const QString &format)
 {
     if (!value.isValid() || value.isNull())

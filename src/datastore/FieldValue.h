@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace brel {
 
@@ -64,6 +65,13 @@ QVariant toStorage(const QVariant &value);
 /// " HH:mm:ss" when there is a time) or the QDate pattern given, bools
 /// "是"/"否", a Float through a money pattern when given.
 QString displayText(const QVariant &value, const QString &format = {});
+// Shortcuts for the forms nearly every stored cell takes (grids and exports
+// show thousands): each gives exactly what displayText(fromStorage()) gives.
+/// "yyyy-MM-dd" of a real day: a date stored so shows as stored, byte for byte.
+bool isIsoDayText(QByteArrayView text);
+/// The display text of an amount stored as REAL; nullopt when the double
+/// does not read as an amount (it is then shown as a number).
+std::optional<QString> storedMoneyText(double stored, const QString &format);
 /// A typed value as a box shows it for typing: Money through the pattern
 /// when given (else its plain decimal text), dates "yyyy-MM-dd", bools
 /// "1"/"0"; what this gives reads back through toFieldValue.

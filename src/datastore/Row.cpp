@@ -34,6 +34,14 @@ QString Row::text(int col) const
     return QString::fromUtf8(m_text.constData() + c.t.offset, c.t.length);
 }
 
+QByteArrayView Row::textBytes(int col) const
+{
+    if (!isText(col))
+        return {};
+    const Cell &c = m_cells.at(col);
+    return QByteArrayView(m_text.constData() + c.t.offset, c.t.length);
+}
+
 bool Row::isNull(int col) const
 {
     return col < 0 || col >= m_cells.size() || m_cells.at(col).kind == Kind::Null;
@@ -108,6 +116,12 @@ void Row::reserve(int columns, int textBytes)
 void Row::appendNull()
 {
     m_cells.append(Cell());
+}
+
+void Row::appendNulls(int count)
+{
+    if (count > 0)
+        m_cells.resize(m_cells.size() + count);
 }
 
 void Row::appendInteger(qint64 v)

@@ -33,6 +33,12 @@ public:
     /// Whether the field is stored as text (text() then gives it).
     bool isText(int col) const { return col >= 0 && col < m_cells.size() && m_cells.at(col).kind == Kind::Text; }
     QString text(int col) const;
+    /// The UTF-8 bytes of a text field (null view when not a text).
+    QByteArrayView textBytes(int col) const;
+    bool isInteger(int col) const { return col >= 0 && col < m_cells.size() && m_cells.at(col).kind == Kind::Integer; }
+    bool isDouble(int col) const { return col >= 0 && col < m_cells.size() && m_cells.at(col).kind == Kind::Double; }
+    /// A field stored as a double (0 when not one).
+    double real(int col) const { return isDouble(col) ? m_cells.at(col).d : 0; }
     /// An integer field without building a QVariant (0 when not a number).
     qint64 integer(int col) const;
     /// Replaces a field with a stored value (integers, bools, doubles, text,
@@ -42,6 +48,8 @@ public:
     // Filling a row read from the engine, field by field.
     void reserve(int columns, int textBytes);
     void appendNull();
+    /// count null fields at once (the fields a page leaves unread).
+    void appendNulls(int count);
     void appendInteger(qint64 v);
     void appendDouble(double v);
     void appendText(const char *utf8, int length);
