@@ -192,6 +192,55 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EngineError, ds.valueAt(0, sjh));
     }
 
+    /// A grid shows a stored cell straight from the page where it can; what
+    /// it shows must be what the typed value shows, for every stored form.
+    void shownTextIsTheTypedValuesText_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("stored"); // an SQL expression
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("amount") << "ZJ" << "1234.5" << "" << "1234.50";
+        QTest::newRow("amount, pattern") << "ZJ" << "1234.5" << "#.##" << "1234.5";
+        QTest::newRow("amount, four decimals") << "ZJ" << "0.1 + 0.2" << "0.0000" << "0.3000";
+        QTest::newRow("amount, tie to even") << "ZJ" << "2.125" << "#0.00" << "2.12";
+        QTest::newRow("amount, negative") << "ZJ" << "-0.005" << "" << "0.00";
+        QTest::newRow("amount beyond storage") << "ZJ" << "1e15" << "" << "1000000000000000";
+        QTest::newRow("amount stored whole") << "ZJ" << "800" << "" << "800.00";
+        QTest::newRow("amount stored as text") << "ZJ" << "'12.5'" << "" << "12.50";
+        QTest::newRow("amount null") << "ZJ" << "NULL" << "#0.00" << "";
+        QTest::newRow("day") << "LRRQ" << "'2024-02-29'" << "" << "2024-02-29";
+        QTest::newRow("day, pattern") << "LRRQ" << "'2024-02-29'" << "yyyy/MM/dd" << "2024/02/29";
+        QTest::newRow("no such day") << "LRRQ" << "'2024-02-30'" << "" << "2024-02-30";
+        QTest::newRow("day and time") << "LRRQ" << "'2024-06-01 10:30:00'" << "" << "2024-06-01 10:30:00";
+        QTest::newRow("day at midnight") << "LRRQ" << "'2024-06-01 00:00:00'" << "" << "2024-06-01";
+        QTest::newRow("day without zeros") << "LRRQ" << "'2024-6-1'" << "" << "2024-06-01";
+        QTest::newRow("floor") << "LC" << "7" << "" << "7";
+        QTest::newRow("floor stored as double") << "LC" << "7.0" << "" << "7";
+        QTest::newRow("floor stored as text") << "LC" << "' 7'" << "" << "7";
+        QTest::newRow("floor beyond 32 bits") << "LC" << "3000000000" << "" << "3000000000";
+        QTest::newRow("text stored as number") << "CX" << "12" << "" << "12";
+    }
+
+    void shownTextIsTheTypedValuesText()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, stored);
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        Transaction tx(m_db);
+        m_db.execute(Sql(QStringLiteral("UPDATE TbRental SET %1 = %2 WHERE ID = 1").arg(field, stored)));
+        DataSet ds(&m_db);
+        ds.setShownFields(SimpleView);
+        ds.setSql(Sql(QStringLiteral("SELECT * FROM TbRental WHERE ID = 1")));
+        ds.open();
+        const int f = ds.fieldIndex(field);
+        QVERIFY(f >= 0);
+        QCOMPARE(ds.shownTextAt(0, f, format), displayText(ds.valueAt(0, f), format));
+        QCOMPARE(ds.shownTextAt(0, f, format), shown);
+        // The transaction is not committed: the row goes back as it was.
+    }
+
     // ------------------------------------------------------------ writing
 
     void editAndSave_data()
