@@ -79,33 +79,6 @@ void DataSet::Private::completeCurrent()
     currentRead.clear();
 }
 
-void DataSet::Private::applyColumnsRead()
-{
-    const QVector<FieldInfo> &fields = q->m_fields;
-    if (fields.isEmpty() || shownFields.isEmpty() || idField < 0) {
-        pager.setColumnsRead({});
-        return;
-    }
-    if (!distinctNames) {
-        pager.setColumnsRead({});
-        return;
-    }
-    QVector<bool> read(fields.size(), false);
-    for (int f = 0; f < fields.size(); ++f) {
-        const QString &key = fieldKeys.at(f);
-        read[f] = shownFields.contains(key) || askedFields.contains(key);
-    }
-    pager.setColumnsRead(read);
-}
-
-void DataSet::Private::ensureRead(int field)
-{
-    if (pager.reads(field))
-        return;
-    askedFields.insert(fieldKeys.at(field));
-    applyColumnsRead();
-}
-
 Row DataSet::Private::reread(qint64 id)
 {
     // Running the statement again for this row recomputes computed columns.
@@ -311,78 +284,6 @@ void DataSet::open()
     emit afterOpen();
     emit afterScroll();
     emit dataChanged(-1);
-}
-
-RowPager::Layout DataSet::Private::pageLayout(const Sql &sql, const QVector<bool> &notNull) const
-{
-    const QVector<FieldInfo> &m_fields = q->m_fields;
-    RowPager::Layout l;
-    l.columns = int(m_fields.size());
-    l.idField = idField;
-    for (const FieldInfo &f : m_fields)
-        l.names << f.name;
-    if (idField < 0)
-        return l;
-    l.idName = m_fields.at(idField).name;
-    auto nameCount = [&m_fields](const QString &name) {
-        int n = 0;
-        for (const FieldInfo &f : m_fields)
-            if (f.name.compare(name, Qt::CaseInsensitive) == 0)
-                ++n;
-        return n;
-    };
-    // An order or a LIMIT left inside the text is the statement's own: pages
-    // keep it as written.
-    if (nameCount(l.idName) != 1 || SqlText::findTopLevel(sql.text, QLatin1String("LIMIT")) >= 0
-        || (sql.orderBy.isEmpty() && SqlText::findTopLevel(sql.text, QLatin1String("ORDER")) >= 0))
-        return l;
-    // Read by OFFSET, ties are still broken by the key: the engine sorts a
-    // page with a LIMIT in its own way, and pages must not overlap.
-    auto byOffset = [&]() {
-        if (sql.orderBy.trimmed().isEmpty())
-            return l;
-        const QString order = sql.orderBy + QStringLiteral(", ") + SqlText::quoteName(l.idName);
-        try {
-            prepare(Sql(QStringLiteral("SELECT * FROM (%1) ORDER BY %2").arg(sql.text, order), sql.values));
-            l.offsetOrder = order;
-        } catch (const EngineError &e) {
-            // Terms naming the statement's own tables: pages keep its order.
-            TraceFallback("pages in the key's order", e);
-        }
-        return l;
-    };
-    const QList<SqlText::OrderTerm> terms = SqlText::parseOrderBy(sql.orderBy);
-    if (terms.isEmpty() && !sql.orderBy.trimmed().isEmpty())
-        return byOffset();
-    // Read by key, every term must be a column of the result for its values
-    // to be known.
-    RowPager::Layout keyed = l;
-    bool total = false;
-    for (const SqlText::OrderTerm &t : terms) {
-        const QString column = SqlText::termColumn(t);
-        const int f = column.isEmpty() ? -1 : q->fieldIndex(column);
-        if (f < 0 || nameCount(column) != 1)
-            return byOffset();
-        keyed.keyFields << f;
-        keyed.keyNames << m_fields.at(f).name;
-        keyed.keyCollations << t.collate;
-        keyed.keyDescending << t.descending;
-        keyed.keyNullable << !notNull.at(f);
-        if (f == idField) {
-            total = true;
-            break;
-        }
-    }
-    if (!total) {
-        // The key breaks ties, so every row has one place and pages can be
-        // read from either end.
-        keyed.keyFields << idField;
-        keyed.keyNames << l.idName;
-        keyed.keyCollations << QString();
-        keyed.keyDescending << false;
-        keyed.keyNullable << false;
-    }
-    return keyed;
 }
 
 void DataSet::close()
