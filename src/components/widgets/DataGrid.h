@@ -228,6 +228,10 @@ private:
     void onCurrentChanged(const QModelIndex &current, const QModelIndex &previous);
     void showFilterMenu(int column);
     void reopenWithFilters();
+    /// reopenWithFilters() under the busy sign; a failure is told (a cancel is not).
+    void reopenWithFiltersTellingErrors(DataSet *ds);
+    /// No column shows a filter mark any more.
+    void unmarkFilteredColumns();
     /// Sets the column's filter to field = value (replacing the column's
     /// filter on any other field) and reopens.
     bool setFilter(int column, const QString &field, const QVariant &value);

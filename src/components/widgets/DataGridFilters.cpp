@@ -163,6 +163,11 @@ void DataGrid::clearColumnFilter(int column)
     }
     m_filters.clear(filterFieldOf(column));
     m_filterFields.remove(column);
+    reopenWithFiltersTellingErrors(ds);
+}
+
+void DataGrid::reopenWithFiltersTellingErrors(DataSet *ds)
+{
     try {
         LongWork work(ds->database());
         reopenWithFilters();
@@ -170,6 +175,13 @@ void DataGrid::clearColumnFilter(int column)
         if (!LongWork::isCancel(e))
             Messages::error(e.message());
     }
+}
+
+void DataGrid::unmarkFilteredColumns()
+{
+    for (int c = 0; c < columns().size(); ++c)
+        m_header->setFiltered(c, false);
+    emit filterChanged();
 }
 
 void DataGrid::clearFilters()
@@ -182,17 +194,9 @@ void DataGrid::clearFilters()
     if (ds && ds->isActive()) {
         if (ds->isEditing())
             ds->post();
-        try {
-            LongWork work(ds->database());
-            reopenWithFilters();
-        } catch (const EngineError &e) {
-            if (!LongWork::isCancel(e))
-                Messages::error(e.message());
-        }
+        reopenWithFiltersTellingErrors(ds);
     } else {
-        for (int c = 0; c < columns().size(); ++c)
-            m_header->setFiltered(c, false);
-        emit filterChanged();
+        unmarkFilteredColumns();
     }
 }
 
@@ -205,9 +209,7 @@ void DataGrid::onAfterOpen()
     if (ds && !(ds->sql() == m_appliedSql)) {
         m_filters.clearAll();
         forgetFilterFields();
-        for (int c = 0; c < columns().size(); ++c)
-            m_header->setFiltered(c, false);
-        emit filterChanged();
+        unmarkFilteredColumns();
     }
 }
 
