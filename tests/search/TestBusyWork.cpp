@@ -37,6 +37,21 @@ void logCost(sqlite3_context *context, int, sqlite3_value **)
         s_logCost = LogCost::Cheap;
 }
 
+/// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 } // namespace
 
 /// Long work in the search window on small files made slow on purpose:
@@ -312,8 +327,22 @@ void TestBusyWork::cancelledExportWritesNothing()
     test::FileDialogRecorder dialogs;
     dialogs.setNextFileName(m_dir->filePath(QStringLiteral("导出.txt")), 1);
     test::BusyWatcher watcher;
+    // While the work runs the window does not paint (its grid would read
+    // rows in the middle of the statement); afterwards it paints again, even
+    // though it had not painted yet when the work began.
+    PaintCounter paints(w->dgSearch->viewport());
+    int paintsWhileBusy = -1;
+    int paintsBefore = 0;
+    watcher.whenShown = [&] {
+        paintsBefore = paints.count;
+        w->dgSearch->viewport()->repaint();
+        paintsWhileBusy = paints.count - paintsBefore;
+    };
     QVERIFY(!w->dgSearch->exportWithDialog(m_dir->filePath(QStringLiteral("导出")), QStringLiteral("房屋出租")));
 
+    QCOMPARE(paintsWhileBusy, 0);
+    QVERIFY(w->window()->updatesEnabled());
+    QTRY_VERIFY(paints.count > paintsBefore);
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(watcher.texts, QStringList{QStringLiteral("正在导出，请稍候…")});
     // Not a line of it, not a part file left behind, and no box: the clerk stopped it.

@@ -1,6 +1,7 @@
 #include "components/widgets/BusyWindow.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -81,6 +82,20 @@ void BusyWindow::appear(const QString &text)
         m_before = nullptr;
     if (m_before)
         move(m_before->geometry().center() - rect().center());
+    // A window must not paint while its data is in the middle of a
+    // statement. Its updates are turned off rather than its paints dropped:
+    // a dropped paint leaves the window-system's picture of the region (a
+    // closed dialog's, say) on screen even after a later repaint.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w != this && w->isVisible() && w->updatesEnabled()) {
+            w->setUpdatesEnabled(false);
+            m_frozen.append(w);
+            // What the window last painted goes on screen again, over the
+            // region a dialog closed just before the work left behind.
+            if (QBackingStore *store = w->backingStore(); store && w->windowHandle())
+                store->flush(QRegion(QRect(QPoint(), w->size())), w->windowHandle());
+        }
+    }
     show();
     raise();
     activateWindow();
@@ -100,13 +115,17 @@ void BusyWindow::disappear()
     hide();
     if (m_before && m_before->isVisible())
         m_before->activateWindow();
-    if (m_paintsHeld) {
-        // The paints held off meanwhile are done now.
-        m_paintsHeld = false;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != this)
-                w->update();
+    // Turning updates on marks each window for a whole repaint. A request
+    // to repaint that came while its updates were off was used up without
+    // painting, and the toolkit sends no other until one arrives: one is
+    // sent here, or a window not yet painted would stay unpainted.
+    for (const QPointer<QWidget> &w : std::as_const(m_frozen)) {
+        if (!w)
+            continue;
+        w->setUpdatesEnabled(true);
+        QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
     }
+    m_frozen.clear();
 }
 
 void BusyWindow::reject()
@@ -135,10 +154,9 @@ bool BusyWindow::mine(QObject *object) const
 bool BusyWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::Paint && !mine(watched)) {
-        m_paintsHeld = true;
+    // A window that appeared during the work (its updates are on).
+    if (type == QEvent::Paint && !mine(watched))
         return true;
-    }
     if (isInput(type) && !mine(watched) && (watched->isWidgetType() || watched->isWindowType() || type == QEvent::Timer))
         return true;
     return QDialog::eventFilter(watched, event);

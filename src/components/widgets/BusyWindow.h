@@ -13,8 +13,8 @@ namespace brel {
 
 /// The progress window of long work ("正在读取数据，请稍候…", 取消). While
 /// it is served from inside a statement only it paints and takes input:
-/// every other window's paints, input and close requests are held off
-/// (their paints are done again afterwards), and timers wait.
+/// every other window's updates are off (they are painted whole again
+/// afterwards), their input and close requests are held off, and timers wait.
 class BusyWindow : public QDialog, public BusySign {
     Q_OBJECT
 public:
@@ -38,8 +38,9 @@ private:
     QPushButton *m_cancel;
     QElapsedTimer m_clock;
     QPointer<QWidget> m_before; ///< the window that was active: it is again afterwards
+    /// The other windows, whose updates are off while the work runs.
+    QList<QPointer<QWidget>> m_frozen;
     bool m_cancelRequested = false;
-    bool m_paintsHeld = false;
 };
 
 /// Installs the progress window as the program's sign of long work.
