@@ -25,7 +25,7 @@ void DataGridModel::setDataSet(DataSet *dataSet)
     m_lastState = dataSet ? dataSet->state() : DataSet::State::Inactive;
     if (dataSet) {
         m_links << connect(dataSet, &DataSet::afterOpen, this, &DataGridModel::reset)
-                << connect(dataSet, &DataSet::afterClose, this, &DataGridModel::reset)
+                << connect(dataSet, &DataSet::afterClose, this, &DataGridModel::onClosed)
                 << connect(dataSet, &DataSet::afterPost, this, &DataGridModel::sync)
                 << connect(dataSet, &DataSet::afterDelete, this, &DataGridModel::sync)
                 << connect(dataSet, &DataSet::afterCancel, this, &DataGridModel::sync)
@@ -129,7 +129,13 @@ void DataGridModel::reset()
     resolveFields();
     ++m_generation;
     m_countPending = false;
-    if (m_deferred && m_dataSet && m_dataSet->isActive() && m_dataSet->state() != DataSet::State::Insert) {
+    const bool deferring = m_deferred && m_dataSet && m_dataSet->isActive() && m_dataSet->state() != DataSet::State::Insert;
+    // A count known already (a re-sort, a return to the window) is shown at
+    // once: the view keeps its rows instead of sizing them all again.
+    const int knownCount = deferring ? m_dataSet->knownRecordCount() : -1;
+    if (knownCount >= 0) {
+        m_rowCount = knownCount;
+    } else if (deferring) {
         // How many rows exist, up to one screenful or so, without counting
         // them all: the data set reads the rows the view shows next anyway.
         int known = 0;
@@ -157,6 +163,20 @@ void DataGridModel::reset()
         m_rowCount = countOr(0);
     }
     endResetModel();
+}
+
+void DataGridModel::onClosed()
+{
+    if (m_dataSet && m_dataSet->isReopening()) {
+        // Opened again at once (a re-sort, a search run again): the view
+        // keeps its rows till then rather than take a million rows away and
+        // size them all again. No cell is read meanwhile (closed).
+        invalidate();
+        m_countPending = false;
+        ++m_generation;
+        return;
+    }
+    reset();
 }
 
 void DataGridModel::finishCount()

@@ -83,6 +83,8 @@ private:
         QColor background;
     };
     void reset();
+    /// The data set closed: the rows go, unless it is opened again at once.
+    void onClosed();
     /// Tells the data set the fields the columns show.
     void declareShownFields();
     void resolveFields();

@@ -71,9 +71,7 @@ void TDM::OpenSql(const Sql &sql)
 
 void TDM::OpenQuery(DataSet *query, const Sql &sql)
 {
-    query->close();
-    query->setSql(sql);
-    query->open();
+    query->reopen(sql);
 }
 
 void TDM::ExecSql(const Sql &sql)

@@ -151,10 +151,10 @@ DataSet::DataSet(Database *db, QObject *parent) : QObject(parent), d(std::make_u
     // Every result of the connection with the same statement and file state
     // shares one count: a re-sort or a reopening does not count again. A
     // detail's statement takes values from its master the key does not hold.
-    d->pager.setCounter([this](const Sql &sql) -> qint64 {
+    d->pager.setCounter([this](const Sql &sql, bool rememberedOnly) -> qint64 {
         if (!m_db || m_master)
             return -1;
-        return RegisterCounts::CountRows(*m_db, sql);
+        return rememberedOnly ? RegisterCounts::RememberedCount(*m_db, sql) : RegisterCounts::CountRows(*m_db, sql);
     });
 }
 
@@ -301,6 +301,29 @@ void DataSet::close()
     emit afterClose();
 }
 
+void DataSet::reopen(const Sql &sql)
+{
+    m_reopening = true;
+    try {
+        close();
+        setSql(sql);
+        open();
+    } catch (...) {
+        m_reopening = false;
+        // Closed for good: views let their rows go, once the failed work
+        // is over (a statement stopped by 取消 may still be unwinding).
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isActive())
+                    emit afterClose();
+            },
+            Qt::QueuedConnection);
+        throw;
+    }
+    m_reopening = false;
+}
+
 bool DataSet::refresh()
 {
     if (!isActive()) {
@@ -424,6 +447,11 @@ int DataSet::recordCount() const
     if (!isActive())
         return 0;
     return d->pager.count();
+}
+
+int DataSet::knownRecordCount() const
+{
+    return isActive() ? d->pager.knownCount() : 0;
 }
 
 bool DataSet::moveTo(int row)

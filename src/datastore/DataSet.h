@@ -75,6 +75,11 @@ public:
 
     void open();
     void close();
+    /// close(), setSql(sql) and open() as one step: views keep the rows they
+    /// show until the new result is open (or, when it fails to open, closed).
+    void reopen(const Sql &sql);
+    /// True between the close and the open of reopen().
+    bool isReopening() const { return m_reopening; }
     /// Re-reads the result and stays on the same row (by ID) when it still
     /// exists. Posts a pending edit first; false when that post was abandoned.
     bool refresh();
@@ -104,6 +109,9 @@ public:
     bool isEmpty() const;
     /// All rows of the result (a separate COUNT(*), cached until refresh).
     int recordCount() const;
+    /// recordCount() when it is known without counting (this result or the
+    /// same statement counted before in the file's present state); -1 otherwise.
+    int knownRecordCount() const;
     /// 0-based position of the current row; -1 when empty or inactive.
     int recNo() const { return m_row; }
     bool moveTo(int row);
@@ -219,6 +227,7 @@ private:
     bool m_bof = true;
     bool m_eof = true;
     bool m_readOnly = false;
+    bool m_reopening = false;
 };
 
 /// Links a data set to data-aware boxes, grids and the record navigator.

@@ -459,6 +459,19 @@ qint64 CountRows(Database &db, const Sql &statement)
     return n;
 }
 
+qint64 RememberedCount(Database &db, const Sql &statement)
+{
+    const QString key = keyOf(SqlText::countOf(Sql(statement.text, statement.values)));
+    if (key.isEmpty() || !db.isOpen() || db.inTransaction())
+        return -1;
+    const qint64 stamp = db.changeStamp();
+    QMutexLocker lock(&cacheLock());
+    const Remembered &r = rememberedFor(db);
+    if (r.stamp != stamp)
+        return -1;
+    return r.counts.value(key, -1);
+}
+
 quint64 CountsRun(Database &db)
 {
     QMutexLocker lock(&cacheLock());

@@ -51,6 +51,9 @@ bool IsCountTrigger(const QString &name, const QString &table, const QString &sq
 /// "LRRQ>=?" over a register alone, else one COUNT(*) the engine answers from
 /// its narrowest index.
 qint64 CountRows(Database &db, const Sql &statement);
+/// What CountRows remembers for the statement in the file's present state,
+/// without counting; -1 when it has not counted it.
+qint64 RememberedCount(Database &db, const Sql &statement);
 /// Counting statements run by CountRows on this connection (remembered
 /// answers not included).
 quint64 CountsRun(Database &db);

@@ -152,7 +152,8 @@ void RowPager::readAround(int view)
             ++liveWanted;
     bool reachedEnd = false;
     QVector<Row> live = liveWanted > 0 ? readLive(liveFirst, liveWanted, &reachedEnd) : QVector<Row>();
-    if (reachedEnd && m_count < 0)
+    // Nothing found from past the end only says the end is before it.
+    if (reachedEnd && m_count < 0 && (!live.isEmpty() || liveFirst == 0))
         m_count = liveFirst + int(live.size()) + int(m_pinned.size());
 
     QVector<Row> rows;
@@ -361,7 +362,7 @@ int RowPager::count()
 {
     if (m_count >= 0)
         return m_count;
-    const qint64 known = m_counter ? m_counter(Sql(m_sql.text, m_sql.values)) : -1;
+    const qint64 known = m_counter ? m_counter(Sql(m_sql.text, m_sql.values), false) : -1;
     int live = 0;
     if (known >= 0) {
         live = int(known);
@@ -384,6 +385,19 @@ int RowPager::count()
             live -= int(in->int64(0));
     }
     m_count = live + int(m_pinned.size());
+    return m_count;
+}
+
+int RowPager::knownCount()
+{
+    if (m_count >= 0)
+        return m_count;
+    // Rows written since are counted at their place: only count() knows.
+    if (!m_counter || !m_pinnedIds.isEmpty() || !m_pinned.empty())
+        return -1;
+    const qint64 known = m_counter(Sql(m_sql.text, m_sql.values), true);
+    if (known >= 0)
+        m_count = int(known);
     return m_count;
 }
 

@@ -34,8 +34,9 @@ class RowPager {
 public:
     using Prepare = std::function<std::unique_ptr<Statement>(const Sql &)>;
     /// Counts the rows of a statement (its order ignored); -1 when it cannot,
-    /// and the pager counts them itself.
-    using Counter = std::function<qint64(const Sql &)>;
+    /// and the pager counts them itself. With rememberedOnly it counts
+    /// nothing: -1 unless it already knows the count.
+    using Counter = std::function<qint64(const Sql &, bool rememberedOnly)>;
 
     struct Layout {
         int columns = 0;
@@ -84,6 +85,8 @@ public:
     bool exists(int view) { return row(view) != nullptr; }
     /// Rows of the view (a COUNT(*), kept until clear()).
     int count();
+    /// count() when it is known without counting; -1 otherwise.
+    int knownCount();
     /// How many rows exist, counting no further than upTo.
     int available(int upTo);
     /// View position of the row with this key, reading around it; -1 when absent.

@@ -37,6 +37,7 @@ private slots:
     void modelPassesTester();
     void readsOnlyWhatIsShown();
     void deferredCountShowsFirstRowsThenAll();
+    void reopenKeepsRowsUntilTheNewResult();
     void countArrivingKeepsCurrentRowAndHookFieldsComeWithThePage();
     void cellsFormatAndHook();
     void simpleAndDetailedView();
@@ -63,6 +64,14 @@ private:
     std::unique_ptr<Database> m_db;
     std::unique_ptr<DataSet> m_ds;
     std::unique_ptr<DataSource> m_source;
+    /// Pages shorter than the result, so reading the first rows does not
+    /// reach its end (which would tell the count).
+    void readInSmallPages()
+    {
+        m_ds->setPageSize(8);
+        m_ds->setReadAhead(4);
+        openRental();
+    }
     void openRental(const Sql &sql = Sql("SELECT * FROM TbRental", {}, "ID"))
     {
         m_ds->close();
@@ -161,6 +170,7 @@ void TestDataGrid::readsOnlyWhatIsShown()
 
 void TestDataGrid::deferredCountShowsFirstRowsThenAll()
 {
+    readInSmallPages();
     DataGridModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     model.setColumns(rentalColumns());
@@ -181,8 +191,35 @@ void TestDataGrid::deferredCountShowsFirstRowsThenAll()
     QVERIFY(!model.isCountPending());
 }
 
+void TestDataGrid::reopenKeepsRowsUntilTheNewResult()
+{
+    readInSmallPages();
+    DataGridModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    model.setColumns(rentalColumns());
+    model.setDeferredCount(true, 10);
+    model.setDataSet(m_ds.get());
+    QTRY_COMPARE(model.rowCount(), 37);
+    // A re-sort: one reset, straight to the new order with every row (the
+    // count of the same condition is known), never through no rows.
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    m_ds->reopen(Sql("SELECT * FROM TbRental", {}, "SJH DESC"));
+    QCOMPARE(resets.size(), 1);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(model.rowCount(), 37);
+    QVERIFY(!model.isCountPending());
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("00000037"));
+    // A statement that fails to open leaves the data set closed and, once
+    // the failure is over, the grid empty.
+    QVERIFY_THROWS_EXCEPTION(EngineError, m_ds->reopen(Sql("SELECT * FROM NoSuchTable")));
+    QVERIFY(!m_ds->isActive());
+    QTRY_COMPARE(model.rowCount(), 0);
+}
+
 void TestDataGrid::countArrivingKeepsCurrentRowAndHookFieldsComeWithThePage()
 {
+    readInSmallPages();
     DataGrid grid;
     grid.setColumns({{QStringLiteral("收件号"), QStringLiteral("SJH"), 1, 80, {}, true}});
     // The hook reads the state, a field no column shows.

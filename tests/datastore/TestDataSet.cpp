@@ -364,6 +364,40 @@ private slots:
         QCOMPARE(ds->recNo(), 1102);
     }
 
+    /// How many rows exist, asked up to a bound past the end before the
+    /// rows near the end were read: the pages read from past the end find
+    /// nothing there, which does not tell where the end is.
+    void availableRowsPastTheEnd_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("readAhead");
+        QTest::addColumn<int>("upTo");
+        QTest::newRow("a probe past a short result") << 7 << 8 << 4 << 10;
+        QTest::newRow("a probe far past the end") << 150 << 50 << 41 << 200;
+        QTest::newRow("a probe at the end") << 7 << 8 << 4 << 7;
+        QTest::newRow("a probe inside the result") << 150 << 50 << 41 << 100;
+    }
+
+    void availableRowsPastTheEnd()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pageSize);
+        QFETCH(int, readAhead);
+        QFETCH(int, upTo);
+        for (int i = 4; i <= rows; ++i)
+            addRental(QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')));
+        auto ds = rentals(QString(), {});
+        ds->setPageSize(pageSize);
+        ds->setReadAhead(readAhead);
+        ds->close();
+        ds->open();
+        QCOMPARE(ds->availableRows(upTo), std::min(rows, upTo));
+        QCOMPARE(ds->recordCount(), rows);
+        QCOMPARE(ds->valueAt(rows - 1, ds->fieldIndex(QStringLiteral("SJH"))).toString(),
+                 QStringLiteral("%1").arg(rows, 8, 10, QLatin1Char('0')));
+    }
+
     void refreshKeepsRow()
     {
         auto ds = rentals();

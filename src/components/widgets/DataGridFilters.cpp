@@ -65,9 +65,7 @@ void DataGrid::reopenWithFilters()
     m_appliedSql = m_filters.apply(m_baseSql);
     m_reopening = true;
     try {
-        ds->close();
-        ds->setSql(m_appliedSql);
-        ds->open();
+        ds->reopen(m_appliedSql);
     } catch (...) {
         m_reopening = false;
         throw;
