@@ -1,5 +1,6 @@
 #include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "BareView.h"
 
 #include "components/DataSetExport.h"
 #include "components/TableExport.h"
@@ -116,112 +117,6 @@ public:
 private:
     std::vector<int> m_shown;
     QString m_shownText;
-};
-
-/// The plainest table a toolkit program can show: the texts of the rows,
-/// nothing else.
-class PlainTable : public QAbstractTableModel {
-public:
-    explicit PlainTable(int columns) : m_columns(columns) {}
-    void setRows(QVector<QVector<QString>> &&rows)
-    {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
-    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_columns; }
-    QVariant data(const QModelIndex &index, int role) const override
-    {
-        if (role != Qt::DisplayRole)
-            return {};
-        return m_rows.at(index.row()).at(index.column());
-    }
-
-private:
-    int m_columns;
-    QVector<QVector<QString>> m_rows;
-};
-
-/// The first screen shown the plainest way: the shown columns read by the
-/// engine with amounts formatted and the state named by the statement, kept
-/// as the toolkit's texts in a plain model, its first row made current in a
-/// plain table view of the grid's size. The same result as the grid's
-/// screen with none of the program's machinery.
-class BareView {
-public:
-    BareView(Bare &bare, const QByteArray &since, const GridColumns &columns)
-        : m_bare(bare), m_since(since), m_model(int(columns.size()))
-    {
-        QStringList selected;
-        for (const GridColumn &c : columns) {
-            if (c.field == QLatin1String("ZTW_TXT"))
-                selected << QStringLiteral("CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
-            else if (!c.format.isEmpty())
-                selected << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END").arg(c.field);
-            else
-                selected << c.field;
-        }
-        m_text = QStringLiteral("SELECT %1 FROM TbRental WHERE ZTW=? AND LRRQ>=? ORDER BY SJH, ID LIMIT ?")
-                     .arg(selected.join(QStringLiteral(", ")));
-        m_view.setModel(&m_model);
-        for (int c = 0; c < columns.size(); ++c)
-            m_view.setColumnWidth(c, columns.at(c).width);
-        m_view.resize(1200, 800);
-        m_view.show();
-        QCoreApplication::processEvents();
-    }
-    /// Sizes the view to show rows rows, as many as the grid shows.
-    void fit(int rows)
-    {
-        DataGrid grid;
-        m_view.verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
-        for (int height = 100; height < 3000; height += 2) {
-            m_view.resize(1200, height);
-            QCoreApplication::processEvents();
-            if (screenShown(rows) >= rows)
-                return;
-        }
-    }
-    const QString &text() const { return m_text; }
-
-    double screen(int rows)
-    {
-        QElapsedTimer t;
-        t.start();
-        const int shown = screenShown(rows);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (shown != rows)
-            qFatal("the bare view shows %d rows, not %d", shown, rows);
-        return ms;
-    }
-
-private:
-    int screenShown(int rows)
-    {
-        QElapsedTimer t;
-        t.start();
-        sqlite3_stmt *st = m_bare.prepare(m_text, {QStringLiteral("00"), QString::fromLatin1(m_since), rows});
-        const int n = sqlite3_column_count(st);
-        QVector<QVector<QString>> kept;
-        kept.reserve(rows);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QVector<QString> row(n);
-            for (int c = 0; c < n; ++c)
-                row[c] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-            kept.append(std::move(row));
-        }
-        sqlite3_finalize(st);
-        m_model.setRows(std::move(kept));
-        m_view.setCurrentIndex(m_model.index(0, 0));
-        return layOutVisibleRows(m_view);
-    }
-
-    Bare &m_bare;
-    QByteArray m_since;
-    QString m_text;
-    PlainTable m_model;
-    QTableView m_view;
 };
 
 int collectStatement(unsigned type, void *context, void *, void *text)
@@ -345,11 +240,12 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     double bareFirst = 1e100;
     double bareWholeRows = 1e100;
     double bareShown = 1e100;
-    BareView bareView(bare, since, searchColumns());
+    BareView bareView(bare, QStringLiteral("TbRental"), QStringLiteral("FROM TbRental WHERE ZTW=? AND LRRQ>=?"),
+                      {QStringLiteral("00"), QString::fromLatin1(since)}, searchColumns());
     bareView.fit(visibleRows);
     for (int i = 0; i < ScreenRuns; ++i) {
         appFirst = std::min(appFirst, firstScreen(true, nullptr));
-        bareShown = std::min(bareShown, bareView.screen(visibleRows));
+        bareShown = std::min(bareShown, bareView.screen(visibleRows, QStringLiteral("SJH, ID")));
         bareFirst = std::min(bareFirst, bare.screen(since, visibleRows, false));
         bareWholeRows = std::min(bareWholeRows, bare.screen(since, visibleRows, false, true));
     }
@@ -395,7 +291,7 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     // The screen shown: against the engine with the plainest table view.
     printRatio(out, QStringLiteral("grid_first_screen"), appFirst, bareShown);
     printPlans(out, bare, QStringLiteral("grid_first_screen app"), statementsRun(db, [&] { firstScreen(true, nullptr); }));
-    printPlans(out, bare, QStringLiteral("grid_first_screen bare"), {bareView.text()});
+    printPlans(out, bare, QStringLiteral("grid_first_screen bare"), {bareView.text(QStringLiteral("SJH, ID"))});
     // The rows alone: the data set against the engine reading the same cells.
     printRatio(out, QStringLiteral("grid_first_screen_data_set_only"), dataSetOnly, bareFirst);
     // Not ratios: the engine's own read of the screen, and of whole rows

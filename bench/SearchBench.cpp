@@ -1,5 +1,6 @@
 #include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "BareView.h"
 
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
@@ -153,6 +154,22 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         cells = BareSqlite::columnsNamed(st, shownFields);
         sqlite3_finalize(st);
     }
+    // The screen shown: the same cells in a plain table view with the grid's
+    // number of rows (all of them once the count is known).
+    GridColumns shownColumns;
+    for (int c : grid.columnsInShownOrder())
+        if (grid.isColumnVisible(c))
+            shownColumns << grid.columns().at(c);
+    std::unique_ptr<BareView> bareView;
+    auto bareShown = [&](const QString &order) {
+        if (!bareView) {
+            bareView = std::make_unique<BareView>(bare, QStringLiteral("TbRental"),
+                                                  QStringLiteral("FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?"), bareValues,
+                                                  shownColumns);
+            bareView->fit(screenRows);
+        }
+        return bareView->screen(screenRows, order, grid.model()->rowCount());
+    };
     auto bareScreen = [&](const QString &order, bool wholeRows = false) {
         QElapsedTimer t;
         t.start();
@@ -179,10 +196,11 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         out << "search_default_first_screen_ms: " << QString::number(best, 'f', 3) << Qt::endl;
         return;
     }
-    double appFirst = 1e100, bareFirst = 1e100, bareFirstWhole = 1e100;
+    double appFirst = 1e100, bareFirst = 1e100, bareFirstEngine = 1e100, bareFirstWhole = 1e100;
     for (int i = 0; i < Runs; ++i) {
         appFirst = std::min(appFirst, appSearch());
-        bareFirst = std::min(bareFirst, bareScreen(QStringLiteral("SJH, ID")));
+        bareFirst = std::min(bareFirst, bareShown(QStringLiteral("SJH, ID")));
+        bareFirstEngine = std::min(bareFirstEngine, bareScreen(QStringLiteral("SJH, ID")));
         bareFirstWhole = std::min(bareFirstWhole, bareScreen(QStringLiteral("SJH, ID"), true));
     }
     const Sql searched = window.QSearch->sql();
@@ -276,8 +294,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         appResort = std::min(appResort, elapsedMs(t));
         resortOrder = window.QSearch->sql().orderBy;
         const bool descending = resortOrder.endsWith(QLatin1String("DESC"));
-        bareResort = std::min(bareResort, bareScreen(descending ? QStringLiteral("ZJ DESC, ID DESC")
-                                                                : QStringLiteral("ZJ, ID")));
+        bareResort = std::min(bareResort, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC")
+                                                               : QStringLiteral("ZJ, ID")));
     }
     const Sql resorted = window.QSearch->sql();
 
@@ -296,8 +314,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         window.CurrentCount();
         appResortIdle = std::min(appResortIdle, elapsedMs(t));
         const bool descending = window.QSearch->sql().orderBy.endsWith(QLatin1String("DESC"));
-        bareResortIdle = std::min(bareResortIdle, bareScreen(descending ? QStringLiteral("ZJ DESC, ID DESC")
-                                                                        : QStringLiteral("ZJ, ID")));
+        bareResortIdle = std::min(bareResortIdle, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC")
+                                                                       : QStringLiteral("ZJ, ID")));
     }
     const quint64 resortCounts = RegisterCounts::CountsRun(*dm.DbBase) - countsBefore;
 
@@ -367,9 +385,11 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
 
     out << "search_screen_rows: " << screenRows << ", match_screen_rows: " << matchRows << ", matched: " << matched
         << Qt::endl;
+    // The screen shown, against the engine with the plainest table view.
     printRatio(out, QStringLiteral("search_default_first_screen"), appFirst, bareFirst);
-    // Beside it, against a bare side that keeps every field of the rows, as the data set does.
-    printRatio(out, QStringLiteral("search_default_first_screen_vs_whole_rows"), appFirst, bareFirstWhole);
+    // Not ratios: the engine's own read of the screen's cells, and of whole rows.
+    out << "search_default_first_screen_engine_alone_ms: " << QString::number(bareFirstEngine, 'f', 3)
+        << ", whole_rows_ms: " << QString::number(bareFirstWhole, 'f', 3) << Qt::endl;
     printRatio(out, QStringLiteral("search_footer_count"), appCount, bareCount);
     printRatio(out, QStringLiteral("search_footer_count_vs_kept_counts"), appCount, bareMaintained);
     out << "count_over_day_index_ms: " << QString::number(dayIndexCount, 'f', 2)
