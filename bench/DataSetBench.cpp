@@ -2,12 +2,14 @@
 #include "BareSqlite.h"
 
 #include "datastore/DataSet.h"
+#include "datastore/Money.h"
 #include "datastore/RegisterCounts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,15 +32,51 @@ class Bare : public BareSqlite {
 public:
     using BareSqlite::BareSqlite;
 
+    /// The first rows with every field as the typed value the program
+    /// works with (what the data set's values are): amounts as Money, days
+    /// as QDate, whole numbers, texts; converted by the shortest hand-made way.
     qint64 firstRows(const QByteArray &since)
     {
         sqlite3_stmt *st = search(since, true);
-        std::vector<Row> rows;
+        const int n = sqlite3_column_count(st);
+        std::vector<char> kind(size_t(n), 0);
+        for (int c = 0; c < n; ++c) {
+            const char *decl = sqlite3_column_decltype(st, c);
+            const QByteArray d = decl ? QByteArray(decl).toUpper() : QByteArray();
+            kind[size_t(c)] = d == "MONEY" ? 'm' : d == "DATE" ? 'd' : 0;
+        }
+        std::vector<QVector<QVariant>> rows;
         rows.reserve(FirstRows);
-        for (int i = 0; i < FirstRows && sqlite3_step(st) == SQLITE_ROW; ++i)
-            rows.push_back(readRow(st));
+        for (int i = 0; i < FirstRows && sqlite3_step(st) == SQLITE_ROW; ++i) {
+            QVector<QVariant> row(n);
+            for (int c = 0; c < n; ++c)
+                row[c] = typedValue(st, c, kind[size_t(c)]);
+            rows.push_back(std::move(row));
+        }
         sqlite3_finalize(st);
         return qint64(rows.size());
+    }
+    static QVariant typedValue(sqlite3_stmt *st, int c, char kind)
+    {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_NULL: return QVariant();
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(st, c);
+            return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(v);
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(st, c);
+            return kind == 'm' ? QVariant::fromValue(Money::fromRaw(std::llround(v * double(Money::Scale)))) : QVariant(v);
+        }
+        default: {
+            const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+            const int bytes = sqlite3_column_bytes(st, c);
+            if (kind == 'd' && bytes == 10)
+                return QDate((t[0] - '0') * 1000 + (t[1] - '0') * 100 + (t[2] - '0') * 10 + (t[3] - '0'),
+                             (t[5] - '0') * 10 + (t[6] - '0'), (t[8] - '0') * 10 + (t[9] - '0'));
+            return QString::fromUtf8(t, bytes);
+        }
+        }
     }
     qint64 count(const QByteArray &since)
     {
