@@ -165,15 +165,32 @@ QString baseTable(const QString &text)
 
 Sql countOf(const Sql &sql)
 {
+    // The same statement is counted, or its remembered count looked up, at
+    // every opening: its text is read word by word once.
+    struct Counted {
+        QString text;
+        bool wrapped = true; ///< counted around the whole statement
+        QString counting;    ///< otherwise its own FROM under COUNT(*)
+        int marks = 0;       ///< values before that FROM
+    };
+    thread_local Counted last;
     const QString &t = sql.text;
-    for (const char *word : {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "LIMIT"})
-        if (findTopLevel(t, QLatin1String(word)) >= 0)
-            return sql.countStatement();
-    int marks = 0;
-    const int from = findTopLevel(t, QLatin1String("FROM"), 0, &marks);
-    if (from < 0 || !t.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive))
+    if (last.text.isNull() || last.text != t) {
+        Counted c;
+        c.text = t;
+        bool plain = true;
+        for (const char *word : {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "LIMIT"})
+            plain = plain && findTopLevel(t, QLatin1String(word)) < 0;
+        const int from = plain ? findTopLevel(t, QLatin1String("FROM"), 0, &c.marks) : -1;
+        if (from >= 0 && t.trimmed().startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive)) {
+            c.wrapped = false;
+            c.counting = QStringLiteral("SELECT COUNT(*) ") + t.mid(from);
+        }
+        last = std::move(c);
+    }
+    if (last.wrapped)
         return sql.countStatement();
-    return Sql(QStringLiteral("SELECT COUNT(*) ") + t.mid(from), sql.values.mid(marks));
+    return Sql(last.counting, sql.values.mid(last.marks));
 }
 
 Sql rowStatement(const Sql &sql, const QString &table, qint64 id)
