@@ -151,8 +151,11 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
                     applyHook(c, cell);
                 continue;
             }
-            if (fieldType == FieldType::Money && stored == QMetaType::Double) {
-                if (const auto text = storedMoneyText(raw.toDouble(), m_columns.at(c).format)) {
+            if (fieldType == FieldType::Money && (stored == QMetaType::Double || stored == QMetaType::LongLong)) {
+                const QString &format = m_columns.at(c).format;
+                const auto text = stored == QMetaType::Double ? storedMoneyText(raw.toDouble(), format)
+                                                              : storedMoneyText(raw.toLongLong(), format);
+                if (text) {
                     cell.text = *text;
                     cell.isNumber = looksNumeric(cell.text);
                     if (cell.isNumber)

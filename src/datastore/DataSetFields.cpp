@@ -360,6 +360,8 @@ std::optional<QString> directShownText(const Row &r, int field, FieldType type, 
     case FieldType::Money:
         if (r.isDouble(field))
             return storedMoneyText(r.real(field), format);
+        if (r.isInteger(field))
+            return storedMoneyText(r.integer(field), format);
         break;
     case FieldType::Integer:
         if (r.isInteger(field))

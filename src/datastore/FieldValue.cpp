@@ -562,6 +562,14 @@ std::optional<QString> storedMoneyText(double stored, const QString &format)
     return m->format(format.isEmpty() ? QStringLiteral("#0.00") : format);
 }
 
+std::optional<QString> storedMoneyText(qint64 stored, const QString &format)
+{
+    const qint64 limit = MoneyStorageLimit / Money::Scale;
+    if (stored >= limit || stored <= -limit)
+        return std::nullopt;
+    return Money::fromInt(stored).format(format.isEmpty() ? QStringLiteral("#0.00") : format);
+}
+
 QString editText(const QVariant &value, const QString &format)
 {
     if (!value.isValid() || value.isNull())

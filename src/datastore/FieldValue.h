@@ -72,6 +72,8 @@ bool isIsoDayText(QByteArrayView text);
 /// The display text of an amount stored as REAL; nullopt when the double
 /// does not read as an amount (it is then shown as a number).
 std::optional<QString> storedMoneyText(double stored, const QString &format);
+/// The same for an amount stored as whole units.
+std::optional<QString> storedMoneyText(qint64 stored, const QString &format);
 /// A typed value as a box shows it for typing: Money through the pattern
 /// when given (else its plain decimal text), dates "yyyy-MM-dd", bools
 /// "1"/"0"; what this gives reads back through toFieldValue.

@@ -147,11 +147,11 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     // Only the address and the contacts depend on who reads them.
     if ((column == plan.addressColumn && plan.fullAddress >= 0)
         || (column < plan.contact.size() && plan.contact.at(column))) {
-        const QString branch = plan.branch >= 0 ? ds->valueAt(row, plan.branch).toString() : QString();
-        const QString clerk = plan.enteredBy >= 0 ? ds->valueAt(row, plan.enteredBy).toString() : QString();
+        const QString branch = plan.branch >= 0 ? ds->shownTextAt(row, plan.branch, QString()) : QString();
+        const QString clerk = plan.enteredBy >= 0 ? ds->shownTextAt(row, plan.enteredBy, QString()) : QString();
         switch (cellShows(plan, groupIndex, column, text.isEmpty(), branch, clerk)) {
         case Shows::FullAddress:
-            text = ds->valueAt(row, plan.fullAddress).toString();
+            text = ds->shownTextAt(row, plan.fullAddress, QString());
             break;
         case Shows::Hidden:
             text = Starred(text);
@@ -163,7 +163,7 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     if (plan.colours && plan.state >= 0) {
         // Every cell of a row has the row's colour: its state is read once.
         if (plan.colourRow != row) {
-            const QString state = ds->valueAt(row, plan.state).toString();
+            const QString state = ds->shownTextAt(row, plan.state, QString());
             plan.colourRow = row;
             plan.colour = state == QLatin1String("01") ? ClosedColour
                           : state == QLatin1String("02") ? VoidColour
