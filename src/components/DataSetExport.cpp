@@ -152,7 +152,6 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
                 continue;
             }
             if (fieldType == FieldType::Money && (stored == QMetaType::Double || stored == QMetaType::LongLong)) {
-                const QString &format = m_columns.at(c).format;
                 const auto text = stored == QMetaType::Double ? storedMoneyText(raw.toDouble(), format)
                                                               : storedMoneyText(raw.toLongLong(), format);
                 if (text) {
