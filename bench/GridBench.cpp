@@ -168,9 +168,11 @@ int layOutVisibleRows(QTableView &grid)
     if (last < 0)
         last = model->rowCount() - 1;
     qint64 chars = 0;
+    // The cells a paint asks for: hidden columns are not drawn.
     for (int r = first; r <= last; ++r)
         for (int c = 0; c < model->columnCount(); ++c)
-            chars += model->data(model->index(r, c)).toString().size();
+            if (!grid.isColumnHidden(c))
+                chars += model->data(model->index(r, c)).toString().size();
     volatile qint64 sink = chars;
     (void)sink;
     return last - first + 1;

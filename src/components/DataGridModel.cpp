@@ -66,6 +66,7 @@ void DataGridModel::setColumns(const GridColumns &columns)
     for (int i = 0; i < columns.size(); ++i)
         m_shown[i] = columns.at(i).visible;
     declareShownFields();
+    m_resolvedStamp = 0;
     resolveFields();
     invalidate();
     endResetModel();
@@ -102,6 +103,11 @@ int DataGridModel::currentCount() const
 
 void DataGridModel::resolveFields()
 {
+    const quint64 stamp = m_dataSet && m_dataSet->isActive() ? m_dataSet->fieldsStamp() : 0;
+    // The same fields (a re-sort, a search run again): the columns find them where they were.
+    if (stamp != 0 && stamp == m_resolvedStamp && m_fieldIndex.size() == m_columns.size())
+        return;
+    m_resolvedStamp = stamp;
     m_fieldIndex.fill(-1, m_columns.size());
     m_rightAligned.fill(false, m_columns.size());
     if (!m_dataSet || !m_dataSet->isActive())

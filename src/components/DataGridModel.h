@@ -110,6 +110,8 @@ private:
     QVector<int> m_fieldIndex;
     /// Per column, resolved with the fields: numbers align right.
     QVector<bool> m_rightAligned;
+    /// The data set's fields stamp m_fieldIndex was worked out for (0 = none).
+    quint64 m_resolvedStamp = 0;
     CellHook m_hook;
     QStringList m_hookFields;
     ChangesText m_hookChangesText;

@@ -223,51 +223,15 @@ void DataSet::open()
     if (!m_db)
         throw EngineError(tr("数据集没有连接到数据库。"));
     m_fields.clear();
+    m_fieldsStamp = 0;
     d->idField = -1;
     d->table.clear();
-
     const Sql sql = SqlText::splitOrderBy(m_sql);
     // Prepared for its columns only: stepping is left to the page statements.
     auto st = d->prepare(sql);
-    const int n = st->columnCount();
-    QString idTable;
-    for (int i = 0; i < n; ++i) {
-        if (st->columnOrigin(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && !st->columnTable(i).isEmpty()) {
-            idTable = st->columnTable(i);
-            break;
-        }
-    }
-    d->table = m_baseTable.isEmpty() ? idTable : m_baseTable;
-    if (d->table.isEmpty())
-        d->table = baseTable();
-
-    QVector<bool> notNull(n, false);
-    m_fields.reserve(n);
-    d->fieldKeys.clear();
-    d->fieldKeys.reserve(n);
-    d->distinctNames = true;
-    QSet<QString> keys;
-    keys.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        bool schemaNotNull = false;
-        FieldInfo f = describeColumn(*st, i, i > 0 ? &m_fields.constLast() : nullptr, &schemaNotNull);
-        QString key = f.name.toLower();
-        if (d->distinctNames && keys.contains(key))
-            d->distinctNames = false;
-        keys.insert(key);
-        d->fieldKeys.append(std::move(key));
-        const bool isId = !f.table.isEmpty() && f.column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-        const bool own = f.table.compare(d->table, Qt::CaseInsensitive) == 0;
-        if (isId && own && d->idField < 0)
-            d->idField = i;
-        f.readOnly = f.table.isEmpty() || !own || isId;
-        if (isId && f.type == FieldType::Unknown)
-            f.type = FieldType::Integer;
-        notNull[i] = isId || schemaNotNull;
-        m_fields.append(std::move(f));
-    }
+    d->describe(*st, sql);
     st.reset();
-    d->pager.setStatement(sql, d->pageLayout(sql, notNull));
+    d->pager.setStatement(sql, d->layoutFor(sql));
     d->applyColumnsRead();
     if (m_master) {
         d->masterBound = true;

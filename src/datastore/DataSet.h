@@ -128,6 +128,9 @@ public:
     int fieldIndex(const QString &name) const; ///< case-insensitive; -1 when absent
     const FieldInfo &fieldInfo(int index) const;
     const QVector<FieldInfo> &fields() const { return m_fields; }
+    /// Changes whenever the fields are described anew, and differs between
+    /// data sets: views keep what they worked out from the fields until then.
+    quint64 fieldsStamp() const { return m_fieldsStamp; }
 
     QVariant value(const QString &field) const;
     QVariant value(int field) const;
@@ -222,6 +225,7 @@ private:
     QString m_baseTable;
     QPointer<DataSet> m_master;
     QVector<FieldInfo> m_fields;
+    quint64 m_fieldsStamp = 0;
     State m_state = State::Inactive;
     int m_row = -1;
     bool m_bof = true;

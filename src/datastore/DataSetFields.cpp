@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 namespace brel {
@@ -86,7 +87,7 @@ const ColumnDef *schemaColumn(const QString &table, const QString &column)
 // The data set's rows keep the engine's values (fromStorage turns them into
 // the program's); these describe the columns.
 
-FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull)
+FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull, QString *declared)
 {
     FieldInfo f;
     f.name = st.columnName(col);
@@ -103,11 +104,91 @@ FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous
         f.type = typeOfColumn(def->type);
         f.size = def->type == ColType::Text ? def->size : 0;
     } else {
-        f.type = typeOfDecl(st.columnDeclType(col), &f.size);
+        const QString decl = st.columnDeclType(col);
+        f.type = typeOfDecl(decl, &f.size);
+        if (declared)
+            *declared = decl;
     }
     if (notNull)
         *notNull = def && def->notNull;
     return f;
+}
+
+void DataSet::Private::describe(const Statement &st, const Sql &sql)
+{
+    const int n = st.columnCount();
+    Described &k = described;
+    bool same = k.stamp != 0 && k.db == q->m_db && k.text == sql.text && k.baseTable == q->m_baseTable
+                && k.names.size() == n;
+    for (int i = 0; i < n && same; ++i)
+        same = k.names.at(i) == st.columnName(i);
+    // A table the schema does not know may have been made again with other types.
+    for (auto c = k.declared.cbegin(); c != k.declared.cend() && same; ++c)
+        same = c.value() == st.columnDeclType(c.key());
+    if (!same) {
+        // Bound to one statement's result: a new statement replaces it whole.
+        static std::atomic<quint64> stamps{0};
+        k = Described();
+        k.db = q->m_db;
+        k.text = sql.text;
+        k.baseTable = q->m_baseTable;
+        k.stamp = ++stamps;
+        QString idTable;
+        for (int i = 0; i < n; ++i) {
+            if (st.columnOrigin(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && !st.columnTable(i).isEmpty()) {
+                idTable = st.columnTable(i);
+                break;
+            }
+        }
+        k.table = q->m_baseTable.isEmpty() ? idTable : q->m_baseTable;
+        if (k.table.isEmpty())
+            k.table = SqlText::baseTable(sql.text);
+        k.notNull.fill(false, n);
+        k.fields.reserve(n);
+        k.fieldKeys.reserve(n);
+        k.names.reserve(n);
+        QSet<QString> keys;
+        keys.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            bool schemaNotNull = false;
+            QString declared;
+            FieldInfo f = describeColumn(st, i, i > 0 ? &k.fields.constLast() : nullptr, &schemaNotNull, &declared);
+            if (!declared.isNull())
+                k.declared.insert(i, declared);
+            QString key = f.name.toLower();
+            if (k.distinctNames && keys.contains(key))
+                k.distinctNames = false;
+            keys.insert(key);
+            k.fieldKeys.append(std::move(key));
+            const bool isId = !f.table.isEmpty() && f.column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+            const bool own = f.table.compare(k.table, Qt::CaseInsensitive) == 0;
+            if (isId && own && k.idField < 0)
+                k.idField = i;
+            f.readOnly = f.table.isEmpty() || !own || isId;
+            if (isId && f.type == FieldType::Unknown)
+                f.type = FieldType::Integer;
+            k.notNull[i] = isId || schemaNotNull;
+            k.names.append(f.name);
+            k.fields.append(std::move(f));
+        }
+    }
+    q->m_fields = k.fields;
+    q->m_fieldsStamp = k.stamp;
+    fieldKeys = k.fieldKeys;
+    distinctNames = k.distinctNames;
+    idField = k.idField;
+    table = k.table;
+}
+
+const RowPager::Layout &DataSet::Private::layoutFor(const Sql &sql)
+{
+    auto it = described.layouts.constFind(sql.orderBy);
+    if (it != described.layouts.constEnd())
+        return *it;
+    // A window sorts by a handful of columns; a long run of orders starts over.
+    if (described.layouts.size() >= 32)
+        described.layouts.clear();
+    return *described.layouts.insert(sql.orderBy, pageLayout(sql, described.notNull));
 }
 
 // ------------------------------------------------------- What pages read
@@ -123,12 +204,17 @@ void DataSet::Private::applyColumnsRead()
         pager.setColumnsRead({});
         return;
     }
-    QVector<bool> read(fields.size(), false);
-    for (int f = 0; f < fields.size(); ++f) {
-        const QString &key = fieldKeys.at(f);
-        read[f] = shownFields.contains(key) || askedFields.contains(key);
+    // The same result with the same fields asked reads the same columns.
+    if (described.stamp != q->m_fieldsStamp || described.readGeneration != askedGeneration) {
+        QVector<bool> read(fields.size(), false);
+        for (int f = 0; f < fields.size(); ++f) {
+            const QString &key = fieldKeys.at(f);
+            read[f] = shownFields.contains(key) || askedFields.contains(key);
+        }
+        described.read = read;
+        described.readGeneration = described.stamp == q->m_fieldsStamp ? askedGeneration : 0;
     }
-    pager.setColumnsRead(read);
+    pager.setColumnsRead(described.read);
 }
 
 void DataSet::Private::ensureRead(int field)
@@ -136,6 +222,7 @@ void DataSet::Private::ensureRead(int field)
     if (pager.reads(field))
         return;
     askedFields.insert(fieldKeys.at(field));
+    ++askedGeneration;
     applyColumnsRead();
 }
 
@@ -411,6 +498,7 @@ void DataSet::setShownFields(const QStringList &fields)
     if (names == d->shownFields)
         return;
     d->shownFields = names;
+    ++d->askedGeneration;
     d->applyColumnsRead();
 }
 

@@ -5,6 +5,8 @@
 #include "datastore/DataSet.h"
 #include "datastore/RowPager.h"
 
+#include <QHash>
+#include <QMap>
 #include <QSet>
 
 namespace brel {
@@ -31,6 +33,36 @@ public:
     QSet<QString> shownFields;
     /// Fields asked of rows beyond the shown ones; pages read them too from then on.
     QSet<QString> askedFields;
+    /// Moves whenever shownFields or askedFields change.
+    quint64 askedGeneration = 1;
+
+    /// The statement opened last, as described: a re-sort or a search run
+    /// again opens the same text, whose columns need not be looked up in
+    /// the schema again, nor its pages laid out again for an order seen before.
+    struct Described {
+        const Database *db = nullptr;
+        QString text;
+        QString baseTable;
+        QVector<QString> names; ///< the result's column names, to tell the same result
+        QMap<int, QString> declared; ///< declared types of the columns the schema does not know
+        QVector<FieldInfo> fields;
+        QVector<QString> fieldKeys;
+        QVector<bool> notNull;
+        bool distinctNames = true;
+        int idField = -1;
+        QString table;
+        quint64 stamp = 0;
+        QHash<QString, RowPager::Layout> layouts; ///< by order
+        QVector<bool> read;                       ///< columns read, as of readGeneration
+        quint64 readGeneration = 0;
+    };
+    Described described;
+    /// Describes the columns of the statement prepared as st (text sql.text)
+    /// into the data set's fields, or takes them from `described` when it is
+    /// the same result.
+    void describe(const Statement &st, const Sql &sql);
+    /// The layout of pages for the statement described, worked out once per order.
+    const RowPager::Layout &layoutFor(const Sql &sql);
     QVector<QVariant> buffer; ///< the record being edited (program values)
     QVector<bool> changed;
     int returnRow = -1; ///< where cancel of an append goes back to
@@ -68,8 +100,9 @@ public:
 
 /// Describes result column `col` of a prepared statement from the schema
 /// (or its declared type when the schema does not know it); notNull tells
-/// whether the schema declares the column NOT NULL. `previous` is the
+/// whether the schema declares the column NOT NULL, and `declared` is set to
+/// the declared type the field's type was taken from. `previous` is the
 /// column before it, whose texts the new one shares where they are equal.
-FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull);
+FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous, bool *notNull, QString *declared);
 
 } // namespace brel

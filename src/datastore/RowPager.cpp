@@ -19,9 +19,19 @@ void RowPager::setStatement(const Sql &sql, const Layout &layout)
 {
     clear();
     m_sql = sql;
+    // The same columns (a re-sort): the columns read and their select list
+    // stay until setColumnsRead() says otherwise.
+    bool keep = layout.names == m_layout.names;
     m_layout = layout;
-    m_read.clear();
-    m_selectList = QStringLiteral("*");
+    if (keep && !m_read.isEmpty()) {
+        keep = wraps() && (m_layout.idField < 0 || m_read.value(m_layout.idField));
+        for (int f : m_layout.keyFields)
+            keep = keep && m_read.value(f);
+    }
+    if (!keep) {
+        m_read.clear();
+        m_selectList = QStringLiteral("*");
+    }
 }
 
 void RowPager::setColumnsRead(const QVector<bool> &read)

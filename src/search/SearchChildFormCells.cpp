@@ -105,6 +105,8 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
     plan.branch = branchColumn >= 0 ? ds->fieldIndex(columns.at(branchColumn).field) : -1;
     plan.colours = grid->columnOfCaption(StateCaption) >= 0;
     plan.fullAddress = ds->fieldIndex(QStringLiteral("FWDZ"));
+    plan.addressIsFull = plan.addressColumn >= 0 && plan.fullAddress >= 0
+                         && ds->fieldIndex(columns.at(plan.addressColumn).field) == plan.fullAddress;
     plan.state = ds->fieldIndex(QStringLiteral("ZTW"));
     plan.enteredBy = ds->fieldIndex(QStringLiteral("LRR"));
     plan.contact.fill(false, columns.size());
@@ -144,14 +146,20 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
         return;
     CellPlan &plan = planFor(grid);
-    // Only the address and the contacts depend on who reads them.
-    if ((column == plan.addressColumn && plan.fullAddress >= 0)
-        || (column < plan.contact.size() && plan.contact.at(column))) {
-        const QString branch = plan.branch >= 0 ? ds->shownTextAt(row, plan.branch, QString()) : QString();
-        const QString clerk = plan.enteredBy >= 0 ? ds->shownTextAt(row, plan.enteredBy, QString()) : QString();
+    // Only the address and the contacts depend on who reads them; the
+    // branch and the clerk are read only when the rule looks at them.
+    const bool address = column == plan.addressColumn && plan.fullAddress >= 0;
+    const bool contact = !address && column < plan.contact.size() && plan.contact.at(column);
+    const bool administrator = CurrentUser.Id == 1;
+    const bool ruled = address ? !(administrator && plan.addressIsFull) : contact && !administrator && !text.isEmpty();
+    if (ruled) {
+        const QString branch = plan.branch >= 0 && !administrator ? ds->shownTextAt(row, plan.branch, QString()) : QString();
+        const QString clerk =
+            contact && plan.enteredBy >= 0 ? ds->shownTextAt(row, plan.enteredBy, QString()) : QString();
         switch (cellShows(plan, groupIndex, column, text.isEmpty(), branch, clerk)) {
         case Shows::FullAddress:
-            text = ds->shownTextAt(row, plan.fullAddress, QString());
+            if (!plan.addressIsFull)
+                text = ds->shownTextAt(row, plan.fullAddress, QString());
             break;
         case Shows::Hidden:
             text = Starred(text);

@@ -124,6 +124,11 @@ private slots:
                                           << QStringList() << false;
         QTest::newRow("re-opened after re-sorting") << QStringLiteral("LRRQ DESC") << SimpleView << QStringList()
                                                     << true;
+        QTest::newRow("re-opened, re-sorted by an unshown column")
+            << QStringLiteral("BJRQ, CZJG DESC") << SimpleView << QStringList() << true;
+        QTest::newRow("re-opened, an order paged by offset") << QStringLiteral("LENGTH(FWDZ), SJH") << SimpleView
+                                                             << QStringList() << true;
+        QTest::newRow("re-opened, then detailed") << QStringLiteral("ZJ") << SimpleView << all << true;
     }
 
     /// Row after row, the current row's fields; then any row's fields in place.
@@ -158,6 +163,54 @@ private slots:
             ds.setShownFields(names(shownAfterOpen));
         auto ref = stored(order);
         compareAll(ds, *ref);
+    }
+
+    /// The same statement opened again (a re-sort, a search run again) keeps
+    /// its fields as described; a result whose columns changed under the same
+    /// text is described anew.
+    void describedAgainWhenTheResultChanges_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("type");
+        QTest::newRow("nothing changed") << QString() << QStringLiteral("A") << int(FieldType::Text);
+        QTest::newRow("a column added") << QStringLiteral("ALTER TABLE TbScratch ADD COLUMN B INTEGER")
+                                        << QStringLiteral("B") << int(FieldType::Integer);
+        QTest::newRow("the table made again, another type")
+            << QStringLiteral("DROP TABLE TbScratch; CREATE TABLE TbScratch (ID INTEGER PRIMARY KEY, A INTEGER); "
+                              "INSERT INTO TbScratch (ID, A) VALUES (1, 7), (2, 9)")
+            << QStringLiteral("A") << int(FieldType::Integer);
+    }
+
+    void describedAgainWhenTheResultChanges()
+    {
+        QFETCH(QString, change);
+        QFETCH(QString, field);
+        QFETCH(int, type);
+        m_db.execute(Sql("DROP TABLE IF EXISTS TbScratch"));
+        m_db.execute(Sql("CREATE TABLE TbScratch (ID INTEGER PRIMARY KEY, A VARCHAR(10))"));
+        m_db.execute(Sql("INSERT INTO TbScratch (ID, A) VALUES (1, 'x'), (2, 'y')"));
+        DataSet ds(&m_db);
+        usePages(ds);
+        ds.setShownFields({QStringLiteral("A")});
+        ds.setSql(Sql(QStringLiteral("SELECT * FROM TbScratch"), {}, QStringLiteral("A")));
+        ds.open();
+        const quint64 first = ds.fieldsStamp();
+        QVERIFY(first != 0);
+        ds.close();
+        for (const QString &statement : change.split(QStringLiteral("; "), Qt::SkipEmptyParts))
+            m_db.execute(Sql(statement));
+        ds.setSql(Sql(QStringLiteral("SELECT * FROM TbScratch"), {}, QStringLiteral("A DESC")));
+        ds.open();
+        QCOMPARE(ds.fieldsStamp() == first, change.isEmpty());
+        const int f = ds.fieldIndex(field);
+        QVERIFY(f >= 0);
+        QCOMPARE(int(ds.fieldInfo(f).type), type);
+        QCOMPARE(ds.recordCount(), 2);
+        // The last row by the new order, read through the pages.
+        QVERIFY(ds.last());
+        QCOMPARE(ds.currentId(), 1);
+        m_db.execute(Sql("DROP TABLE TbScratch"));
     }
 
     /// The pages leave out what the grid does not show: a column the engine
