@@ -114,64 +114,43 @@ FieldInfo describeColumn(const Statement &st, int col, const FieldInfo *previous
     return f;
 }
 
-void DataSet::Private::describe(const Statement &st, const Sql &sql)
+bool DataSet::Private::Described::sameResult(const Statement &st, const QString &base) const
 {
     const int n = st.columnCount();
-    Described &k = described;
-    bool same = k.stamp != 0 && k.db == q->m_db && k.text == sql.text && k.baseTable == q->m_baseTable
-                && k.names.size() == n;
-    for (int i = 0; i < n && same; ++i)
-        same = k.names.at(i) == st.columnName(i);
+    if (baseTable != base || names.size() != n)
+        return false;
+    for (int i = 0; i < n; ++i)
+        if (names.at(i) != st.columnName(i))
+            return false;
     // A table the schema does not know may have been made again with other types.
-    for (auto c = k.declared.cbegin(); c != k.declared.cend() && same; ++c)
-        same = c.value() == st.columnDeclType(c.key());
-    if (!same) {
-        // Bound to one statement's result: a new statement replaces it whole.
-        static std::atomic<quint64> stamps{0};
-        k = Described();
-        k.db = q->m_db;
-        k.text = sql.text;
-        k.baseTable = q->m_baseTable;
-        k.stamp = ++stamps;
-        QString idTable;
-        for (int i = 0; i < n; ++i) {
-            if (st.columnOrigin(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && !st.columnTable(i).isEmpty()) {
-                idTable = st.columnTable(i);
-                break;
-            }
-        }
-        k.table = q->m_baseTable.isEmpty() ? idTable : q->m_baseTable;
-        if (k.table.isEmpty())
-            k.table = SqlText::baseTable(sql.text);
-        k.notNull.fill(false, n);
-        k.fields.reserve(n);
-        k.fieldKeys.reserve(n);
-        k.names.reserve(n);
-        QSet<QString> keys;
-        keys.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            bool schemaNotNull = false;
-            QString declared;
-            FieldInfo f = describeColumn(st, i, i > 0 ? &k.fields.constLast() : nullptr, &schemaNotNull, &declared);
-            if (!declared.isNull())
-                k.declared.insert(i, declared);
-            QString key = f.name.toLower();
-            if (k.distinctNames && keys.contains(key))
-                k.distinctNames = false;
-            keys.insert(key);
-            k.fieldKeys.append(std::move(key));
-            const bool isId = !f.table.isEmpty() && f.column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
-            const bool own = f.table.compare(k.table, Qt::CaseInsensitive) == 0;
-            if (isId && own && k.idField < 0)
-                k.idField = i;
-            f.readOnly = f.table.isEmpty() || !own || isId;
-            if (isId && f.type == FieldType::Unknown)
-                f.type = FieldType::Integer;
-            k.notNull[i] = isId || schemaNotNull;
-            k.names.append(f.name);
-            k.fields.append(std::move(f));
+    for (auto c = declared.cbegin(); c != declared.cend(); ++c)
+        if (c.value() != st.columnDeclType(c.key()))
+            return false;
+    return true;
+}
+
+void DataSet::Private::describe(const Statement &st, const Sql &sql)
+{
+    // A handful of statements per window: a long run of others starts over.
+    static thread_local QHash<QString, std::shared_ptr<Described>> known;
+    static std::atomic<quint64> stamps{0};
+    if (!described || described->text != sql.text || !described->sameResult(st, q->m_baseTable)) {
+        const auto found = known.constFind(sql.text);
+        if (found != known.constEnd() && (*found)->sameResult(st, q->m_baseTable)) {
+            described = *found;
+        } else {
+            auto k = std::make_shared<Described>();
+            k->text = sql.text;
+            k->baseTable = q->m_baseTable;
+            k->stamp = ++stamps;
+            describeAnew(*k, st, sql);
+            if (known.size() >= 64)
+                known.clear();
+            known.insert(sql.text, k);
+            described = std::move(k);
         }
     }
+    const Described &k = *described;
     q->m_fields = k.fields;
     q->m_fieldsStamp = k.stamp;
     fieldKeys = k.fieldKeys;
@@ -180,15 +159,59 @@ void DataSet::Private::describe(const Statement &st, const Sql &sql)
     table = k.table;
 }
 
+void DataSet::Private::describeAnew(Described &k, const Statement &st, const Sql &sql) const
+{
+    const int n = st.columnCount();
+    QString idTable;
+    for (int i = 0; i < n; ++i) {
+        if (st.columnOrigin(i).compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0 && !st.columnTable(i).isEmpty()) {
+            idTable = st.columnTable(i);
+            break;
+        }
+    }
+    k.table = q->m_baseTable.isEmpty() ? idTable : q->m_baseTable;
+    if (k.table.isEmpty())
+        k.table = SqlText::baseTable(sql.text);
+    k.notNull.fill(false, n);
+    k.fields.reserve(n);
+    k.fieldKeys.reserve(n);
+    k.names.reserve(n);
+    QSet<QString> keys;
+    keys.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        bool schemaNotNull = false;
+        QString declared;
+        FieldInfo f = describeColumn(st, i, i > 0 ? &k.fields.constLast() : nullptr, &schemaNotNull, &declared);
+        if (!declared.isNull())
+            k.declared.insert(i, declared);
+        QString key = f.name.toLower();
+        if (k.distinctNames && keys.contains(key))
+            k.distinctNames = false;
+        keys.insert(key);
+        k.fieldKeys.append(std::move(key));
+        const bool isId = !f.table.isEmpty() && f.column.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0;
+        const bool own = f.table.compare(k.table, Qt::CaseInsensitive) == 0;
+        if (isId && own && k.idField < 0)
+            k.idField = i;
+        f.readOnly = f.table.isEmpty() || !own || isId;
+        if (isId && f.type == FieldType::Unknown)
+            f.type = FieldType::Integer;
+        k.notNull[i] = isId || schemaNotNull;
+        k.names.append(f.name);
+        k.fields.append(std::move(f));
+    }
+}
+
 const RowPager::Layout &DataSet::Private::layoutFor(const Sql &sql)
 {
-    auto it = described.layouts.constFind(sql.orderBy);
-    if (it != described.layouts.constEnd())
+    QHash<QString, RowPager::Layout> &layouts = described->layouts;
+    auto it = layouts.constFind(sql.orderBy);
+    if (it != layouts.constEnd())
         return *it;
     // A window sorts by a handful of columns; a long run of orders starts over.
-    if (described.layouts.size() >= 32)
-        described.layouts.clear();
-    return *described.layouts.insert(sql.orderBy, pageLayout(sql, described.notNull));
+    if (layouts.size() >= 32)
+        layouts.clear();
+    return *layouts.insert(sql.orderBy, pageLayout(sql, described->notNull));
 }
 
 // ------------------------------------------------------- What pages read
@@ -205,16 +228,16 @@ void DataSet::Private::applyColumnsRead()
         return;
     }
     // The same result with the same fields asked reads the same columns.
-    if (described.stamp != q->m_fieldsStamp || described.readGeneration != askedGeneration) {
-        QVector<bool> read(fields.size(), false);
+    if (readStamp != q->m_fieldsStamp || readGeneration != askedGeneration) {
+        read.fill(false, fields.size());
         for (int f = 0; f < fields.size(); ++f) {
             const QString &key = fieldKeys.at(f);
             read[f] = shownFields.contains(key) || askedFields.contains(key);
         }
-        described.read = read;
-        described.readGeneration = described.stamp == q->m_fieldsStamp ? askedGeneration : 0;
+        readStamp = q->m_fieldsStamp;
+        readGeneration = askedGeneration;
     }
-    pager.setColumnsRead(described.read);
+    pager.setColumnsRead(read);
 }
 
 void DataSet::Private::ensureRead(int field)

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMap>
 #include <QSet>
+#include <memory>
 
 namespace brel {
 
@@ -36,11 +37,12 @@ public:
     /// Moves whenever shownFields or askedFields change.
     quint64 askedGeneration = 1;
 
-    /// The statement opened last, as described: a re-sort or a search run
-    /// again opens the same text, whose columns need not be looked up in
-    /// the schema again, nor its pages laid out again for an order seen before.
+    /// A statement's result as described: what its columns are and how its
+    /// pages are laid out. The program opens the same statements again and
+    /// again (a re-sort, a search run again, a window opened again), so
+    /// descriptions are shared by every data set of the thread, by text, and
+    /// taken only when the engine names the same columns with the same types.
     struct Described {
-        const Database *db = nullptr;
         QString text;
         QString baseTable;
         QVector<QString> names; ///< the result's column names, to tell the same result
@@ -52,15 +54,20 @@ public:
         int idField = -1;
         QString table;
         quint64 stamp = 0;
-        QHash<QString, RowPager::Layout> layouts; ///< by order
-        QVector<bool> read;                       ///< columns read, as of readGeneration
-        quint64 readGeneration = 0;
+        QHash<QString, RowPager::Layout> layouts; ///< by order, worked out when first opened so
+        /// Whether this is the result the engine prepared as st.
+        bool sameResult(const Statement &st, const QString &baseTable) const;
     };
-    Described described;
+    std::shared_ptr<Described> described;
+    /// Columns the pages read (applyColumnsRead), for the fields stamp and
+    /// askedGeneration they were worked out for.
+    QVector<bool> read;
+    quint64 readStamp = 0;
+    quint64 readGeneration = 0;
     /// Describes the columns of the statement prepared as st (text sql.text)
-    /// into the data set's fields, or takes them from `described` when it is
-    /// the same result.
+    /// into the data set's fields, or takes a description of the same result.
     void describe(const Statement &st, const Sql &sql);
+    void describeAnew(Described &k, const Statement &st, const Sql &sql) const;
     /// The layout of pages for the statement described, worked out once per order.
     const RowPager::Layout &layoutFor(const Sql &sql);
     QVector<QVariant> buffer; ///< the record being edited (program values)

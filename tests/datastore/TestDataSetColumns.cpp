@@ -210,6 +210,15 @@ private slots:
         // The last row by the new order, read through the pages.
         QVERIFY(ds.last());
         QCOMPARE(ds.currentId(), 1);
+        // Another data set of the same statement takes the same description.
+        DataSet other(&m_db);
+        other.setSql(Sql(QStringLiteral("SELECT * FROM TbScratch"), {}, QStringLiteral("A")));
+        other.open();
+        QCOMPARE(other.fieldsStamp(), ds.fieldsStamp());
+        QCOMPARE(int(other.fieldInfo(other.fieldIndex(field)).type), type);
+        QCOMPARE(other.currentId(), 1);
+        other.close();
+        ds.close();
         m_db.execute(Sql("DROP TABLE TbScratch"));
     }
 
