@@ -274,6 +274,12 @@ class Session:
                 raise ProgramError("%s %r still there after %s s" % (role, name or contains, timeout))
             time.sleep(0.2)
 
+    def is_showing(self, node):
+        try:
+            return node.getState().contains(self._a11y.STATE_SHOWING)
+        except Exception:
+            return False
+
     def window(self, name=None, contains=None, timeout=DEFAULT_TIMEOUT):
         """A top-level window (frame, dialog or message box) by its caption."""
         deadline = time.time() + timeout

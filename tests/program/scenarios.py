@@ -439,6 +439,74 @@ class DamagedWorkingFile(ProgramCase):
         # The next start opens the file chosen.
         self.assertNoEnglish()
 
+class LongExportCancelled(ProgramCase):
+    """A file of 300,000 more houses: the clerk searches them all, sorts
+    them by 租金, and exports them to a workbook; the export shows the
+    progress window, 取消 stops it, no workbook is left and the window goes
+    on with the same rows."""
+
+    HOUSES = 300000
+
+    def test_search_sort_and_cancelled_export(self):
+        with self.session() as s:
+            data = os.path.join(s.app_dir, SAMPLE)
+            inspect(data, (
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<%d) "
+                "INSERT INTO TbRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZLC, ZJ, QY, LXR, LXRDH1, SSFD, LRR, "
+                "  LRRQ, ZTW) "
+                "SELECT printf('L%%07d', x), '人民路' || x || '号', '人民路', 40 + x %% 120, '两室一厅', '朝南', "
+                "  x %% 30 + 1, 33, 800 + (x * 37) %% 9000, '城东', '王先生', '139' || printf('%%08d', x), "
+                "  '中州路总店', 'admin', date('2020-01-01', '+' || (x %% 1500) || ' days'), "
+                "  CASE x %% 5 WHEN 0 THEN '01' ELSE '00' END FROM c") % self.HOUSES)
+            total = int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0])
+            self.assertGreater(total, self.HOUSES)
+            self.start_as_administrator(s)
+
+            s.command_key("F2")
+            s.wait_for("label", "房屋出租查询")
+            s.press("radio button", "全部")
+            s.press("push button", "查询(F)")
+            grid = s.wait_for("table", "查询结果")
+            table = grid.queryTable()
+            driver.wait_until(lambda: table.nRows == total, 30)
+            self.assertEqual(table.nRows, total)
+
+            # 租金 ascending: the cheapest house first.
+            rent = next(c for c in range(table.nColumns) if table.getColumnDescription(c) == "租金")
+            s.click(table.getColumnHeader(rent))
+            cheapest = inspect(data, "SELECT printf('%.2f', ZJ) FROM TbRental ORDER BY ZJ, ID LIMIT 1")[0][0]
+            driver.wait_until(lambda: table.getAccessibleAt(0, rent).name == cheapest, 30)
+            self.assertEqual(table.getAccessibleAt(0, rent).name, cheapest)
+            first = table.getAccessibleAt(0, 0).name
+
+            book = os.path.join(s.workdir, "全部出租.xlsx")
+            s.press("push button", "导出数据")
+            dialog = s.window("当前显示数据导出到...")
+            self.remember_texts(s, dialog, files_listed=True)
+            s.type_into(s.find_all("text", within=dialog)[-1], book)
+            s.key("Return")
+            # While the work runs the program answers the accessibility
+            # interface between its steps only: the progress window is
+            # looked at alone, not the whole program.
+            busy = s.window("请稍候", timeout=30)
+            self.remember_texts(s, busy)
+            s.press("push button", "取消", within=busy)
+            driver.wait_until(lambda: not s.is_showing(busy), 30)
+            self.assertFalse(os.path.exists(book), "a cancelled export left a workbook")
+            self.assertEqual([f for f in os.listdir(s.workdir) if f.startswith("全部出租")], [])
+            # The window as before: the same rows in the same order, and it answers.
+            self.assertEqual(table.nRows, total)
+            self.assertEqual(table.getAccessibleAt(0, 0).name, first)
+            s.press("radio button", "未出租")
+            s.press("push button", "查询(F)")
+            unlet = int(inspect(data, "SELECT COUNT(*) FROM TbRental WHERE ZTW='00'")[0][0])
+            driver.wait_until(lambda: table.nRows == unlet, 30)
+            self.assertEqual(table.nRows, unlet)
+            self.remember_texts(s)
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 class ClerkPrintsWithoutTelephoneRight(ProgramCase):
     """王强 of 中州路总店, his telephone right taken away, prints the rental
     registration receipt to PDF from the register window: only his branch's
