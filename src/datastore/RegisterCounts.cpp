@@ -168,8 +168,14 @@ void fill(Database &db, const QList<Register> &registers)
 struct Remembered {
     qint64 stamp = -1;
     QHash<QString, qint64> counts;
-    /// Registers whose kept counts were found sound in this file state.
+    /// Registers whose kept counts were found sound, for the file state
+    /// usableStamp: they stay sound through this connection's own writes,
+    /// which fire the triggers, as long as the schema is the same
+    /// (usableSchema); another connection's commit has them looked at again.
     QHash<QString, bool> usable;
+    qint64 usableStamp = -1;
+    qint64 usableData = -1;
+    qint64 usableSchema = -1;
     quint64 run = 0;
     bool watched = false;
 };
@@ -207,6 +213,8 @@ Remembered &rememberedFor(Database &db)
             if (it != cache().end()) {
                 it->second.counts.clear();
                 it->second.stamp = -1;
+                it->second.usable.clear();
+                it->second.usableStamp = it->second.usableData = it->second.usableSchema = -1;
             }
         });
     }
@@ -407,7 +415,6 @@ qint64 CountRows(Database &db, const Sql &statement)
         Remembered &r = rememberedFor(db);
         if (r.stamp != stamp) {
             r.counts.clear();
-            r.usable.clear();
             r.stamp = stamp;
         }
         const auto it = r.counts.constFind(key);
@@ -417,12 +424,33 @@ qint64 CountRows(Database &db, const Sql &statement)
     const std::optional<DayCondition> c = dayCondition(counted);
     qint64 n = -1;
     if (c) {
-        // Whether the kept counts hold is looked up once per file state.
+        // Whether the kept counts hold is looked up once per file state,
+        // and kept through this connection's own writes.
         std::optional<bool> sound;
         if (remember) {
+            bool checked = false;
+            {
+                QMutexLocker lock(&cacheLock());
+                checked = rememberedFor(db).usableStamp == stamp;
+            }
+            if (!checked) {
+                auto pragma = [&db](const char *name) {
+                    auto st = db.prepare(Sql(QStringLiteral("PRAGMA ") + QLatin1String(name)));
+                    return st->step() ? st->int64(0) : -1;
+                };
+                const qint64 data = pragma("data_version");
+                const qint64 schema = pragma("schema_version");
+                QMutexLocker lock(&cacheLock());
+                Remembered &r = rememberedFor(db);
+                if (data < 0 || data != r.usableData || schema != r.usableSchema)
+                    r.usable.clear();
+                r.usableStamp = stamp;
+                r.usableData = data;
+                r.usableSchema = schema;
+            }
             QMutexLocker lock(&cacheLock());
             Remembered &r = rememberedFor(db);
-            if (r.stamp == stamp && r.usable.contains(c->table))
+            if (r.usableStamp == stamp && r.usable.contains(c->table))
                 sound = r.usable.value(c->table);
         }
         if (!sound) {
@@ -431,7 +459,7 @@ qint64 CountRows(Database &db, const Sql &statement)
             if (remember) {
                 QMutexLocker lock(&cacheLock());
                 Remembered &r = rememberedFor(db);
-                if (r.stamp == stamp)
+                if (r.usableStamp == stamp)
                     r.usable.insert(c->table, *sound);
             }
         }

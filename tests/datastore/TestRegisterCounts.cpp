@@ -99,6 +99,8 @@ private slots:
     void searchCountsAnswered_data();
     void searchCountsAnswered();
     void oneCountPerStatementAndFileState();
+    void triggersDroppedAreSeenByTheNextCount_data();
+    void triggersDroppedAreSeenByTheNextCount();
     void resortedSearchIsNotCountedAgain();
 
 private:
@@ -381,6 +383,35 @@ void TestRegisterCounts::oneCountPerStatementAndFileState()
         QCOMPARE(RegisterCounts::CountRows(*db, where), 4);
     }
     QCOMPARE(RegisterCounts::CountRows(*db, where), 3);
+}
+
+void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount_data()
+{
+    QTest::addColumn<bool>("byAnotherConnection");
+    QTest::newRow("by another connection") << true;
+    QTest::newRow("by this connection") << false;
+}
+
+/// The kept counts are trusted through this connection's own writes; once
+/// their triggers are gone, whoever took them away, a count is a real one.
+void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount()
+{
+    QFETCH(bool, byAnotherConnection);
+    auto db = seededFile(QStringLiteral("work"));
+    const Sql where(QStringLiteral("SELECT * FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), QStringLiteral("2024-01-01")});
+    auto counted = [&] { return rowsOf(*db, QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW='00' AND LRRQ>='2024-01-01'")); };
+    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
+    addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n1"), QStringLiteral("00"), QStringLiteral("2024-03-03"));
+    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
+
+    std::unique_ptr<Database> other = byAnotherConnection ? openFile(path(QStringLiteral("work"))) : nullptr;
+    Database &writer = other ? *other : *db;
+    for (const QString &t : rowsOf(writer, QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' "
+                                                          "AND tbl_name='TbRental' AND name LIKE 'Rc%'")))
+        writer.execute(Sql(QStringLiteral("DROP TRIGGER ") + t));
+    addRow(writer, QStringLiteral("TbRental"), QStringLiteral("n2"), QStringLiteral("00"), QStringLiteral("2024-03-04"));
+    QVERIFY(!RegisterCounts::Usable(*db, QStringLiteral("TbRental")));
+    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
 }
 
 void TestRegisterCounts::resortedSearchIsNotCountedAgain()
