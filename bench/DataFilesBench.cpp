@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -37,15 +38,21 @@ void settle()
     ::sync();
 }
 
-/// Milliseconds of `cp source target`; negative when cp failed.
+/// Milliseconds of `cp source target` with the copy then flushed to the
+/// disk, as a backup must be before it counts; negative when cp failed.
 double timeCp(const QString &source, const QString &target)
 {
     QFile::remove(target);
     settle();
     QElapsedTimer timer;
     timer.start();
-    const int rc = QProcess::execute(QStringLiteral("cp"), {source, target});
-    return rc == 0 ? timer.nsecsElapsed() / 1e6 : -1;
+    if (QProcess::execute(QStringLiteral("cp"), {source, target}) != 0)
+        return -1;
+    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CLOEXEC);
+    const bool flushed = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return flushed ? timer.nsecsElapsed() / 1e6 : -1;
 }
 
 /// Milliseconds of the engine's own rebuild of source into target, keyed
@@ -245,9 +252,10 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
     if (ratio == 0)
         out << "compaction failed: " << failure.reason << Qt::endl;
     else {
-        printRatio(out, QStringLiteral("compaction_1m_rows"), compactMs, cpMs);
-        // How near the program comes to the engine's own limit: a rebuild
-        // decrypts and encrypts every page, which cp never does.
+        // Not a same-work figure: a rebuild decrypts and encrypts every
+        // page, which cp never does. The engine's own rebuild is the limit.
+        out << "compaction_1m_rows_ms: " << QString::number(compactMs, 'f', 0) << " (cp and flush "
+            << QString::number(cpMs, 'f', 0) << ")" << Qt::endl;
         if (engineMs > 0)
             printRatio(out, QStringLiteral("compaction_1m_rows_vs_engine_export"), compactMs, engineMs);
         else

@@ -235,8 +235,11 @@ void runReplicaBenchmark(QTextStream &out)
         ftp.takeParts();
         const double first = ftp.run(ftpA, out, &sent), second = ftp.run(ftpB, out, &sent);
         if (first >= 0 && second >= 0) {
-            printRatio(out, QStringLiteral("sync_through_ftp_two_branches_10k_changed_each"), first + second,
-                       copyBoth(ftpA, ftpB));
+            // Not a same-work figure: the run archives, encrypts and sends
+            // the file and exchanges it; copying both files is the floor of
+            // any whole-file exchange. The exchange alone is measured above.
+            out << "sync_through_ftp_two_branches_10k_changed_each_ms: " << QString::number(first + second, 'f', 0)
+                << " (copying both files " << QString::number(copyBoth(ftpA, ftpB), 'f', 0) << ")" << Qt::endl;
             const SyncTimings parts = ftp.takeParts();
             out << "sync_through_ftp_parts_ms: transfer " << parts.transfer << ", archive (AES-256) " << parts.archive
                 << ", copy of the working file " << parts.backup << ", exchange " << parts.exchange << Qt::endl;
