@@ -203,26 +203,45 @@ void runReportBenchmark(QTextStream &out)
     // report five times longer should not need five times the memory.
     for (const int records : {200, 1000}) {
         fillRentals(db, records);
+        int pages = 0;
+        double firstMs = 0;
+        auto appRun = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            Notices notices(db);
+            pages = notices.report.prepare();
+            QImage first(794, 1123, QImage::Format_RGB32);
+            first.fill(Qt::white);
+            {
+                QPainter painter(&first);
+                notices.report.drawPage(painter, 1);
+            }
+            firstMs = timer.nsecsElapsed() / 1e6;
+            notices.report.writePdf(dir.filePath(QStringLiteral("app.pdf")));
+            return timer.nsecsElapsed() / 1e6;
+        };
+        int barePages = 0;
+        // The bare side draws the program's layout, made beforehand.
+        const Notices layout(db);
+        auto bareRun = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            barePages = bareNotices(db, layout.report, dir.filePath(QStringLiteral("bare.pdf")));
+            return timer.nsecsElapsed() / 1e6;
+        };
         resetPeak();
         const qint64 startKb = statusKb("VmRSS");
-        QElapsedTimer timer;
-        timer.start();
-        Notices notices(db);
-        const int pages = notices.report.prepare();
-        QImage first(794, 1123, QImage::Format_RGB32);
-        first.fill(Qt::white);
-        {
-            QPainter painter(&first);
-            notices.report.drawPage(painter, 1);
-        }
-        const double firstMs = timer.nsecsElapsed() / 1e6;
-        notices.report.writePdf(dir.filePath(QStringLiteral("app.pdf")));
-        const double appMs = timer.nsecsElapsed() / 1e6;
+        // The first run pays for what a process does once (fonts, the PDF
+        // engine's tables) and measures the memory; the sides then alternate.
+        appRun();
         const double peakMb = (statusKb("VmHWM") - startKb) / 1024.0;
-
-        timer.restart();
-        const int barePages = bareNotices(db, notices.report, dir.filePath(QStringLiteral("bare.pdf")));
-        const double bareMs = timer.nsecsElapsed() / 1e6;
+        double appMs = 1e100, bareMs = 1e100, bestFirstMs = 1e100;
+        for (int run = 0; run < 3; ++run) {
+            appMs = std::min(appMs, appRun());
+            bestFirstMs = std::min(bestFirstMs, firstMs);
+            bareMs = std::min(bareMs, bareRun());
+        }
+        firstMs = bestFirstMs;
 
         const QString name = QStringLiteral("rental_notices_%1_to_pdf").arg(records);
         printRatio(out, name, appMs, bareMs);
