@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -374,6 +375,13 @@ void TestBusyWork::filterListIsBoundedAndTakesTypedValues()
         entries += a->isCheckable() ? 1 : 0;
     QCOMPARE(entries, DataGrid::FilterListLimit);
     QVERIFY(menu->findChild<QAction *>(QStringLiteral("filterMore")));
+    // One scrolling column, not the whole screen in columns.
+    QTRY_VERIFY(menu->isVisible());
+    QVERIFY(menu->width() < grid->window()->screen()->availableGeometry().width() / 2);
+    QVERIFY(menu->height() <= grid->window()->screen()->availableGeometry().height() / 2 + 1
+            || menu->height() <= 300);
+    // Below the header, where it was asked for.
+    QCOMPARE(menu->y(), header->mapToGlobal(QPoint(0, header->height())).y());
     auto *box = menu->findChild<QLineEdit *>(QStringLiteral("edFilterText"));
     QVERIFY(box);
     auto *label = menu->findChild<QLabel *>();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScreen>
 #include <QSet>
 #include <QWidgetAction>
 
@@ -275,6 +276,15 @@ bool DataGrid::applyTypedFilter(int column, const QString &typed)
 
 namespace {
 
+/// A menu whose size as laid out is what it may take: the toolkit places a
+/// menu by its full size, and one bounded in height would otherwise open
+/// far above the point it was asked for.
+class BoundedMenu : public QMenu {
+public:
+    using QMenu::QMenu;
+    QSize sizeHint() const override { return QMenu::sizeHint().boundedTo(maximumSize()); }
+};
+
 /// The box at the top of a filter list: the clerk types a value the list
 /// does not show (it shows the first entries only).
 QWidgetAction *typedFilterAction(QMenu *menu, const std::function<void(const QString &)> &apply)
@@ -318,9 +328,14 @@ void DataGrid::showFilterMenu(int column)
     const bool more = choices.size() > FilterListLimit;
     if (more)
         choices.removeLast();
-    auto *menu = new QMenu(this);
+    auto *menu = new BoundedMenu(this);
     menu->setObjectName(QStringLiteral("filterMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Hundreds of values would spread over the whole screen in columns: the
+    // list scrolls instead, half a screen high at most.
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
+    if (const QScreen *s = screen())
+        menu->setMaximumHeight(std::max(300, s->availableGeometry().height() / 2));
     QAction *all = menu->addAction(tr("(全部)"));
     connect(all, &QAction::triggered, this, [this, column] { clearColumnFilter(column); });
     menu->addAction(typedFilterAction(menu, [this, column](const QString &text) { applyTypedFilter(column, text); }));
