@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace brel {
 
@@ -196,6 +197,9 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
         return fail(error, tr("无法创建 Excel 文件。"));
+    // Work stopped by 取消 (or a failed read) leaves by an exception: the
+    // workbook is then freed without being written.
+    std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)> unwritten(book, &lxw_workbook_free);
     lxw_worksheet *sheet = workbook_add_worksheet(book, "Sheet1");
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
@@ -220,7 +224,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
     source.start();
     while (rc == LXW_NO_ERROR && source.next(row)) {
         if (r >= LXW_ROW_MAX) {
-            workbook_close(book);
+            workbook_close(unwritten.release());
             return fail(error, tr("数据行数超过了 Excel 工作表的上限（%1 行）。").arg(LXW_ROW_MAX - 1));
         }
         for (int c = 0; c < row.size() && rc == LXW_NO_ERROR; ++c) {
@@ -247,7 +251,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
         }
         ++r;
     }
-    const lxw_error closeRc = workbook_close(book);
+    const lxw_error closeRc = workbook_close(unwritten.release());
     if (rc == LXW_NO_ERROR)
         rc = closeRc;
     if (rc != LXW_NO_ERROR)

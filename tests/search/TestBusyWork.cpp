@@ -69,6 +69,7 @@ private slots:
     void failedOrCancelledSearchLeavesTheWindow_data();
     void failedOrCancelledSearchLeavesTheWindow();
     void cancelledLastRowStaysPut();
+    void cancelledExportWritesNothing_data();
     void cancelledExportWritesNothing();
     void filterListIsBoundedAndTakesTypedValues();
     void filterListReadsNoRowPastItsBound();
@@ -310,8 +311,19 @@ void TestBusyWork::cancelledLastRowStaysPut()
     QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000002"));
 }
 
+void TestBusyWork::cancelledExportWritesNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("filter");
+    QTest::newRow("text file") << QStringLiteral("导出.txt") << 1;
+    // The workbook library holds the rows written so far: they must go too.
+    QTest::newRow("workbook") << QStringLiteral("导出.xlsx") << 0;
+}
+
 void TestBusyWork::cancelledExportWritesNothing()
 {
+    QFETCH(QString, name);
+    QFETCH(int, filter);
     addRentals(300, QStringLiteral("城东"), QString());
     addRentals(20, QStringLiteral("城西"), QStringLiteral("W"));
     TRegisterSearchFm *w = openSearchWindow();
@@ -326,7 +338,7 @@ void TestBusyWork::cancelledExportWritesNothing()
     const QStringList before = QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden);
 
     test::FileDialogRecorder dialogs;
-    dialogs.setNextFileName(m_dir->filePath(QStringLiteral("导出.txt")), 1);
+    dialogs.setNextFileName(m_dir->filePath(name), filter);
     test::BusyWatcher watcher;
     // While the work runs the window does not paint (its grid would read
     // rows in the middle of the statement); afterwards it paints again, even
