@@ -60,6 +60,9 @@ void runPictureBenchmarks(QTextStream &out);
 /// requests to rent (BRELVANTO_BENCH_ONLY=search): the default search, a
 /// re-sort, the footer count, 末条, a match, the return to the window.
 void runSearchBenchmarks(const QString &dataFile, QTextStream &out);
+/// Adds what the search figures need to their file (requests, the search
+/// indexes); false when it had them already.
+bool prepareSearchFile(const QString &dataFile, QTextStream &out);
 
 /// The rental search's advanced search with three conditions and a state,
 /// its first screen and footer count, over the search file

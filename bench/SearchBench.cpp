@@ -39,15 +39,15 @@ const QString MaintainedCountText =
     QStringLiteral("SELECT ifnull(sum(N),0) FROM RcDay WHERE Tb='TbRental' AND ZTW=? AND Day>=?");
 
 /// Requests to rent as an office collects them: every district, rents and
-/// sizes spread over the usual range.
-void addRequests(const QString &path, QTextStream &out)
+/// sizes spread over the usual range. False when the file had them already.
+bool addRequests(const QString &path, QTextStream &out)
 {
     Database db;
     db.open(path, BenchPassword);
     {
         auto st = db.prepare(Sql("SELECT COUNT(*) FROM TbQRental"));
         if (st->step() && st->int64(0) >= RequestRows)
-            return;
+            return false;
     }
     out << "adding " << RequestRows << " requests to rent..." << Qt::endl;
     Transaction tx(db);
@@ -65,6 +65,7 @@ void addRequests(const QString &path, QTextStream &out)
         {RequestRows}));
     tx.commit();
     db.execute(Sql("ANALYZE"));
+    return true;
 }
 
 double elapsedMs(const QElapsedTimer &t)
@@ -102,9 +103,9 @@ qint64 countOf(sqlite3_stmt *st)
 
 } // namespace
 
-void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
+bool prepareSearchFile(const QString &dataFile, QTextStream &out)
 {
-    addRequests(dataFile, out);
+    bool changed = addRequests(dataFile, out);
     TDM dm;
     dm.DbBase->open(dataFile, BenchPassword);
     // A file made before the search indexes gains them as the program's
@@ -115,7 +116,16 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         out << "adding the search indexes..." << Qt::endl;
         UpgradeDb();
         dm.DbBase->execute(Sql("ANALYZE"));
+        changed = true;
     }
+    return changed;
+}
+
+void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
+{
+    prepareSearchFile(dataFile, out);
+    TDM dm;
+    dm.DbBase->open(dataFile, BenchPassword);
     CurrentUser.Id = 1;
     CurrentUser.YHXM = QStringLiteral("admin");
     const char *groups[] = {"房屋出租", "房屋出售", "求租求购"};

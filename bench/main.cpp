@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTextStream>
 
 using namespace brel;
@@ -120,10 +121,22 @@ int main(int argc, char **argv)
     const bool searchFile = only == QLatin1String("search") || only == QLatin1String("advance");
     const QString name = searchFile ? QStringLiteral("brelvanto-bench-search.mdb") : QStringLiteral("brelvanto-bench-1m.mdb");
     const QString path = args.size() > 1 ? args.at(1) : QDir(QDir::tempPath()).filePath(name);
-    if (rentalRows(path) < BenchRows)
+    bool made = false;
+    if (rentalRows(path) < BenchRows) {
         makeBenchFile(path, out);
-    else
+        made = true;
+    } else {
         out << "using " << path << Qt::endl;
+    }
+    if (only == QLatin1String("search"))
+        made = brel::bench::prepareSearchFile(path, out) || made;
+    if (made && !qEnvironmentVariableIsSet("BRELVANTO_BENCH_MADE")) {
+        // The figures come from a process that did not just make the file:
+        // writing a million rows leaves the heap as no clerk's program has it.
+        out << "measuring in a new process..." << Qt::endl;
+        qputenv("BRELVANTO_BENCH_MADE", "1");
+        return QProcess::execute(QCoreApplication::applicationFilePath(), {path});
+    }
     if (only == QLatin1String("datafiles")) {
         brel::bench::runDataFileBenchmarks(path, out);
         return 0;
