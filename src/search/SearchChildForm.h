@@ -7,6 +7,7 @@
 #include "shell/HistoryObject.h"
 
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QAction;
@@ -250,8 +251,9 @@ private:
     /// The one rule of what a user reads in a cell of a row (branch, entering
     /// clerk) in a grid of group: painting, tool tips, copies, exports and
     /// the filter lists all come through here.
-    static Shows cellShows(const CellPlan &plan, int group, int column, bool emptyText, const QString &branch,
-                           const QString &clerk);
+    /// The branch and the clerk are asked only when the rule looks at them.
+    static Shows cellShows(const CellPlan &plan, int group, int column, bool emptyText,
+                           const std::function<QString()> &branch, const std::function<QString()> &clerk);
     /// A column's filter list in the texts its cells show: the values the
     /// user may read, never a hidden one; nullopt for a column shown as stored.
     std::optional<QList<FilterChoice>> filterChoicesOf(DataGrid *grid, int group, int column, const Sql &rows,

@@ -116,16 +116,17 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
 }
 
 TSearchChildFm::Shows TSearchChildFm::cellShows(const CellPlan &plan, int group, int column, bool emptyText,
-                                                const QString &branch, const QString &clerk)
+                                                const std::function<QString()> &branch,
+                                                const std::function<QString()> &clerk)
 {
     if (column == plan.addressColumn && plan.fullAddress >= 0) {
         const bool full = CurrentUser.Id == 1
                           || (group >= 1 && group <= 3 && CurrentUser.Res[group].DHQX && !CurrentUser.SSFD.isEmpty()
-                              && branch == CurrentUser.SSFD);
+                              && branch() == CurrentUser.SSFD);
         return full ? Shows::FullAddress : Shows::Stored;
     }
     if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !emptyText
-        && !CanSeeContacts(group, branch, clerk))
+        && !CanSeeContacts(group, branch(), clerk()))
         return Shows::Hidden;
     return Shows::Stored;
 }
@@ -146,17 +147,13 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     if (!ds || !ds->isActive() || column < 0 || column >= grid->columns().size())
         return;
     CellPlan &plan = planFor(grid);
-    // Only the address and the contacts depend on who reads them; the
-    // branch and the clerk are read only when the rule looks at them.
-    const bool address = column == plan.addressColumn && plan.fullAddress >= 0;
-    const bool contact = !address && column < plan.contact.size() && plan.contact.at(column);
-    const bool administrator = CurrentUser.Id == 1;
-    const bool ruled = address ? !(administrator && plan.addressIsFull) : contact && !administrator && !text.isEmpty();
-    if (ruled) {
-        const QString branch = plan.branch >= 0 && !administrator ? ds->shownTextAt(row, plan.branch, QString()) : QString();
-        const QString clerk =
-            contact && plan.enteredBy >= 0 ? ds->shownTextAt(row, plan.enteredBy, QString()) : QString();
-        switch (cellShows(plan, groupIndex, column, text.isEmpty(), branch, clerk)) {
+    // Only the address and the contacts depend on who reads them.
+    if ((column == plan.addressColumn && plan.fullAddress >= 0)
+        || (column < plan.contact.size() && plan.contact.at(column))) {
+        auto field = [ds, row](int index) {
+            return [ds, row, index] { return index >= 0 ? ds->shownTextAt(row, index, QString()) : QString(); };
+        };
+        switch (cellShows(plan, groupIndex, column, text.isEmpty(), field(plan.branch), field(plan.enteredBy))) {
         case Shows::FullAddress:
             if (!plan.addressIsFull)
                 text = ds->shownTextAt(row, plan.fullAddress, QString());
@@ -213,7 +210,8 @@ std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int
         const QVariant stored = st->value(0);
         const QString text = stored.isNull() ? QString() : displayText(fromStorage(stored, type), col.format);
         const Shows shows =
-            cellShows(plan, group, column, text.isEmpty(), st->value(2).toString(), st->value(3).toString());
+            cellShows(plan, group, column, text.isEmpty(), [&st] { return st->value(2).toString(); },
+                      [&st] { return st->value(3).toString(); });
         if (shows == Shows::Hidden)
             continue;
         FilterChoice choice{text, col.field, stored};
