@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup-deps.sh
+bash scripts/check-format.sh
 cmake -S . -B build -G Ninja
 cmake --build build
 cd build

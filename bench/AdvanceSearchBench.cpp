@@ -1,5 +1,5 @@
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 
 #include "datastore/DataSet.h"
 #include "datastore/FieldValue.h"
@@ -72,8 +72,8 @@ void explorePlans(BareSqlite &bare, const QString &where, const QVariantList &va
     for (const Variant &v : variants) {
         for (const char *tail : {"", " ORDER BY SJH, ID LIMIT 40", " ORDER BY ZJ, ID LIMIT 40"}) {
             const bool count = !*tail;
-            const QString text = (count ? QStringLiteral("SELECT COUNT(*) FROM ") : QStringLiteral("SELECT * FROM "))
-                                 + v.from + QLatin1Char(' ') + v.where + QLatin1String(tail);
+            const QString text = (count ? QStringLiteral("SELECT COUNT(*) FROM ") : QStringLiteral("SELECT * FROM ")) +
+                                 v.from + QLatin1Char(' ') + v.where + QLatin1String(tail);
             sqlite3_stmt *plan = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text, values);
             out << v.name << (count ? " count" : tail) << ":" << Qt::endl;
             while (sqlite3_step(plan) == SQLITE_ROW)
@@ -102,13 +102,15 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
         whereValues << toStorage(v);
     if (qEnvironmentVariableIsSet("BRELVANTO_BENCH_EXPLORE"))
         explorePlans(bare, where, whereValues, out);
-    const QString bareRows = QStringLiteral("SELECT * FROM TbRental ") + where + QStringLiteral(" ORDER BY SJH, ID LIMIT ?");
+    const QString bareRows =
+        QStringLiteral("SELECT * FROM TbRental ") + where + QStringLiteral(" ORDER BY SJH, ID LIMIT ?");
     // Counting, the fastest plan is to read the register (BRELVANTO_BENCH_EXPLORE
     // shows every index slower); the first screen walks an index in receipt order.
     const QString bareCount = QStringLiteral("SELECT COUNT(*) FROM TbRental NOT INDEXED ") + where;
     for (const QString &text : {bareRows, bareCount}) {
-        sqlite3_stmt *plan = bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text,
-                                          text == bareRows ? whereValues + QVariantList{qint64(ScreenRows)} : whereValues);
+        sqlite3_stmt *plan =
+            bare.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + text,
+                         text == bareRows ? whereValues + QVariantList{qint64(ScreenRows)} : whereValues);
         out << "plan " << (text == bareRows ? "advanced_search_rows" : "advanced_search_count") << ":" << Qt::endl;
         while (sqlite3_step(plan) == SQLITE_ROW)
             out << "    " << reinterpret_cast<const char *>(sqlite3_column_text(plan, 3)) << Qt::endl;
@@ -121,8 +123,9 @@ void runAdvanceSearchBenchmark(const QString &dataFile, QTextStream &out)
         // The program's own statements: the count the grid's footer shows and
         // its first screen in receipt order.
         const Sql count = SqlText::countOf(statement);
-        const Sql screen(QStringLiteral("SELECT * FROM (%1) ORDER BY SJH, ID LIMIT %2").arg(statement.text).arg(ScreenRows),
-                         statement.values);
+        const Sql screen(
+            QStringLiteral("SELECT * FROM (%1) ORDER BY SJH, ID LIMIT %2").arg(statement.text).arg(ScreenRows),
+            statement.values);
         for (const auto &[name, sql] : {std::pair{"count", count}, std::pair{"rows", screen}}) {
             auto plan = db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
             out << "plan advanced_search_" << name << " (program):" << Qt::endl;

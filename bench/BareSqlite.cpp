@@ -16,7 +16,8 @@ const QString SearchOrder = QStringLiteral("SJH");
 
 BareSqlite::BareSqlite(const QString &path)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(path));
     const QByteArray key = BenchPassword.toUtf8();
     sqlite3_key(m_db, key.constData(), int(key.size()));
@@ -56,9 +57,14 @@ void readValue(sqlite3_stmt *st, int c, BareSqlite::Value &v)
 {
     v.type = sqlite3_column_type(st, c);
     switch (v.type) {
-    case SQLITE_INTEGER: v.i = sqlite3_column_int64(st, c); break;
-    case SQLITE_FLOAT: v.d = sqlite3_column_double(st, c); break;
-    case SQLITE_NULL: break;
+    case SQLITE_INTEGER:
+        v.i = sqlite3_column_int64(st, c);
+        break;
+    case SQLITE_FLOAT:
+        v.d = sqlite3_column_double(st, c);
+        break;
+    case SQLITE_NULL:
+        break;
     default:
         v.text.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), size_t(sqlite3_column_bytes(st, c)));
         break;
@@ -109,9 +115,15 @@ sqlite3_stmt *BareSqlite::prepare(const QString &sql, const QVariantList &values
         const QVariant &v = values.at(i);
         switch (v.metaType().id()) {
         case QMetaType::Int:
-        case QMetaType::LongLong: sqlite3_bind_int64(st, i + 1, v.toLongLong()); break;
-        case QMetaType::Double: sqlite3_bind_double(st, i + 1, v.toDouble()); break;
-        case QMetaType::UnknownType: sqlite3_bind_null(st, i + 1); break;
+        case QMetaType::LongLong:
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(st, i + 1, v.toDouble());
+            break;
+        case QMetaType::UnknownType:
+            sqlite3_bind_null(st, i + 1);
+            break;
         default: {
             const QByteArray utf8 = v.toString().toUtf8();
             sqlite3_bind_text(st, i + 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);

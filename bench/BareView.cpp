@@ -37,7 +37,8 @@ BareView::BareView(BareSqlite &bare, const QString &table, const QString &from, 
     QStringList selected;
     for (const GridColumn &c : columns) {
         if (c.field == QLatin1String("ZTW_TXT"))
-            selected << QStringLiteral("CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
+            selected << QStringLiteral(
+                "CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
         else if (const ColumnDef *def = Schema::column(table, c.field); def && def->type == ColType::Money)
             selected << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END").arg(c.field);
         else
@@ -89,7 +90,8 @@ int BareView::screenShown(int rows, const QString &order, qint64 total)
     while (sqlite3_step(st) == SQLITE_ROW) {
         QVector<QString> row(n);
         for (int c = 0; c < n; ++c)
-            row[c] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+            row[c] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
+                                       sqlite3_column_bytes(st, c));
         kept.append(std::move(row));
     }
     sqlite3_finalize(st);

@@ -10,7 +10,7 @@ class QTableView;
 namespace brel {
 class DataGrid;
 class Database;
-}
+} // namespace brel
 
 namespace brel::bench {
 

@@ -1,8 +1,8 @@
 // Backup and compaction of the million-row working file, each against
 // copying the same file with cp in the same run.
 
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
@@ -69,7 +69,8 @@ double timeBareExport(const QString &source, const QString &target, int pageSize
     timer.start();
     {
         BareSqlite bare(source);
-        const QByteArray attach = QStringLiteral("ATTACH DATABASE '%1' AS compacted KEY '%2'").arg(target, BenchPassword).toUtf8();
+        const QByteArray attach =
+            QStringLiteral("ATTACH DATABASE '%1' AS compacted KEY '%2'").arg(target, BenchPassword).toUtf8();
         const QByteArray size = QStringLiteral("PRAGMA compacted.cipher_page_size=%1").arg(pageSize).toUtf8();
         for (const char *sql : {attach.constData(), size.constData(), "SELECT sqlcipher_export('compacted')",
                                 "ANALYZE compacted", "DETACH DATABASE compacted"}) {
@@ -107,7 +108,8 @@ bool bareOpen(const QString &path, const QString &password, int pageSize)
     sqlite3_key(db, key.constData(), int(key.size()));
     const QByteArray size = QStringLiteral("PRAGMA cipher_page_size=%1").arg(pageSize).toUtf8();
     sqlite3_exec(db, size.constData(), nullptr, nullptr, nullptr);
-    const bool ok = sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool ok =
+        sqlite3_exec(db, "BEGIN; SELECT count(*) FROM sqlite_master; ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK;
     sqlite3_close(db);
     return ok;
 }
@@ -158,7 +160,8 @@ void pageSizeFigures(const QString &earlier, const QString &current, QTextStream
         sqlite3_finalize(st);
     }
     out << " (program and bare alike)" << Qt::endl;
-    for (const auto &[name, path] : {std::pair{"count_1k_page_file", earlier}, std::pair{"count_4k_page_file", current}}) {
+    for (const auto &[name, path] :
+         {std::pair{"count_1k_page_file", earlier}, std::pair{"count_4k_page_file", current}}) {
         // A fresh connection each time: the count reads and decrypts every
         // page of the index it walks, as the first count of a session does.
         QVector<double> app, bare;
@@ -275,8 +278,8 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
         pageSizeFigures(earlier, work, out);
         // What a compaction cost while it kept the earlier size, at the engine's limit.
         const double keepEngineMs = timeBareExport(earlier, copy, Database::EarlierPageSize);
-        out << "engine export 1k -> 1k pages: " << QString::number(keepEngineMs, 'f', 0) << " ms; 4k -> 4k pages: "
-            << QString::number(engineMs, 'f', 0) << " ms" << Qt::endl;
+        out << "engine export 1k -> 1k pages: " << QString::number(keepEngineMs, 'f', 0)
+            << " ms; 4k -> 4k pages: " << QString::number(engineMs, 'f', 0) << " ms" << Qt::endl;
         const double moveEngineMs = timeBareExport(earlier, copy);
         timeCp(earlier, earlierWork);
         dm.DbBase->open(earlierWork, TDM::Password);

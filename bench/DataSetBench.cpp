@@ -1,5 +1,5 @@
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 
 #include "datastore/DataSet.h"
 #include "datastore/Money.h"
@@ -59,14 +59,16 @@ public:
     static QVariant typedValue(sqlite3_stmt *st, int c, char kind)
     {
         switch (sqlite3_column_type(st, c)) {
-        case SQLITE_NULL: return QVariant();
+        case SQLITE_NULL:
+            return QVariant();
         case SQLITE_INTEGER: {
             const qint64 v = sqlite3_column_int64(st, c);
             return v == qint64(int(v)) ? QVariant(int(v)) : QVariant(v);
         }
         case SQLITE_FLOAT: {
             const double v = sqlite3_column_double(st, c);
-            return kind == 'm' ? QVariant::fromValue(Money::fromRaw(std::llround(v * double(Money::Scale)))) : QVariant(v);
+            return kind == 'm' ? QVariant::fromValue(Money::fromRaw(std::llround(v * double(Money::Scale))))
+                               : QVariant(v);
         }
         default: {
             const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
@@ -108,20 +110,23 @@ public:
     /// The last page: the reversed order with a LIMIT.
     int lastPage(const QByteArray &since, int rows)
     {
-        return readAll(prepare(SearchText + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT ?"), {QStringLiteral("00"), QString::fromLatin1(since), rows}));
+        return readAll(prepare(SearchText + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT ?"),
+                               {QStringLiteral("00"), QString::fromLatin1(since), rows}));
     }
     /// The page after a row: one step by key from its order values.
     int pageAfter(const QByteArray &since, const QString &sjh, qint64 id, int rows)
     {
-        return readAll(prepare(SearchText + QStringLiteral(" AND SJH >= ? AND (SJH > ? OR (SJH = ? AND ID > ?)) ORDER BY SJH, ID LIMIT ?"),
-                               {QStringLiteral("00"), QString::fromLatin1(since), sjh, sjh, sjh, id, rows}));
+        return readAll(prepare(
+            SearchText + QStringLiteral(" AND SJH >= ? AND (SJH > ? OR (SJH = ? AND ID > ?)) ORDER BY SJH, ID LIMIT ?"),
+            {QStringLiteral("00"), QString::fromLatin1(since), sjh, sjh, sjh, id, rows}));
     }
     /// A page in the middle: the row before it found by OFFSET along the
     /// index that covers the order and the condition, then one keyed step.
     int pageAt(const QByteArray &since, int offset, int rows)
     {
-        sqlite3_stmt *st = prepare(QStringLiteral("SELECT SJH, ID FROM TbRental WHERE ZTW=? AND LRRQ>=? ORDER BY SJH, ID LIMIT 1 OFFSET ?"),
-                                   {QStringLiteral("00"), QString::fromLatin1(since), offset - 1});
+        sqlite3_stmt *st = prepare(
+            QStringLiteral("SELECT SJH, ID FROM TbRental WHERE ZTW=? AND LRRQ>=? ORDER BY SJH, ID LIMIT 1 OFFSET ?"),
+            {QStringLiteral("00"), QString::fromLatin1(since), offset - 1});
         if (sqlite3_step(st) != SQLITE_ROW)
             qFatal("no row at %d", offset);
         const QString sjh = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
@@ -174,8 +179,8 @@ void resetPeak()
 void printRatio(QTextStream &out, const QString &name, double appMs, double bareMs)
 {
     const double ratio = bareMs > 0 ? appMs / bareMs : 0;
-    out << name << ": " << QString::number(ratio, 'f', 2) << " x bare (app " << QString::number(appMs, 'f', 2) << " ms, bare "
-        << QString::number(bareMs, 'f', 2) << " ms)" << Qt::endl;
+    out << name << ": " << QString::number(ratio, 'f', 2) << " x bare (app " << QString::number(appMs, 'f', 2)
+        << " ms, bare " << QString::number(bareMs, 'f', 2) << " ms)" << Qt::endl;
 }
 
 void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
@@ -190,8 +195,9 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
         out << "counts per state and day made" << Qt::endl;
     Bare bare(dataFile);
     const QByteArray since = bare.earliestEntry();
-    const Sql search(SearchText, {QStringLiteral("00"), QDate::fromString(QString::fromLatin1(since), QStringLiteral("yyyy-MM-dd"))},
-                     SearchOrder);
+    const Sql search(
+        SearchText, {QStringLiteral("00"), QDate::fromString(QString::fromLatin1(since), QStringLiteral("yyyy-MM-dd"))},
+        SearchOrder);
     const qint64 lastId = bare.lastId(since);
 
     // App and bare runs alternate, and each figure is the best run, so a
@@ -225,8 +231,9 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
         for (int f = 0; f < ds.fieldCount(); ++f)
             ds.value(f);
     };
-    double appCount = 1e100, bareCount = 1e100, bareKept = 1e100, appCountAgain = 1e100, appLast = 1e100, bareLast = 1e100, appNext = 1e100, bareNext = 1e100,
-           appMiddle = 1e100, bareMiddle = 1e100, appLastUncounted = 1e100;
+    double appCount = 1e100, bareCount = 1e100, bareKept = 1e100, appCountAgain = 1e100, appLast = 1e100,
+           bareLast = 1e100, appNext = 1e100, bareNext = 1e100, appMiddle = 1e100, bareMiddle = 1e100,
+           appLastUncounted = 1e100;
     qint64 rows = 0;
     for (int i = 0; i < Runs; ++i) {
         auto ds = open();
@@ -246,9 +253,9 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
 
         // 末条 once the footer has counted the rows, as a search window has.
         appLast = std::min(appLast, timed([&] {
-            ds->last();
-            readCurrent(*ds);
-        }));
+                               ds->last();
+                               readCurrent(*ds);
+                           }));
         if (ds->currentId() != lastId)
             qFatal("the last row is not the last row");
         bareLast = std::min(bareLast, timed([&] { bare.lastPage(since, page); }));
@@ -260,37 +267,47 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
         ds = open();
         ds->recordCount();
         appMiddle = std::min(appMiddle, timed([&] {
-            ds->moveTo(middle);
-            readCurrent(*ds);
-        }));
+                                 ds->moveTo(middle);
+                                 readCurrent(*ds);
+                             }));
         bareMiddle = std::min(bareMiddle, timed([&] { bare.pageAt(since, middle / page * page, page); }));
         const int next = (middle / page + 1) * page;
         ds->moveTo(next - 1);
         const QString sjh = ds->asText(QStringLiteral("SJH"));
         const qint64 id = ds->currentId();
         appNext = std::min(appNext, timed([&] {
-            ds->moveTo(next);
-            readCurrent(*ds);
-        }));
+                               ds->moveTo(next);
+                               readCurrent(*ds);
+                           }));
         bareNext = std::min(bareNext, timed([&] { bare.pageAfter(since, sjh, id, page); }));
         peakKb = std::max(peakKb, statusKb("VmHWM"));
     }
 
     out << "rows: " << rows << " matching of " << QFileInfo(dataFile).fileName() << Qt::endl;
     const QVariantList values{QStringLiteral("00"), QString::fromLatin1(since)};
-    out << "plan_count: " << bare.plan(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"), values) << Qt::endl;
+    out << "plan_count: " << bare.plan(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"), values)
+        << Qt::endl;
     out << "plan_search_page: "
-        << bare.plan(QStringLiteral("SELECT * FROM (%1) ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 50").arg(SearchText), values) << Qt::endl;
+        << bare.plan(QStringLiteral("SELECT * FROM (%1) ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 50").arg(SearchText),
+                     values)
+        << Qt::endl;
     out << "plan_next_page: "
-        << bare.plan(QStringLiteral("SELECT * FROM (%1) WHERE \"SJH\" >= ? AND (\"SJH\" > ? OR (\"SJH\" = ? AND \"ID\" > ?)) "
-                                    "ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 50").arg(SearchText),
-                     values + QVariantList{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"), 1})
+        << bare.plan(
+               QStringLiteral("SELECT * FROM (%1) WHERE \"SJH\" >= ? AND (\"SJH\" > ? OR (\"SJH\" = ? AND \"ID\" > ?)) "
+                              "ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 50")
+                   .arg(SearchText),
+               values + QVariantList{QStringLiteral("5"), QStringLiteral("5"), QStringLiteral("5"), 1})
         << Qt::endl;
     out << "plan_far_page_key: "
-        << bare.plan(QStringLiteral("SELECT \"SJH\",\"ID\" FROM (%1) ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 1 OFFSET 400000").arg(SearchText), values)
+        << bare.plan(
+               QStringLiteral("SELECT \"SJH\",\"ID\" FROM (%1) ORDER BY \"SJH\" ASC, \"ID\" ASC LIMIT 1 OFFSET 400000")
+                   .arg(SearchText),
+               values)
         << Qt::endl;
     out << "plan_last_page: "
-        << bare.plan(QStringLiteral("SELECT * FROM (%1) ORDER BY \"SJH\" DESC, \"ID\" DESC LIMIT 50").arg(SearchText), values) << Qt::endl;
+        << bare.plan(QStringLiteral("SELECT * FROM (%1) ORDER BY \"SJH\" DESC, \"ID\" DESC LIMIT 50").arg(SearchText),
+                     values)
+        << Qt::endl;
     printRatio(out, QStringLiteral("open_first_100"), appOpen, bareOpen);
     out << "plan_count_kept: " << bare.plan(KeptCountText, values) << Qt::endl;
     printRatio(out, QStringLiteral("record_count"), appCount, bareCount);

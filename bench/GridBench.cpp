@@ -1,6 +1,6 @@
-#include "Benchmarks.h"
 #include "BareSqlite.h"
 #include "BareView.h"
+#include "Benchmarks.h"
 
 #include "components/DataSetExport.h"
 #include "components/TableExport.h"
@@ -9,15 +9,15 @@
 #include <QAbstractTableModel>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHeaderView>
 #include <QTableView>
-#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <functional>
+#include <string>
 #include <unistd.h>
 
 #define SQLITE_HAS_CODEC 1
@@ -35,12 +35,21 @@ constexpr int ExportRows = 100000;
 GridColumns searchColumns()
 {
     auto col = [](const char *caption, const char *field, int width, const char *format = "") {
-        return GridColumn{QString::fromUtf8(caption), QString::fromLatin1(field), 1, width, QString::fromLatin1(format), true};
+        return GridColumn{
+            QString::fromUtf8(caption), QString::fromLatin1(field), 1, width, QString::fromLatin1(format), true};
     };
-    return {col("收件号", "SJH", 80),          col("房屋地址", "DGDZ", 160),      col("区域", "QY", 60),
-            col("房型", "FX", 80),             col("朝向", "CX", 50),            col("楼层", "LC", 40),
-            col("建筑面积", "JZMJ", 70, "#0.00"), col("租金", "ZJ", 70, "#0.00"),    col("联系人", "LXR", 60),
-            col("所属分店", "SSFD", 80),        col("录入人", "LRR", 60),         col("录入日期", "LRRQ", 80),
+    return {col("收件号", "SJH", 80),
+            col("房屋地址", "DGDZ", 160),
+            col("区域", "QY", 60),
+            col("房型", "FX", 80),
+            col("朝向", "CX", 50),
+            col("楼层", "LC", 40),
+            col("建筑面积", "JZMJ", 70, "#0.00"),
+            col("租金", "ZJ", 70, "#0.00"),
+            col("联系人", "LXR", 60),
+            col("所属分店", "SSFD", 80),
+            col("录入人", "LRR", 60),
+            col("录入日期", "LRRQ", 80),
             col("状态位", "ZTW_TXT", 60)};
 }
 
@@ -68,7 +77,8 @@ public:
             if (f != QLatin1String("ZTW_TXT"))
                 named << f;
         m_shownText = SearchText;
-        m_shownText.replace(QStringLiteral("SELECT *,"), QStringLiteral("SELECT ") + named.join(QStringLiteral(", ")) + QLatin1Char(','));
+        m_shownText.replace(QStringLiteral("SELECT *,"),
+                            QStringLiteral("SELECT ") + named.join(QStringLiteral(", ")) + QLatin1Char(','));
         sqlite3_stmt *st = prepare(m_shownText, {QStringLiteral("00"), QStringLiteral("0000-00-00")});
         m_shown = columnsNamed(st, fields);
         sqlite3_finalize(st);
@@ -178,7 +188,6 @@ int layOutVisibleRows(QTableView &grid)
     return last - first + 1;
 }
 
-
 void runGridBenchmarks(const QString &dataFile, QTextStream &out)
 {
     Database db;
@@ -189,9 +198,9 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     for (const GridColumn &c : searchColumns())
         shownFields << c.field;
     bare.setShownFields(shownFields);
-    const Sql search(SearchText,
-                     {QStringLiteral("00"), QDate::fromString(QString::fromLatin1(since), QStringLiteral("yyyy-MM-dd"))},
-                     SearchOrder);
+    const Sql search(
+        SearchText, {QStringLiteral("00"), QDate::fromString(QString::fromLatin1(since), QStringLiteral("yyyy-MM-dd"))},
+        SearchOrder);
 
     int visibleRows = 0;
     double openShareMs = 1e100;
@@ -292,7 +301,8 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     out << "grid_visible_rows: " << visibleRows << Qt::endl;
     // The screen shown: against the engine with the plainest table view.
     printRatio(out, QStringLiteral("grid_first_screen"), appFirst, bareShown);
-    printPlans(out, bare, QStringLiteral("grid_first_screen app"), statementsRun(db, [&] { firstScreen(true, nullptr); }));
+    printPlans(out, bare, QStringLiteral("grid_first_screen app"),
+               statementsRun(db, [&] { firstScreen(true, nullptr); }));
     printPlans(out, bare, QStringLiteral("grid_first_screen bare"), {bareView.text(QStringLiteral("SJH, ID"))});
     // The rows alone: the data set against the engine reading the same cells.
     printRatio(out, QStringLiteral("grid_first_screen_data_set_only"), dataSetOnly, bareFirst);
@@ -309,7 +319,8 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
 
     // Export of the first 100,000 rows of the register in the search columns.
     DataSet ds(&db);
-    const QString exportText = SearchText.left(SearchText.indexOf(QStringLiteral(" WHERE"))) + QStringLiteral(" WHERE ID<=?");
+    const QString exportText =
+        SearchText.left(SearchText.indexOf(QStringLiteral(" WHERE"))) + QStringLiteral(" WHERE ID<=?");
     ds.setSql(Sql(exportText, {ExportRows}, QStringLiteral("ID")));
     ds.open();
     QTemporaryDir dir;
@@ -319,7 +330,8 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     for (const GridColumn &c : searchColumns())
         readerColumns << (c.field == QLatin1String("DGDZ"));
     auto appExport = [&](ExportFormat format, const QString &path) {
-        DataSetTableSource source(&ds, searchColumns(), [](int, int, QString &) {}, readerColumns);
+        DataSetTableSource source(
+            &ds, searchColumns(), [](int, int, QString &) {}, readerColumns);
         QElapsedTimer t;
         t.start();
         QString error;
@@ -334,13 +346,15 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     QStringList bareColumns;
     for (const GridColumn &c : searchColumns()) {
         if (c.field == QLatin1String("ZTW_TXT"))
-            bareColumns << QStringLiteral("CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
+            bareColumns << QStringLiteral(
+                "CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' WHEN '02' THEN '已作废' ELSE '' END");
         else if (!c.format.isEmpty())
             bareColumns << QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE printf('%.2f', %1) END").arg(c.field);
         else
             bareColumns << c.field;
     }
-    const QString bareExport = QStringLiteral("SELECT %1 FROM TbRental WHERE ID<=? ORDER BY ID").arg(bareColumns.join(QStringLiteral(", ")));
+    const QString bareExport =
+        QStringLiteral("SELECT %1 FROM TbRental WHERE ID<=? ORDER BY ID").arg(bareColumns.join(QStringLiteral(", ")));
     // Written as the program writes a file it must not leave half done: under
     // a temporary name, put on the disk, then renamed over the target.
     auto bareTextExport = [&](const QString &path) {
@@ -404,10 +418,12 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
     std::sort(appRuns.begin(), appRuns.end());
     std::sort(bareRuns.begin(), bareRuns.end());
     QFile appFile(appPath), bareFile(barePath);
-    const bool same = appFile.open(QIODevice::ReadOnly) && bareFile.open(QIODevice::ReadOnly) && appFile.readAll() == bareFile.readAll();
+    const bool same = appFile.open(QIODevice::ReadOnly) && bareFile.open(QIODevice::ReadOnly) &&
+                      appFile.readAll() == bareFile.readAll();
     printRatio(out, QStringLiteral("export_txt_100000_rows"), appRuns.at(1), bareRuns.at(1));
     out << "export_txt_same_bytes_as_bare: " << (same ? "yes" : "no") << Qt::endl;
-    printPlans(out, bare, QStringLiteral("export_txt app"), statementsRun(db, [&] { appExport(ExportFormat::Text, appPath); }));
+    printPlans(out, bare, QStringLiteral("export_txt app"),
+               statementsRun(db, [&] { appExport(ExportFormat::Text, appPath); }));
     printPlans(out, bare, QStringLiteral("export_txt bare"), {bareExport});
     for (ExportFormat format : {ExportFormat::Excel, ExportFormat::Html, ExportFormat::Xml}) {
         const QString path = dir.filePath(QStringLiteral("export.") + exportSuffix(format));

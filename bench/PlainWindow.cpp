@@ -36,7 +36,10 @@ public:
     {
     }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : m_total; }
-    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_captions.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return parent.isValid() ? 0 : int(m_captions.size());
+    }
     QVariant data(const QModelIndex &index, int role) const override
     {
         if (role != Qt::DisplayRole)
@@ -195,7 +198,9 @@ private:
 
 } // namespace
 
-PlainWindow::PlainWindow(const QWidget *original, FillGrid fill) : m_original(original), m_fill(std::move(fill)) {}
+PlainWindow::PlainWindow(const QWidget *original, FillGrid fill) : m_original(original), m_fill(std::move(fill))
+{
+}
 
 PlainWindow::~PlainWindow() = default;
 

@@ -1,5 +1,5 @@
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 #include "PlainWindow.h"
 
 #include "app/ProgramWiring.h"
@@ -35,8 +35,8 @@ namespace {
 constexpr int Sessions = 3;
 constexpr qint64 WaitLimitMs = 120000;
 
-const char *const Windows[] = {"atRentalManage", "atSaleManage",  "atQRentalManage", "atQBuyManage",
-                               "atRentalSearch", "atSaleSearch",  "atQRentalSearch", "atQBuySearch"};
+const char *const Windows[] = {"atRentalManage", "atSaleManage", "atQRentalManage", "atQBuyManage",
+                               "atRentalSearch", "atSaleSearch", "atQRentalSearch", "atQBuySearch"};
 
 double median(QVector<double> v)
 {
@@ -136,7 +136,8 @@ struct BareWindow {
                     continue;
                 const Sql &sql = ds->sql();
                 Grid grid;
-                const QString order = sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"") : sql.orderBy + QStringLiteral(", \"ID\"");
+                const QString order = sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"")
+                                                                      : sql.orderBy + QStringLiteral(", \"ID\"");
                 grid.rows = QStringLiteral("SELECT * FROM (%1) ORDER BY %2 LIMIT ?").arg(sql.text, order);
                 // Such a window shows no count (its navigator counts only when asked).
                 grid.values = plain(sql.values);
@@ -161,8 +162,10 @@ struct BareWindow {
             }
             const Sql &sql = ds->sql();
             Grid grid;
-            const QString order = sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"") : sql.orderBy + QStringLiteral(", \"ID\"");
-            grid.rows = QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT ?").arg(names.join(QLatin1Char(',')), sql.text, order);
+            const QString order =
+                sql.orderBy.trimmed().isEmpty() ? QStringLiteral("\"ID\"") : sql.orderBy + QStringLiteral(", \"ID\"");
+            grid.rows = QStringLiteral("SELECT %1 FROM (%2) ORDER BY %3 LIMIT ?")
+                            .arg(names.join(QLatin1Char(',')), sql.text, order);
             setCount(grid, sql);
             grid.values = plain(sql.values);
             grid.screen = layOutVisibleRows(*g);
@@ -209,10 +212,18 @@ struct BareWindow {
                 for (size_t c = 1; c < row.size(); ++c) {
                     const BareSqlite::Value &v = row[c];
                     switch (v.type) {
-                    case SQLITE_INTEGER: texts << QString::number(v.i); break;
-                    case SQLITE_FLOAT: texts << QString::number(v.d); break;
-                    case SQLITE_NULL: texts << QString(); break;
-                    default: texts << QString::fromUtf8(v.text.data(), qsizetype(v.text.size())); break;
+                    case SQLITE_INTEGER:
+                        texts << QString::number(v.i);
+                        break;
+                    case SQLITE_FLOAT:
+                        texts << QString::number(v.d);
+                        break;
+                    case SQLITE_NULL:
+                        texts << QString();
+                        break;
+                    default:
+                        texts << QString::fromUtf8(v.text.data(), qsizetype(v.text.size()));
+                        break;
                     }
                 }
                 out.rows << texts;
@@ -270,7 +281,8 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         QSignalSpy opened(form.data(), &TMainFm::workingFileOpened);
         form->resize(1280, 1024);
         form->show();
-        const bool started = waitFor([&] { return opened.count() > 0 && form->CurrentChild() && form->CurrentChild()->isVisible(); });
+        const bool started =
+            waitFor([&] { return opened.count() > 0 && form->CurrentChild() && form->CurrentChild()->isVisible(); });
         starts << t.nsecsElapsed() / 1e6;
         if (!started) {
             out << "program_start failed: no first window" << Qt::endl;
@@ -365,9 +377,11 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         const QString command = QString::fromLatin1(name);
         if (!opens.count(command))
             continue;
-        printRatio(out, QStringLiteral("open_%1_with_count").arg(command), median(opens[command]), median(bareOpens[command]));
+        printRatio(out, QStringLiteral("open_%1_with_count").arg(command), median(opens[command]),
+                   median(bareOpens[command]));
         // Not a ratio: the engine's share of the bare side.
-        out << "open_" << command << "_bare_statements_ms: " << QString::number(median(bareStatements[command]), 'f', 2) << Qt::endl;
+        out << "open_" << command << "_bare_statements_ms: " << QString::number(median(bareStatements[command]), 'f', 2)
+            << Qt::endl;
     }
 }
 

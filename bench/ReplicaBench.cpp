@@ -47,12 +47,14 @@ void makeBlank(const QString &path)
 void addRentals(Database &db, int count, const QString &prefix)
 {
     Transaction tx(db);
-    db.execute(Sql(QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
-                                  "INSERT INTO TbRental (SJH, FWDZ, DGDZ, JZMJ, FX, ZJ, QY, LXR, LXRDH1, SSFD, LRR, LRRQ, ZTW, YJJE) "
-                                  "SELECT ? || printf('%07d', x), '人民路' || (x % 300) || '号' || (x % 20) || '栋', '东段', "
-                                  "40 + (x % 1200) / 10.0, '两室一厅', 800 + x % 9000, '城东', '王先生', '1390000' || x, "
-                                  "'总店', 'admin', date('2015-01-01', '+' || (x % 3650) || ' days'), '00', 0 FROM c"),
-                   {count, prefix}));
+    db.execute(
+        Sql(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
+                "INSERT INTO TbRental (SJH, FWDZ, DGDZ, JZMJ, FX, ZJ, QY, LXR, LXRDH1, SSFD, LRR, LRRQ, ZTW, YJJE) "
+                "SELECT ? || printf('%07d', x), '人民路' || (x % 300) || '号' || (x % 20) || '栋', '东段', "
+                "40 + (x % 1200) / 10.0, '两室一厅', 800 + x % 9000, '城东', '王先生', '1390000' || x, "
+                "'总店', 'admin', date('2015-01-01', '+' || (x % 3650) || ' days'), '00', 0 FROM c"),
+            {count, prefix}));
     tx.commit();
 }
 
@@ -83,7 +85,8 @@ double timedSync(const QString &branch, const QString &shared)
 /// a's into b, each a single transaction over the attached file.
 double bareChangeSet(const QString &a, const QString &b, const QString &shared)
 {
-    const QString ca = a + QStringLiteral(".bare"), cb = b + QStringLiteral(".bare"), cs = shared + QStringLiteral(".bare");
+    const QString ca = a + QStringLiteral(".bare"), cb = b + QStringLiteral(".bare"),
+                  cs = shared + QStringLiteral(".bare");
     for (const auto &[from, to] : {std::pair{a, ca}, std::pair{b, cb}, std::pair{shared, cs}}) {
         QFile::remove(to);
         QFile::copy(from, to);
@@ -102,11 +105,14 @@ double bareChangeSet(const QString &a, const QString &b, const QString &shared)
         db.execute(Sql("PRAGMA main.cache_size=-65536"));
         db.execute(Sql("PRAGMA other.cache_size=-65536"));
         Transaction tx(db);
-        db.execute(Sql(QStringLiteral("INSERT OR REPLACE INTO main.TbRental SELECT * FROM other.TbRental WHERE ID>? AND ID<=?"),
-                       {editedFrom, editedFrom + Changed / 2}));
-        db.execute(Sql(QStringLiteral("INSERT INTO main.TbRental (%1) SELECT %1 FROM other.TbRental WHERE ID>? ORDER BY ID LIMIT ?")
-                           .arg(list),
-                       {Rentals, Changed / 2}));
+        db.execute(Sql(
+            QStringLiteral("INSERT OR REPLACE INTO main.TbRental SELECT * FROM other.TbRental WHERE ID>? AND ID<=?"),
+            {editedFrom, editedFrom + Changed / 2}));
+        db.execute(
+            Sql(QStringLiteral(
+                    "INSERT INTO main.TbRental (%1) SELECT %1 FROM other.TbRental WHERE ID>? ORDER BY ID LIMIT ?")
+                    .arg(list),
+                {Rentals, Changed / 2}));
         tx.commit();
         db.execute(Sql("DETACH DATABASE other"));
     };
@@ -243,8 +249,8 @@ void runReplicaBenchmark(QTextStream &out)
             const SyncTimings parts = ftp.takeParts();
             out << "sync_through_ftp_parts_ms: transfer " << parts.transfer << ", archive (AES-256) " << parts.archive
                 << ", copy of the working file " << parts.backup << ", exchange " << parts.exchange << Qt::endl;
-            out << "sync_through_ftp_bytes_sent: " << sent << " (two files of "
-                << QFileInfo(ftpA).size() << " and " << QFileInfo(ftpB).size() << " bytes)" << Qt::endl;
+            out << "sync_through_ftp_bytes_sent: " << sent << " (two files of " << QFileInfo(ftpA).size() << " and "
+                << QFileInfo(ftpB).size() << " bytes)" << Qt::endl;
             ftp.run(ftpA, out);
             QElapsedTimer timer;
             timer.start();

@@ -26,15 +26,16 @@ void fillRentals(Database &db, int count)
 {
     db.execute(Sql("DELETE FROM TbRental"));
     Transaction tx(db);
-    db.execute(Sql(QStringLiteral(
-                       "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
-                       "INSERT INTO TbRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZJ, QY, JGRQ, ZXQK, ZWHJ, FWSS, JTQK, "
-                       "CZFBZ1, LRR, LRRQ, ZTW) SELECT printf('%08d', x), '人民路' || x || '号', '人民路', 40 + x % 90, "
-                       "'两室一厅', '朝南', x % 30 + 1, 800 + x % 5000, '城东', '2001-05-01', '精装修', "
-                       "'小区环境优美，绿化率高，周边有大型超市、菜市场、银行、医院和重点小学，生活十分方便。', "
-                       "'空调、冰箱、洗衣机、热水器、宽带', '公交车站步行五分钟，地铁站十分钟', '家电齐全，拎包入住', "
-                       "'小王', '2003-01-02', '00' FROM c"),
-                   {count}));
+    db.execute(
+        Sql(QStringLiteral(
+                "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
+                "INSERT INTO TbRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZJ, QY, JGRQ, ZXQK, ZWHJ, FWSS, JTQK, "
+                "CZFBZ1, LRR, LRRQ, ZTW) SELECT printf('%08d', x), '人民路' || x || '号', '人民路', 40 + x % 90, "
+                "'两室一厅', '朝南', x % 30 + 1, 800 + x % 5000, '城东', '2001-05-01', '精装修', "
+                "'小区环境优美，绿化率高，周边有大型超市、菜市场、银行、医院和重点小学，生活十分方便。', "
+                "'空调、冰箱、洗衣机、热水器、宽带', '公交车站步行五分钟，地铁站十分钟', '家电齐全，拎包入住', "
+                "'小王', '2003-01-02', '00' FROM c"),
+            {count}));
     tx.commit();
 }
 
@@ -47,8 +48,8 @@ struct Notices {
         data.open();
         report.setDataSet(&data);
         report.title.height = 20;
-        report.title.add(ReportItem::label({0, 4, Report::PageWidth, 14}, SheetOf(Sheet::RentalRelease).title, 22,
-                                           true, Qt::AlignCenter));
+        report.title.add(ReportItem::label({0, 4, Report::PageWidth, 14}, SheetOf(Sheet::RentalRelease).title, 22, true,
+                                           Qt::AlignCenter));
         BuildSheetLayout(report, Sheet::RentalRelease);
     }
     DataSet data;
@@ -135,8 +136,8 @@ void runChosenRowsPreview(const QString &file, QTextStream &out)
     CurrentUser.SSFD.clear();
     for (ResRecord &r : CurrentUser.Res)
         r.DYQX = r.DHQX = r.LLQX = true;
-    const Sql bareSql =
-        SheetStatement(Sheet::RentalRelease).followedBy(Sql(QStringLiteral(" AND Id IN (%1)").arg(literal.join(QLatin1Char(',')))));
+    const Sql bareSql = SheetStatement(Sheet::RentalRelease)
+                            .followedBy(Sql(QStringLiteral(" AND Id IN (%1)").arg(literal.join(QLatin1Char(',')))));
 
     TQSheetFm form(Sheet::RentalRelease);
     form.resize(1000, 800);

@@ -1,6 +1,6 @@
-#include "Benchmarks.h"
 #include "BareSqlite.h"
 #include "BareView.h"
+#include "Benchmarks.h"
 
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
@@ -28,8 +28,8 @@ namespace {
 constexpr int RequestRows = 200000;
 constexpr int Runs = 7;
 
-const QString DayIndexCountText = QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND ")
-                                  + RegisterCounts::EntryDayExpression() + QStringLiteral(">=?");
+const QString DayIndexCountText = QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND ") +
+                                  RegisterCounts::EntryDayExpression() + QStringLiteral(">=?");
 const QString PageIndexCountText =
     QStringLiteral("SELECT COUNT(*) FROM TbRental INDEXED BY IxTbRentalZTW_SJH_ID_LRRQ WHERE ZTW=? AND LRRQ>=?");
 
@@ -52,16 +52,20 @@ bool addRequests(const QString &path, QTextStream &out)
     out << "adding " << RequestRows << " requests to rent..." << Qt::endl;
     Transaction tx(db);
     db.execute(Sql("DELETE FROM TbQRental"));
-    db.execute(Sql(QStringLiteral(
-        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
-        "INSERT INTO TbQRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZJ, QY, FWSS, ZXQK, LXR, LXRDH1, SSFD, LRR, LRRQ) "
-        "SELECT printf('Q%07d', x), '人民路附近', '人民路', 30 + (x % 170), "
-        "  CASE x % 4 WHEN 0 THEN '一室一厅' WHEN 1 THEN '两室一厅' WHEN 2 THEN '三室两厅' ELSE '四室两厅' END, "
-        "  CASE x % 3 WHEN 0 THEN '朝南' WHEN 1 THEN '东西' ELSE '朝北' END, 1 + (x * 7) % 30, 500 + (x * 53) % 9500, "
-        "  CASE x % 6 WHEN 0 THEN '城东' WHEN 1 THEN '城西' WHEN 2 THEN '城南' WHEN 3 THEN '城北' WHEN 4 THEN '新区' "
-        "   ELSE '城东,城南' END, '水,电', '简装修', '客户' || (x % 1000), '138' || printf('%08d', x), "
-        "  CASE x % 3 WHEN 0 THEN '总店' WHEN 1 THEN '东城分店' ELSE '西城分店' END, 'admin', "
-        "  date('2015-01-01', '+' || (x % 3650) || ' days') FROM c"),
+    db.execute(Sql(
+        QStringLiteral(
+            "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
+            "INSERT INTO TbQRental (SJH, FWDZ, DGDZ, JZMJ, FX, CX, LC, ZJ, QY, FWSS, ZXQK, LXR, LXRDH1, SSFD, LRR, "
+            "LRRQ) "
+            "SELECT printf('Q%07d', x), '人民路附近', '人民路', 30 + (x % 170), "
+            "  CASE x % 4 WHEN 0 THEN '一室一厅' WHEN 1 THEN '两室一厅' WHEN 2 THEN '三室两厅' ELSE '四室两厅' END, "
+            "  CASE x % 3 WHEN 0 THEN '朝南' WHEN 1 THEN '东西' ELSE '朝北' END, 1 + (x * 7) % 30, 500 + (x * 53) % "
+            "9500, "
+            "  CASE x % 6 WHEN 0 THEN '城东' WHEN 1 THEN '城西' WHEN 2 THEN '城南' WHEN 3 THEN '城北' WHEN 4 THEN "
+            "'新区' "
+            "   ELSE '城东,城南' END, '水,电', '简装修', '客户' || (x % 1000), '138' || printf('%08d', x), "
+            "  CASE x % 3 WHEN 0 THEN '总店' WHEN 1 THEN '东城分店' ELSE '西城分店' END, 'admin', "
+            "  date('2015-01-01', '+' || (x % 3650) || ' days') FROM c"),
         {RequestRows}));
     tx.commit();
     db.execute(Sql("ANALYZE"));
@@ -110,9 +114,9 @@ bool prepareSearchFile(const QString &dataFile, QTextStream &out)
     dm.DbBase->open(dataFile, BenchPassword);
     // A file made before the search indexes gains them as the program's
     // opening would, then statistics as the file was made with.
-    if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'"))
-        || !dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_LRRQ'"))
-        || !RegisterCounts::Usable(*dm.DbBase, QStringLiteral("TbRental"))) {
+    if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'")) ||
+        !dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_LRRQ'")) ||
+        !RegisterCounts::Usable(*dm.DbBase, QStringLiteral("TbRental"))) {
         out << "adding the search indexes..." << Qt::endl;
         UpgradeDb();
         dm.DbBase->execute(Sql("ANALYZE"));
@@ -174,8 +178,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     auto bareShown = [&](const QString &order) {
         if (!bareView) {
             bareView = std::make_unique<BareView>(bare, QStringLiteral("TbRental"),
-                                                  QStringLiteral("FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?"), bareValues,
-                                                  shownColumns);
+                                                  QStringLiteral("FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?"),
+                                                  bareValues, shownColumns);
             bareView->fit(screenRows);
         }
         return bareView->screen(screenRows, order, grid.model()->rowCount());
@@ -304,8 +308,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         appResort = std::min(appResort, elapsedMs(t));
         resortOrder = window.QSearch->sql().orderBy;
         const bool descending = resortOrder.endsWith(QLatin1String("DESC"));
-        bareResort = std::min(bareResort, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC")
-                                                               : QStringLiteral("ZJ, ID")));
+        bareResort =
+            std::min(bareResort, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC") : QStringLiteral("ZJ, ID")));
     }
     const Sql resorted = window.QSearch->sql();
 
@@ -324,8 +328,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         window.CurrentCount();
         appResortIdle = std::min(appResortIdle, elapsedMs(t));
         const bool descending = window.QSearch->sql().orderBy.endsWith(QLatin1String("DESC"));
-        bareResortIdle = std::min(bareResortIdle, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC")
-                                                                       : QStringLiteral("ZJ, ID")));
+        bareResortIdle = std::min(
+            bareResortIdle, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC") : QStringLiteral("ZJ, ID")));
     }
     const quint64 resortCounts = RegisterCounts::CountsRun(*dm.DbBase) - countsBefore;
 
@@ -363,7 +367,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         appMatch = std::min(appMatch, elapsedMs(t));
         t.restart();
         matched = countOf(bare.prepare(SqlText::countOf(Sql(matchText, matchValues)).text, matchValues));
-        readScreen(bare.prepare(matchText + QStringLiteral(" ORDER BY SJH, ID LIMIT ?"), matchValues + QVariantList{matchRows}),
+        readScreen(bare.prepare(matchText + QStringLiteral(" ORDER BY SJH, ID LIMIT ?"),
+                                matchValues + QVariantList{matchRows}),
                    matchCells, matchRows);
         bareMatch = std::min(bareMatch, elapsedMs(t));
         if (footer != matched)
@@ -420,7 +425,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     printPlan(out, bare, QStringLiteral("footer count"), counted.fullText(), counted.values);
     printPlan(out, bare, QStringLiteral("footer count (bare, narrow index)"),
               QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), since});
-    printPlan(out, bare, QStringLiteral("footer count (kept counts)"), MaintainedCountText, {QStringLiteral("00"), since});
+    printPlan(out, bare, QStringLiteral("footer count (kept counts)"), MaintainedCountText,
+              {QStringLiteral("00"), since});
     printPlan(out, bare, QStringLiteral("count over the day index"), DayIndexCountText, {QStringLiteral("00"), since});
     printPlan(out, bare, QStringLiteral("last page"),
               searched.text + QStringLiteral(" ORDER BY SJH DESC, ID DESC LIMIT 50"), searched.values);

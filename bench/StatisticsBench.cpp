@@ -1,8 +1,8 @@
 // The staff statistics (收件统计报表) over the million-row rental file: a year
 // of one clerk and of every clerk, and the empty month the window opens on.
 
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 
 #include "datastore/DataSet.h"
 #include "datastore/Engine.h"
@@ -60,7 +60,8 @@ QString bareStatement(bool oneUser, bool dateFunction = false)
         where += oneUser ? who + QStringLiteral("=:user") : who + QStringLiteral(" IS NOT NULL");
         where += dateFunction ? QStringLiteral(" AND date(%1) BETWEEN :first AND :last").arg(date)
                               : QStringLiteral(" AND %1>=:first AND %1<:after").arg(date);
-        selects << QStringLiteral("SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 WHERE %5 GROUP BY %1")
+        selects << QStringLiteral(
+                       "SELECT %1 AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM %4 WHERE %5 GROUP BY %1")
                        .arg(who, QString::fromUtf8(p.category), QString::fromLatin1(p.commission),
                             QString::fromLatin1(p.table), where);
     }

@@ -44,7 +44,8 @@ void runTypingBenchmark(QTextStream &out)
         LoadRights(1);
         return true;
     };
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *parent) { return new TRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+                           [](QWidget *parent) { return new TRentalManageFm(parent); });
     auto *form = new TMainFm;
     form->show();
     // The first show opens the working file and then the rental window.

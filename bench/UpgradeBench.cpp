@@ -1,8 +1,8 @@
 // The upgrade of an old office's file: Build1.00 with 100,000 rows in each
 // register, brought to the current build in one opening.
 
-#include "Benchmarks.h"
 #include "BareSqlite.h"
+#include "Benchmarks.h"
 
 #include "datastore/DataModule.h"
 #include "datastore/Schema.h"
@@ -28,7 +28,8 @@ constexpr int RowsPerRegister = 100000;
 QString generator()
 {
     const QString set = qEnvironmentVariable("BRELVANTO_DATAGEN");
-    return set.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../datagen/brelvanto-datagen") : set;
+    return set.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/../datagen/brelvanto-datagen")
+                         : set;
 }
 
 /// Milliseconds of the rewriting an upgrade of path cannot do without, on a
@@ -53,8 +54,8 @@ double timeBareUpgrade(const QString &path)
     }
     const QList<QByteArray> work = {
         "PRAGMA cache_size=-131072; PRAGMA secure_delete=0",
-        ("BEGIN; " + registers.join(QLatin1Char(' ')) + QLatin1Char(' ') + indexes.join(QStringLiteral("; "))
-         + QStringLiteral("; COMMIT"))
+        ("BEGIN; " + registers.join(QLatin1Char(' ')) + QLatin1Char(' ') + indexes.join(QStringLiteral("; ")) +
+         QStringLiteral("; COMMIT"))
             .toUtf8(),
     };
     QElapsedTimer timer;
@@ -78,16 +79,17 @@ void runUpgradeBenchmark(QTextStream &out)
         out << "making " << made << " (Build1.00, " << RowsPerRegister << " rows per register)..." << Qt::endl;
         QProcess datagen;
         datagen.setProcessChannelMode(QProcess::ForwardedChannels);
-        datagen.start(generator(), {QStringLiteral("--build"), QStringLiteral("Build1.00"), made,
-                                    QString::number(RowsPerRegister)});
+        datagen.start(generator(),
+                      {QStringLiteral("--build"), QStringLiteral("Build1.00"), made, QString::number(RowsPerRegister)});
         if (!datagen.waitForFinished(-1) || datagen.exitCode() != 0) {
             out << "upgrade: the data generator failed" << Qt::endl;
             return;
         }
     }
     // A copy of this run's own: another run may be upgrading at the same time.
-    const QString work = QDir(QDir::tempPath())
-                             .filePath(QStringLiteral("brelvanto-bench-upgrade-%1.mdb").arg(QCoreApplication::applicationPid()));
+    const QString work =
+        QDir(QDir::tempPath())
+            .filePath(QStringLiteral("brelvanto-bench-upgrade-%1.mdb").arg(QCoreApplication::applicationPid()));
     QFile::remove(work);
     QFile::copy(made, work);
     const double bareMs = timeBareUpgrade(work);

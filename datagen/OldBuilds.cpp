@@ -40,8 +40,9 @@ void dropColumns(std::vector<TableDef> &tables, const QStringList &names, const 
     for (const QString &n : names) {
         TableDef *t = find(tables, n);
         auto &cols = t->columns;
-        cols.erase(std::remove_if(cols.begin(), cols.end(), [&](const ColumnDef &c) { return columns.contains(c.name); }),
-                   cols.end());
+        cols.erase(
+            std::remove_if(cols.begin(), cols.end(), [&](const ColumnDef &c) { return columns.contains(c.name); }),
+            cols.end());
         // An index over a column the build did not have did not exist either.
         QStringList kept;
         for (const QString &ix : t->indexed) {
@@ -79,8 +80,9 @@ std::vector<TableDef> tablesOf(const QString &build)
     const int b = buildIndex(build);
     const QStringList offers = {QStringLiteral("TbRental"), QStringLiteral("TbSale")};
     // Build1.05 added the total floors, handover date, notice and key marks and the floor plans.
-    dropColumns(t, offers, {QStringLiteral("ZLC"), QStringLiteral("JFRQ"), QStringLiteral("GGFB"), QStringLiteral("YS"),
-                            QStringLiteral("FXT")});
+    dropColumns(t, offers,
+                {QStringLiteral("ZLC"), QStringLiteral("JFRQ"), QStringLiteral("GGFB"), QStringLiteral("YS"),
+                 QStringLiteral("FXT")});
     if (b < 4) { // Build1.04: the log option, the log, branches, every row's branch
         dropColumns(t, {QStringLiteral("TbSetings")}, {QStringLiteral("CZRZ")});
         dropTable(t, QStringLiteral("TbLog"));
@@ -168,7 +170,8 @@ void makeOldBuildFile(const QString &path, const QString &build, int rowsPerRegi
             db.execute(Sql(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM src.%1 ORDER BY ID")
                                .arg(t.name, cols.join(QLatin1Char(',')), exprs.join(QLatin1Char(',')))));
         }
-        db.execute(Sql(QStringLiteral("UPDATE TbVersion SET BBH=?, FBRQ=?"), {build, QDate(2004, 3, 1).addMonths(4 * b)}));
+        db.execute(
+            Sql(QStringLiteral("UPDATE TbVersion SET BBH=?, FBRQ=?"), {build, QDate(2004, 3, 1).addMonths(4 * b)}));
         // An office that had switched options away from what the upgrade gives new columns.
         if (b >= 1)
             db.execute(Sql("UPDATE TbSetings SET ZDSJH=0"));

@@ -17,7 +17,10 @@ namespace {
 
 using Row = QList<QPair<QString, QVariant>>;
 
-QString s(const char *utf8) { return QString::fromUtf8(utf8); }
+QString s(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
 
 QStringList list(std::initializer_list<const char *> items)
 {
@@ -27,7 +30,10 @@ QStringList list(std::initializer_list<const char *> items)
     return out;
 }
 
-QVariant money(double v) { return QVariant::fromValue(Money::fromDouble(v)); }
+QVariant money(double v)
+{
+    return QVariant::fromValue(Money::fromDouble(v));
+}
 
 /// The sale commission rate (TbFee row 2) of the sample office, in percent.
 const Money SaleRate = Money::fromInt(2);
@@ -45,8 +51,8 @@ void insert(Database &db, const QString &table, const Row &row)
         marks << QStringLiteral("?");
         values << value;
     }
-    db.execute(Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, cols.join(QLatin1Char(',')),
-                                                                          marks.join(QLatin1Char(','))),
+    db.execute(Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                       .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                    values));
 }
 
@@ -132,16 +138,17 @@ QString Generator::personName()
 {
     static const QStringList surnames = list({"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙",
                                               "马", "朱", "胡", "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋"});
-    static const QStringList given = list({"伟", "芳", "娜", "敏", "静", "丽", "强", "磊", "军", "洋", "勇", "艳",
-                                           "杰", "娟", "涛", "明", "超", "秀英", "华", "平", "建国", "海燕", "志强",
-                                           "桂兰", "建华", "红梅", "晓东", "文博", "思远", "雨桐"});
+    static const QStringList given =
+        list({"伟",   "芳",   "娜",   "敏",   "静",   "丽",   "强",   "磊",   "军",   "洋",
+              "勇",   "艳",   "杰",   "娟",   "涛",   "明",   "超",   "秀英", "华",   "平",
+              "建国", "海燕", "志强", "桂兰", "建华", "红梅", "晓东", "文博", "思远", "雨桐"});
     return pick(surnames) + pick(given);
 }
 
 QString Generator::phone()
 {
-    static const QStringList prefixes = list({"138", "139", "137", "135", "150", "151", "158", "186", "187", "189",
-                                              "133", "177", "199"});
+    static const QStringList prefixes =
+        list({"138", "139", "137", "135", "150", "151", "158", "186", "187", "189", "133", "177", "199"});
     return pick(prefixes) + QStringLiteral("%1").arg(between(0, 99999999), 8, 10, QLatin1Char('0'));
 }
 
@@ -185,9 +192,9 @@ QString Generator::roughAddress(const QString &address) const
 
 QString Generator::address(QString *district, int *floor, int *floors)
 {
-    static const QStringList estates = list({"丽景花园", "牡丹苑", "金水湾小区", "锦绣华庭", "翠湖名苑", "龙门雅居",
-                                             "洛浦新村", "天香苑", "书香门第", "阳光城", "御景湾", "和平里小区",
-                                             "纺织厂家属院", "铁路新村", "青年公寓", "滨河花园"});
+    static const QStringList estates =
+        list({"丽景花园", "牡丹苑", "金水湾小区", "锦绣华庭", "翠湖名苑", "龙门雅居", "洛浦新村", "天香苑", "书香门第",
+              "阳光城", "御景湾", "和平里小区", "纺织厂家属院", "铁路新村", "青年公寓", "滨河花园"});
     const District &d = pick(m_districts);
     *district = d.name;
     static const QList<int> heights = {6, 6, 7, 11, 18, 24, 32};
@@ -217,14 +224,14 @@ QString Generator::pictureList()
 
 void Generator::lookups()
 {
-    m_styles = list({"一室一厅", "两室一厅", "两室两厅", "三室一厅", "三室两厅", "四室两厅", "复式", "别墅",
-                     "单间", "一室零厅"});
+    m_styles = list(
+        {"一室一厅", "两室一厅", "两室两厅", "三室一厅", "三室两厅", "四室两厅", "复式", "别墅", "单间", "一室零厅"});
     m_directions = list({"南", "北", "东", "西", "南北", "东西", "东南", "西南", "东北", "西北"});
     m_fitments = list({"毛坯", "简装", "中等装修", "精装", "豪华装修"});
-    m_equip = list({"水", "电", "燃气", "暖气", "有线电视", "宽带", "电话", "空调", "热水器", "冰箱", "洗衣机",
-                    "家具", "电梯", "车位"});
-    m_ambience = list({"学校", "幼儿园", "医院", "商场", "超市", "银行", "公园", "菜市场", "地铁站", "公交站",
-                       "体育馆", "图书馆"});
+    m_equip = list({"水", "电", "燃气", "暖气", "有线电视", "宽带", "电话", "空调", "热水器", "冰箱", "洗衣机", "家具",
+                    "电梯", "车位"});
+    m_ambience = list(
+        {"学校", "幼儿园", "医院", "商场", "超市", "银行", "公园", "菜市场", "地铁站", "公交站", "体育馆", "图书馆"});
     m_propertyIds = list({"洛房权证市字第", "洛房权证西字第", "洛房权证涧字第", "洛房权证洛龙字第",
                           "豫(2019)洛阳市不动产权第", "豫(2021)洛阳市不动产权第"});
     m_propertyTypes = list({"商品房", "房改房", "经济适用房", "私产房", "集资房", "公产房"});
@@ -253,8 +260,7 @@ void Generator::lookups()
     fillLookup(m_db, "TbBank", "YHMC",
                list({"中国工商银行", "中国建设银行", "中国农业银行", "中国银行", "交通银行", "中国邮政储蓄银行",
                      "招商银行", "洛阳银行", "住房公积金管理中心"}));
-    fillLookup(m_db, "TbPayMode", "FKFS",
-               list({"一次性付款", "按揭贷款", "分期付款", "公积金贷款", "组合贷款"}));
+    fillLookup(m_db, "TbPayMode", "FKFS", list({"一次性付款", "按揭贷款", "分期付款", "公积金贷款", "组合贷款"}));
 }
 
 void Generator::company()
@@ -266,13 +272,16 @@ void Generator::company()
     m_db.execute(Sql(QStringLiteral("UPDATE TbFee SET CSZ=? WHERE ID=2"), {QVariant::fromValue(SaleRate)}));
     m_db.execute(Sql(QStringLiteral("UPDATE TbFee SET CSZ=? WHERE ID=3"), {money(50.0)}));
     insert(m_db, QStringLiteral("TbBranch"),
-           {{QStringLiteral("FDMC"), s("中州路总店")}, {QStringLiteral("FDDZ"), s("洛阳市西工区中州中路218号")},
+           {{QStringLiteral("FDMC"), s("中州路总店")},
+            {QStringLiteral("FDDZ"), s("洛阳市西工区中州中路218号")},
             {QStringLiteral("FDDH"), QStringLiteral("0379-63912345")}});
     insert(m_db, QStringLiteral("TbBranch"),
-           {{QStringLiteral("FDMC"), s("涧西分店")}, {QStringLiteral("FDDZ"), s("洛阳市涧西区景华路36号")},
+           {{QStringLiteral("FDMC"), s("涧西分店")},
+            {QStringLiteral("FDDZ"), s("洛阳市涧西区景华路36号")},
             {QStringLiteral("FDDH"), QStringLiteral("0379-64221188")}});
     insert(m_db, QStringLiteral("TbBranch"),
-           {{QStringLiteral("FDMC"), s("洛龙分店")}, {QStringLiteral("FDDZ"), s("洛阳市洛龙区开元大道99号")},
+           {{QStringLiteral("FDMC"), s("洛龙分店")},
+            {QStringLiteral("FDDZ"), s("洛阳市洛龙区开元大道99号")},
             {QStringLiteral("FDDH"), QStringLiteral("0379-65887766")}});
     // The options of a working office: numbering on, file in the caption, log kept.
     m_db.execute(Sql("UPDATE TbSetings SET ZDSJH=1, XSLJ=1, CZRZ=1"));
@@ -293,22 +302,30 @@ void Generator::users()
         {5, QStringLiteral("005"), s("刘洋"), s("洛龙分店"), {noPhone, noPhone, browse}},
     };
     // The administrator row comes from the blank content; give it a branch.
-    m_db.execute(Sql(QStringLiteral("UPDATE TbUser SET YHDM=?, SSFD=? WHERE ID=1"),
-                     {m_users[0].code, m_users[0].branch}));
+    m_db.execute(
+        Sql(QStringLiteral("UPDATE TbUser SET YHDM=?, SSFD=? WHERE ID=1"), {m_users[0].code, m_users[0].branch}));
     const QStringList groups = list({"房屋出租", "房屋出售", "求租求购"});
     for (int u = 1; u < m_users.size(); ++u) {
         const User &user = m_users[u];
         // Plain-text passwords, the same as the login name, until passwords are hashed.
         insert(m_db, QStringLiteral("TbUser"),
-               {{QStringLiteral("ID"), user.id}, {QStringLiteral("YHDM"), user.code},
-                {QStringLiteral("YHXM"), user.login}, {QStringLiteral("YHMM"), user.login},
+               {{QStringLiteral("ID"), user.id},
+                {QStringLiteral("YHDM"), user.code},
+                {QStringLiteral("YHXM"), user.login},
+                {QStringLiteral("YHMM"), user.login},
                 {QStringLiteral("SSFD"), user.branch}});
         for (int g = 0; g < 3; ++g) {
             const auto &r = user.rights[size_t(g)];
             insert(m_db, QStringLiteral("TbRes"),
-                   {{QStringLiteral("ZYMC"), groups[g]}, {QStringLiteral("LLQX"), r[0]}, {QStringLiteral("XZQX"), r[1]},
-                    {QStringLiteral("XGQX"), r[2]}, {QStringLiteral("SCQX"), r[3]}, {QStringLiteral("DYQX"), r[4]},
-                    {QStringLiteral("DHQX"), r[5]}, {QStringLiteral("GLQX"), r[6]}, {QStringLiteral("Sort"), g + 1},
+                   {{QStringLiteral("ZYMC"), groups[g]},
+                    {QStringLiteral("LLQX"), r[0]},
+                    {QStringLiteral("XZQX"), r[1]},
+                    {QStringLiteral("XGQX"), r[2]},
+                    {QStringLiteral("SCQX"), r[3]},
+                    {QStringLiteral("DYQX"), r[4]},
+                    {QStringLiteral("DHQX"), r[5]},
+                    {QStringLiteral("GLQX"), r[6]},
+                    {QStringLiteral("Sort"), g + 1},
                     {QStringLiteral("YHID"), user.id}});
         }
     }
@@ -428,8 +445,9 @@ void Generator::rentals()
                 << QPair<QString, QVariant>{QStringLiteral("CZFBZ2"), pick(tenantRemarks)}
                 << QPair<QString, QVariant>{QStringLiteral("SLR"), handler.login}
                 << QPair<QString, QVariant>{QStringLiteral("SLRQ"), dealt}
-                << QPair<QString, QVariant>{QStringLiteral("HTH"),
-                                            QStringLiteral("ZL%1%2").arg(dealt.year()).arg(i + 1, 4, 10, QLatin1Char('0'))}
+                << QPair<QString, QVariant>{QStringLiteral("HTH"), QStringLiteral("ZL%1%2")
+                                                                       .arg(dealt.year())
+                                                                       .arg(i + 1, 4, 10, QLatin1Char('0'))}
                 << QPair<QString, QVariant>{QStringLiteral("YJJE"),
                                             QVariant::fromValue(agreed.percentOf(Money::fromInt(50)))};
             row << QPair<QString, QVariant>{QStringLiteral("GZBJBZ"), alertDate.isValid()}
@@ -445,8 +463,8 @@ void Generator::rentals()
 
 void Generator::sales()
 {
-    const QStringList remarks = list({"满五唯一，税费低", "学区房", "业主急售", "", "可按揭", "带车位出售", "",
-                                      "采光好，视野开阔"});
+    const QStringList remarks =
+        list({"满五唯一，税费低", "学区房", "业主急售", "", "可按揭", "带车位出售", "", "采光好，视野开阔"});
     for (int i = 0; i < rowsOr(56); ++i) {
         const User &u = clerk();
         QString district;
@@ -508,10 +526,10 @@ void Generator::sales()
                 << QPair<QString, QVariant>{QStringLiteral("GMFBZ"), chance(50) ? s("按揭贷款") : s("一次性付款")}
                 << QPair<QString, QVariant>{QStringLiteral("SLR"), handler.login}
                 << QPair<QString, QVariant>{QStringLiteral("SLRQ"), dealt}
-                << QPair<QString, QVariant>{QStringLiteral("HTH"),
-                                            QStringLiteral("MM%1%2").arg(dealt.year()).arg(i + 1, 4, 10, QLatin1Char('0'))}
-                << QPair<QString, QVariant>{QStringLiteral("YJJE"),
-                                            QVariant::fromValue(commission)};
+                << QPair<QString, QVariant>{QStringLiteral("HTH"), QStringLiteral("MM%1%2")
+                                                                       .arg(dealt.year())
+                                                                       .arg(i + 1, 4, 10, QLatin1Char('0'))}
+                << QPair<QString, QVariant>{QStringLiteral("YJJE"), QVariant::fromValue(commission)};
         } else {
             row << QPair<QString, QVariant>{QStringLiteral("GMJG"), money(0)}
                 << QPair<QString, QVariant>{QStringLiteral("YJJE"), money(0)};
@@ -556,38 +574,39 @@ void Generator::rentRequests()
 void Generator::buyRequests()
 {
     const QStringList wishes = list({"附近", "一带", "周边学区", "附近，近地铁", "附近，小区环境好"});
-    const QStringList remarks = list({"", "首付三成，需贷款", "全款购买", "改善型需求", "要求满五唯一",
-                                      "为孩子上学购房"});
+    const QStringList remarks =
+        list({"", "首付三成，需贷款", "全款购买", "改善型需求", "要求满五唯一", "为孩子上学购房"});
     for (int i = 0; i < rowsOr(44); ++i) {
         const User &u = clerk();
         const District &d = pick(m_districts);
         const QString where = d.name + pick(d.roads) + pick(wishes);
         const QString style = pick(m_styles);
         const int area = areaFor(style, m_rng);
-        insert(m_db, QStringLiteral("TbQBuy"),
-               {{QStringLiteral("SJH"), receiptNo(i + 1)},
-                {QStringLiteral("FWDZ"), where},
-                {QStringLiteral("DGDZ"), roughAddress(where)},
-                {QStringLiteral("JZMJ"), money(area)},
-                {QStringLiteral("FX"), style},
-                {QStringLiteral("CX"), pick(m_directions)},
-                {QStringLiteral("LC"), between(1, 18)},
-                {QStringLiteral("CB"), pick(m_propertyTypes)},
-                {QStringLiteral("SJ"), QVariant::fromValue(Money::fromDouble(area * between(50, 110) / 100.0).rounded(0))},
-                {QStringLiteral("QY"), d.name},
-                {QStringLiteral("JGRQ"), QDate(between(2000, 2020), 1, 1)},
-                {QStringLiteral("SYNX"), money(between(50, 70))},
-                {QStringLiteral("FWSS"), pickSome(m_equip, 2, 5)},
-                {QStringLiteral("ZXQK"), pick(m_fitments)},
-                {QStringLiteral("JTQK"), transport(m_rng)},
-                {QStringLiteral("ZWHJ"), pickSome(m_ambience, 1, 4)},
-                {QStringLiteral("LXR"), personName()},
-                {QStringLiteral("LXRDH1"), phone()},
-                {QStringLiteral("LXRSFZH"), idCard()},
-                {QStringLiteral("BZ"), pick(remarks)},
-                {QStringLiteral("LRR"), u.login},
-                {QStringLiteral("LRRQ"), daysAgo(0, 300)},
-                {QStringLiteral("SSFD"), u.branch}});
+        insert(
+            m_db, QStringLiteral("TbQBuy"),
+            {{QStringLiteral("SJH"), receiptNo(i + 1)},
+             {QStringLiteral("FWDZ"), where},
+             {QStringLiteral("DGDZ"), roughAddress(where)},
+             {QStringLiteral("JZMJ"), money(area)},
+             {QStringLiteral("FX"), style},
+             {QStringLiteral("CX"), pick(m_directions)},
+             {QStringLiteral("LC"), between(1, 18)},
+             {QStringLiteral("CB"), pick(m_propertyTypes)},
+             {QStringLiteral("SJ"), QVariant::fromValue(Money::fromDouble(area * between(50, 110) / 100.0).rounded(0))},
+             {QStringLiteral("QY"), d.name},
+             {QStringLiteral("JGRQ"), QDate(between(2000, 2020), 1, 1)},
+             {QStringLiteral("SYNX"), money(between(50, 70))},
+             {QStringLiteral("FWSS"), pickSome(m_equip, 2, 5)},
+             {QStringLiteral("ZXQK"), pick(m_fitments)},
+             {QStringLiteral("JTQK"), transport(m_rng)},
+             {QStringLiteral("ZWHJ"), pickSome(m_ambience, 1, 4)},
+             {QStringLiteral("LXR"), personName()},
+             {QStringLiteral("LXRDH1"), phone()},
+             {QStringLiteral("LXRSFZH"), idCard()},
+             {QStringLiteral("BZ"), pick(remarks)},
+             {QStringLiteral("LRR"), u.login},
+             {QStringLiteral("LRRQ"), daysAgo(0, 300)},
+             {QStringLiteral("SSFD"), u.branch}});
     }
 }
 

@@ -14,8 +14,8 @@ namespace {
 BaseInfoPage gridPage(const QString &caption, const char *table, const char *grid, const GridColumns &columns,
                       const char *orderBy = "")
 {
-    return {BaseInfoPage::Grid, caption, QString::fromLatin1(table), QString::fromLatin1(grid), columns,
-            QString::fromLatin1(orderBy)};
+    return {BaseInfoPage::Grid,        caption, QString::fromLatin1(table),
+            QString::fromLatin1(grid), columns, QString::fromLatin1(orderBy)};
 }
 
 GridColumn column(const QString &caption, const char *field, int width = 200, const QString &format = {})
@@ -77,8 +77,7 @@ bool BaseInfoPages::checkRow(const BaseInfoPage &page, const DataSet &row)
     return true;
 }
 
-TUserAccounts::TUserAccounts(Database *db, QObject *parent)
-    : QObject(parent)
+TUserAccounts::TUserAccounts(Database *db, QObject *parent) : QObject(parent)
 {
     QUser = new DataSet(db, this);
     QUser->setObjectName(QStringLiteral("QUser"));
@@ -95,9 +94,8 @@ TUserAccounts::TUserAccounts(Database *db, QObject *parent)
             CreateDefaultRights(int(id));
     });
     // Inside the transaction of the delete: the rights go with the user or stay with it.
-    connect(QUser, &DataSet::aboutToDelete, this, [db](qint64 id) {
-        db->execute(Sql(QStringLiteral("DELETE FROM TbRes WHERE YHID=?"), {id}));
-    });
+    connect(QUser, &DataSet::aboutToDelete, this,
+            [db](qint64 id) { db->execute(Sql(QStringLiteral("DELETE FROM TbRes WHERE YHID=?"), {id})); });
 }
 
 Sql TUserAccounts::userSql()
@@ -156,7 +154,8 @@ void TUserAccounts::beforeUserPost(DataSet::PostVeto *veto)
         return;
     }
     // The login dialog lists users by name: two of one name could not be told apart.
-    if (DM()->HasRows(Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()}))) {
+    if (DM()->HasRows(
+            Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()}))) {
         Messages::error(tr("用户登录名“%1”已经存在，请换一个。").arg(name));
         veto->abandon = true;
         return;

@@ -22,7 +22,7 @@ struct BaseInfoPage {
     Kind kind;
     QString caption; ///< tab caption
     QString table;
-    QString grid;    ///< object name of the page's grid; empty without one
+    QString grid; ///< object name of the page's grid; empty without one
     GridColumns columns;
     QString orderBy; ///< empty = the table's own order
 };

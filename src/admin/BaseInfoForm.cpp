@@ -27,12 +27,8 @@ const QString PasswordField = QStringLiteral("YHMM");
 /// box; the length is checked when the row is saved, so nothing is cut.
 class UserPasswordDelegate : public PasswordDelegate {
 public:
-    explicit UserPasswordDelegate(QObject *parent)
-        : PasswordDelegate(32767, parent)
-    {
-    }
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
-                          const QModelIndex &index) const override
+    explicit UserPasswordDelegate(QObject *parent) : PasswordDelegate(32767, parent) {}
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QWidget *editor = PasswordDelegate::createEditor(parent, option, index);
         if (auto *box = qobject_cast<QLineEdit *>(editor))
@@ -53,9 +49,7 @@ void setUpEditGrid(DataGrid *grid, const GridColumns &columns, const QString &na
 
 } // namespace
 
-TBaseInfoFm::TBaseInfoFm(QWidget *parent)
-    : TChildFm(parent)
-    , ui(std::make_unique<Ui::TBaseInfoFm>())
+TBaseInfoFm::TBaseInfoFm(QWidget *parent) : TChildFm(parent), ui(std::make_unique<Ui::TBaseInfoFm>())
 {
     ui->setupUi(this);
     setObjectName(QStringLiteral("BaseInfoFm"));
@@ -262,7 +256,8 @@ void TBaseInfoFm::loadPage(int k)
         for (auto *box : ui->tsCompany->findChildren<DbEdit *>()) {
             box->setDataSource(dsPage);
             box->setDataField(box->property("dataField").toString());
-            if (auto *label = ui->tsCompany->findChild<QLabel *>(QStringLiteral("lb") + box->property("dataField").toString()))
+            if (auto *label =
+                    ui->tsCompany->findChild<QLabel *>(QStringLiteral("lb") + box->property("dataField").toString()))
                 box->fieldLink()->setDisplayLabel(label->text().remove(QStringLiteral("：")));
         }
         break;

@@ -25,8 +25,7 @@ QLineEdit *passwordBox(const QString &name, QWidget *parent)
 
 } // namespace
 
-TChgPwdFm::TChgPwdFm(QWidget *parent)
-    : TDesktopChildFm(parent)
+TChgPwdFm::TChgPwdFm(QWidget *parent) : TDesktopChildFm(parent)
 {
     setObjectName(QStringLiteral("ChgPwdFm"));
     setWindowTitle(tr("密码修改"));

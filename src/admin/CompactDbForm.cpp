@@ -40,13 +40,13 @@ void SlowWorkBar::operator()(int percent)
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-TCompactDbFm::TCompactDbFm(QWidget *parent)
-    : TEnterFm(parent)
+TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("CompactDbFm"));
     setWindowTitle(tr("整理数据文件"));
-    lbHint = WrappedLabel(tr("    每隔一段时间您应该使用“数据文件整理”功能整理您的数据文件。这样您的数据文件会变小、程序运行效率提高。"),
-                          this);
+    lbHint = WrappedLabel(
+        tr("    每隔一段时间您应该使用“数据文件整理”功能整理您的数据文件。这样您的数据文件会变小、程序运行效率提高。"),
+        this);
     lbHint->setMinimumWidth(380);
     pbCompact = new QProgressBar(this);
     pbCompact->setObjectName(QStringLiteral("pbCompact"));

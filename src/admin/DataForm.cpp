@@ -18,8 +18,7 @@
 
 namespace brel {
 
-TDataFm::TDataFm(QWidget *parent)
-    : TDesktopChildFm(parent)
+TDataFm::TDataFm(QWidget *parent) : TDesktopChildFm(parent)
 {
     setObjectName(QStringLiteral("DataFm"));
     setWindowTitle(tr("数据文件维护"));
@@ -48,8 +47,11 @@ TDataFm::TDataFm(QWidget *parent)
         l->setBuddy(b);
         grid->addWidget(l, r, 1);
     };
-    row(0, btnBackup, tr("把当前工作数据文件完整地复制一份，保存到您选择的位置。建议定期备份，并把备份保存在另一块磁盘或者移动存储器上。"));
-    row(1, btnRestore, tr("把一个备份的数据文件复制到工作数据文件所在的文件夹。恢复后，请在“设置工作数据文件”中选择它开始使用。"));
+    row(0, btnBackup,
+        tr("把当前工作数据文件完整地复制一份，保存到您选择的位置。建议定期备份，并把备份保存在另一块磁盘或者移动存储器"
+           "上。"));
+    row(1, btnRestore,
+        tr("把一个备份的数据文件复制到工作数据文件所在的文件夹。恢复后，请在“设置工作数据文件”中选择它开始使用。"));
     row(2, btnCompress, tr("去掉数据文件中的空闲空间，使数据文件变小、程序运行更快。"));
     row(3, btnCheck, tr("检查当前工作数据文件是否完好。备份之前先检查，可以及早发现损坏的数据文件。"));
     grid->setColumnStretch(1, 1);
@@ -102,7 +104,8 @@ void TDataFm::backup()
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
     QString reason;
-    const bool ok = busy([&](const CopyProgress &progress) { return BackupWorkingFile(chosen.fileName, &reason, progress); });
+    const bool ok =
+        busy([&](const CopyProgress &progress) { return BackupWorkingFile(chosen.fileName, &reason, progress); });
     if (ok)
         Messages::information(tr("数据文件备份成功！"));
     else
@@ -138,7 +141,8 @@ void TDataFm::restore()
     case RestoreCheck::Usable:
         break;
     }
-    const bool ok = busy([&](const CopyProgress &progress) { return RestoreDataFile(chosen.fileName, target, &reason, progress); });
+    const bool ok =
+        busy([&](const CopyProgress &progress) { return RestoreDataFile(chosen.fileName, target, &reason, progress); });
     if (ok)
         Messages::information(tr("数据文件恢复成功！请选择“设置工作数据文件”界面开始使用此数据文件。"));
     else

@@ -21,16 +21,16 @@
 
 namespace brel {
 
-TDataLinkFm::TDataLinkFm(QWidget *parent)
-    : TDesktopChildFm(parent)
+TDataLinkFm::TDataLinkFm(QWidget *parent) : TDesktopChildFm(parent)
 {
     setObjectName(QStringLiteral("DataLinkFm"));
     setWindowTitle(tr("工作数据文件设置"));
     setDesktopSize(640, 380);
 
     auto *newGroup = new QGroupBox(tr("新建数据文件"), pnDesktop);
-    lbNewHint = WrappedLabel(tr("　　当您需要建立一套全新的数据文件时，可以使用此功能。（请不要使用系统“例子数据文件”记录您的房屋信息，此数据文件只能作为测试使用。）"),
-                          newGroup);
+    lbNewHint = WrappedLabel(tr("　　当您需要建立一套全新的数据文件时，可以使用此功能。（请不要使用系统“例子数据文件”记"
+                                "录您的房屋信息，此数据文件只能作为测试使用。）"),
+                             newGroup);
     lbNewHint->setObjectName(QStringLiteral("lbNewHint"));
     btnNew = new QPushButton(tr("新建数据文件"), newGroup);
     btnNew->setObjectName(QStringLiteral("btnNew"));
@@ -39,8 +39,9 @@ TDataLinkFm::TDataLinkFm(QWidget *parent)
     newLayout->addWidget(btnNew, 0, Qt::AlignRight);
 
     auto *linkGroup = new QGroupBox(tr("设置数据文件"), pnDesktop);
-    lbLinkHint = WrappedLabel(tr("　　有时您需要建立多个数据文件，并且时常需要打开不同的数据文件录入业务数据。您可以通过“设置数据文件”功能切换工作数据文件。设置好后，请按［保存］按钮保存您的设置。"),
-                           linkGroup);
+    lbLinkHint = WrappedLabel(tr("　　有时您需要建立多个数据文件，并且时常需要打开不同的数据文件录入业务数据。您可以通"
+                                 "过“设置数据文件”功能切换工作数据文件。设置好后，请按［保存］按钮保存您的设置。"),
+                              linkGroup);
     lbLinkHint->setObjectName(QStringLiteral("lbLinkHint"));
     edDataLink = new QLineEdit(QDir::toNativeSeparators(WorkingFile), linkGroup);
     edDataLink->setObjectName(QStringLiteral("edDataLink"));

@@ -34,8 +34,7 @@ QString TLogManageFm::AllOperators()
     return tr("所有操作员");
 }
 
-TLogManageFm::TLogManageFm(QWidget *parent)
-    : TChildFm(parent)
+TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
 {
     setObjectName(QStringLiteral("LogManageFm"));
     setWindowTitle(tr("操作日志查询"));

@@ -25,7 +25,8 @@ QString storedPassword(int id)
 
 void storePassword(int id, const QString &password)
 {
-    DM()->DbBase->execute(Sql(QStringLiteral("UPDATE TbUser SET YHMM=? WHERE Id=?"), {PasswordHash::hash(password), id}));
+    DM()->DbBase->execute(
+        Sql(QStringLiteral("UPDATE TbUser SET YHMM=? WHERE Id=?"), {PasswordHash::hash(password), id}));
 }
 
 } // namespace

@@ -54,8 +54,8 @@ PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, c
 /// The steps after a login that other modules provide; empty ones are skipped.
 struct AfterLoginSteps {
     std::function<void()> purgeLog = [] { PurgeLog(); }; ///< drop old log days (operation log)
-    std::function<void()> applyRights;   ///< gate the main window's commands
-    std::function<void()> updateCaption; ///< main window caption
+    std::function<void()> applyRights;                   ///< gate the main window's commands
+    std::function<void()> updateCaption;                 ///< main window caption
 };
 
 /// Runs after a successful login to the new working file: purge the log, load the options and the rights,

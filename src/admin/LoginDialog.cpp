@@ -1,8 +1,8 @@
 #include "admin/LoginDialog.h"
 
 #include "admin/Login.h"
-#include "datastore/Globalvar.h"
 #include "base/Messages.h"
+#include "datastore/Globalvar.h"
 #include "shell/SettingObjects.h"
 
 #include <QComboBox>
@@ -17,8 +17,7 @@
 
 namespace brel {
 
-TLoginDlg::TLoginDlg(bool allowChooseUser, QWidget *parent)
-    : TEnterFm(parent)
+TLoginDlg::TLoginDlg(bool allowChooseUser, QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("LoginDlg"));
     setWindowTitle(tr("系统登录"));

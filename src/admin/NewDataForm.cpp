@@ -11,8 +11,7 @@
 
 namespace brel {
 
-TNewDataFm::TNewDataFm(QWidget *parent)
-    : TEnterFm(parent)
+TNewDataFm::TNewDataFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("NewDataFm"));
     setWindowTitle(tr("新建数据文件"));

@@ -38,8 +38,10 @@ void registerWindows()
     // The administrator's windows live above the main window's layer; it
     // reaches them through these bindings.
     TMainFm::RegisterChild(QStringLiteral("aLog"), [](QWidget *parent) { return new TLogManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *parent) { return new TRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"), [](QWidget *parent) { return new TQRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+                           [](QWidget *parent) { return new TRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"),
+                           [](QWidget *parent) { return new TQRentalManageFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
     // Each register search's 高级查找 opens the condition builder for it.
@@ -47,10 +49,14 @@ void registerWindows()
         TAdvanceSearchFm::Attach(window);
         return window;
     };
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [=](QWidget *parent) { return withBuilder(new TRentalSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleSearch"), [=](QWidget *parent) { return withBuilder(new TSaleSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"), [=](QWidget *parent) { return withBuilder(new TQRentalSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuySearch"), [=](QWidget *parent) { return withBuilder(new TQBuySearchFm(parent)); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"),
+                           [=](QWidget *parent) { return withBuilder(new TRentalSearchFm(parent)); });
+    TMainFm::RegisterChild(QStringLiteral("atSaleSearch"),
+                           [=](QWidget *parent) { return withBuilder(new TSaleSearchFm(parent)); });
+    TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"),
+                           [=](QWidget *parent) { return withBuilder(new TQRentalSearchFm(parent)); });
+    TMainFm::RegisterChild(QStringLiteral("atQBuySearch"),
+                           [=](QWidget *parent) { return withBuilder(new TQBuySearchFm(parent)); });
     TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [](QWidget *parent) { return new TAlertSearchFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
@@ -91,7 +97,8 @@ void WireProgram(TDM &dataModule)
             main->UpdateCaption();
     };
     InstallUpgradeHook(dataModule);
-    InstallLoginHooks(dataModule, [] { return ShowLogin(true, TMainFm::instance()); }, steps);
+    InstallLoginHooks(
+        dataModule, [] { return ShowLogin(true, TMainFm::instance()); }, steps);
 }
 
 void UnwireProgram()

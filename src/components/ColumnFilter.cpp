@@ -37,8 +37,7 @@ QStringList ColumnFilters::columns() const
 
 namespace {
 // Conditions joined by AND, their values appended to values.
-QString conditions(const QMap<QString, QVariant> &filters, const QMap<QString, QString> &names,
-                   QVariantList &values)
+QString conditions(const QMap<QString, QVariant> &filters, const QMap<QString, QString> &names, QVariantList &values)
 {
     QStringList parts;
     for (auto it = filters.cbegin(); it != filters.cend(); ++it) {
@@ -60,8 +59,8 @@ Sql ColumnFilters::apply(const Sql &base) const
         return base;
     Sql out;
     out.values = base.values;
-    out.text = QStringLiteral("SELECT * FROM (") + base.text + QStringLiteral(") WHERE ")
-               + conditions(m_values, m_names, out.values);
+    out.text = QStringLiteral("SELECT * FROM (") + base.text + QStringLiteral(") WHERE ") +
+               conditions(m_values, m_names, out.values);
     out.orderBy = base.orderBy;
     return out;
 }
@@ -91,8 +90,8 @@ Sql distinctValuesStatement(const Sql &base, const QString &column, const Column
         narrowed = firstRowsStatement(narrowed, scanRows);
     Sql out;
     out.values = narrowed.values;
-    out.text = QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM (") + narrowed.text
-               + QStringLiteral(")");
+    out.text =
+        QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM (") + narrowed.text + QStringLiteral(")");
     out.orderBy = column;
     if (limit > 0)
         out.orderBy += QStringLiteral(" LIMIT %1").arg(limit);

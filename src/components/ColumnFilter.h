@@ -44,8 +44,8 @@ private:
 /// With scanRows > 0 only the first scanRows rows of the narrowed base are
 /// looked at, so a list over a million rows costs what a page costs.
 /// An empty Sql when column is not a plain identifier.
-Sql distinctValuesStatement(const Sql &base, const QString &column, const ColumnFilters &filters = {},
-                            int limit = 0, int scanRows = 0);
+Sql distinctValuesStatement(const Sql &base, const QString &column, const ColumnFilters &filters = {}, int limit = 0,
+                            int scanRows = 0);
 
 /// statement cut to its first rows rows (no order: the engine's own).
 Sql firstRowsStatement(const Sql &statement, int rows);

@@ -9,7 +9,9 @@
 
 namespace brel {
 
-DataGridModel::DataGridModel(QObject *parent) : QAbstractTableModel(parent) {}
+DataGridModel::DataGridModel(QObject *parent) : QAbstractTableModel(parent)
+{
+}
 
 void DataGridModel::setDataSet(DataSet *dataSet)
 {
@@ -135,7 +137,8 @@ void DataGridModel::reset()
     resolveFields();
     ++m_generation;
     m_countPending = false;
-    const bool deferring = m_deferred && m_dataSet && m_dataSet->isActive() && m_dataSet->state() != DataSet::State::Insert;
+    const bool deferring =
+        m_deferred && m_dataSet && m_dataSet->isActive() && m_dataSet->state() != DataSet::State::Insert;
     // A count known already (a re-sort, a return to the window) is shown at
     // once: the view keeps its rows instead of sizing them all again.
     const int knownCount = deferring ? m_dataSet->knownRecordCount() : -1;
@@ -370,7 +373,7 @@ QVariant DataGridModel::cellData(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         // Painting asks this of every cell: the field's type is looked up once per column.
         return QVariant(m_rightAligned.value(index.column()) ? Qt::AlignRight | Qt::AlignVCenter
-                                                            : Qt::AlignLeft | Qt::AlignVCenter);
+                                                             : Qt::AlignLeft | Qt::AlignVCenter);
     default:
         return {};
     }

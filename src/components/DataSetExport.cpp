@@ -48,8 +48,8 @@ void DataSetTableSource::start()
     }
     if (!named.isEmpty()) {
         try {
-            m_stmt = m_dataSet->database()->prepare(
-                Sql(QStringLiteral("SELECT %1 FROM (%2)").arg(named.join(QLatin1Char(',')), sql.fullText()), sql.values));
+            m_stmt = m_dataSet->database()->prepare(Sql(
+                QStringLiteral("SELECT %1 FROM (%2)").arg(named.join(QLatin1Char(',')), sql.fullText()), sql.values));
         } catch (const EngineError &) {
             // A field the outer statement cannot name (two of the same
             // name): the statement as it is.
@@ -120,13 +120,13 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
         const int col = m_resultColumn.at(c);
         if (col >= 0) {
             const FieldType fieldType = m_types.at(c);
-            const bool plainText = fieldType == FieldType::Text || fieldType == FieldType::Memo
-                                   || fieldType == FieldType::Unknown;
+            const bool plainText =
+                fieldType == FieldType::Text || fieldType == FieldType::Memo || fieldType == FieldType::Unknown;
             // A text the hook leaves alone goes to a UTF-8 file in the bytes
             // it is stored in; so does a date stored as the very text it shows.
             const QString &format = m_columns.at(c).format;
-            const bool plainDate = fieldType == FieldType::Date
-                                   && (format.isEmpty() || format == QLatin1String("yyyy-MM-dd"));
+            const bool plainDate =
+                fieldType == FieldType::Date && (format.isEmpty() || format == QLatin1String("yyyy-MM-dd"));
             if (m_utf8 && (plainText || plainDate) && !hooked(c)) {
                 const QByteArrayView bytes = m_stmt->textBytes(col);
                 if (!bytes.isNull() && (plainText || isIsoDayText(bytes))) {
@@ -168,9 +168,9 @@ bool DataSetTableSource::next(QVector<ExportCell> &row)
             const QVariant value = fromStorage(raw, fieldType);
             cell.text = displayText(value, m_columns.at(c).format);
             const int type = value.userType();
-            if ((type == qMetaTypeId<Money>() || type == QMetaType::Int || type == QMetaType::LongLong
-                 || type == QMetaType::Double)
-                && looksNumeric(cell.text)) {
+            if ((type == qMetaTypeId<Money>() || type == QMetaType::Int || type == QMetaType::LongLong ||
+                 type == QMetaType::Double) &&
+                looksNumeric(cell.text)) {
                 cell.isNumber = true;
                 if (type == qMetaTypeId<Money>())
                     cell.numberFormat = m_moneyFormats.at(c);

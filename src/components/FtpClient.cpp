@@ -73,25 +73,33 @@ int progressOf(void *transfer, curl_off_t dlTotal, curl_off_t dlNow, curl_off_t 
 NetError ftpKind(CURLcode rc)
 {
     switch (rc) {
-    case CURLE_OK: return NetError::None;
+    case CURLE_OK:
+        return NetError::None;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_URL_MALFORMAT: return NetError::Host;
+    case CURLE_URL_MALFORMAT:
+        return NetError::Host;
     case CURLE_COULDNT_CONNECT:
     case CURLE_FTP_ACCEPT_FAILED:
     case CURLE_FTP_PORT_FAILED:
     case CURLE_FTP_CANT_GET_HOST:
     case CURLE_FTP_WEIRD_PASV_REPLY:
-    case CURLE_FTP_WEIRD_227_FORMAT: return NetError::Connect;
+    case CURLE_FTP_WEIRD_227_FORMAT:
+        return NetError::Connect;
     case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_FTP_ACCEPT_TIMEOUT: return NetError::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK: return NetError::Cancelled;
-    case CURLE_LOGIN_DENIED: return NetError::Login;
+    case CURLE_FTP_ACCEPT_TIMEOUT:
+        return NetError::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return NetError::Cancelled;
+    case CURLE_LOGIN_DENIED:
+        return NetError::Login;
     case CURLE_REMOTE_FILE_NOT_FOUND:
     case CURLE_QUOTE_ERROR:
     case CURLE_UPLOAD_FAILED:
     case CURLE_REMOTE_ACCESS_DENIED:
-    case CURLE_FTP_COULDNT_RETR_FILE: return NetError::Refused;
-    default: return NetError::Other;
+    case CURLE_FTP_COULDNT_RETR_FILE:
+        return NetError::Refused;
+    default:
+        return NetError::Other;
     }
 }
 
@@ -128,7 +136,9 @@ bool FtpPassiveModeSetting()
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 
-FtpClient::FtpClient(FtpAccount account) : m_account(std::move(account)) {}
+FtpClient::FtpClient(FtpAccount account) : m_account(std::move(account))
+{
+}
 
 FtpClient::~FtpClient() = default;
 

@@ -9,9 +9,9 @@ namespace brel {
 /// One column of a data grid or an export: what it shows and how.
 struct GridColumn {
     QString caption;
-    QString field;     ///< result field shown; also the column's name in layouts and filters
-    int tag = 0;       ///< 1 = main information (the simple view)
-    int width = 80;    ///< pixels
+    QString field;  ///< result field shown; also the column's name in layouts and filters
+    int tag = 0;    ///< 1 = main information (the simple view)
+    int width = 80; ///< pixels
     /// Money pattern ("#0.00", "#.##", "%0.2f") for amounts, or a QDate
     /// pattern for dates; empty = the type's plain text.
     QString format;

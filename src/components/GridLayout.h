@@ -11,10 +11,7 @@ struct ColumnLayout {
     QString name;
     int width = 0;
     bool visible = true;
-    bool operator==(const ColumnLayout &o) const
-    {
-        return name == o.name && width == o.width && visible == o.visible;
-    }
+    bool operator==(const ColumnLayout &o) const { return name == o.name && width == o.width && visible == o.visible; }
 };
 
 /// A grid's columns in their shown order.

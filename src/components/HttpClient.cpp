@@ -38,16 +38,24 @@ int callWaiting(void *waiting, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 NetError kindOf(CURLcode rc)
 {
     switch (rc) {
-    case CURLE_OK: return NetError::None;
+    case CURLE_OK:
+        return NetError::None;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_URL_MALFORMAT: return NetError::Host;
-    case CURLE_COULDNT_CONNECT: return NetError::Connect;
-    case CURLE_OPERATION_TIMEDOUT: return NetError::Timeout;
-    case CURLE_ABORTED_BY_CALLBACK: return NetError::Cancelled;
-    case CURLE_LOGIN_DENIED: return NetError::Login;
-    case CURLE_HTTP_RETURNED_ERROR: return NetError::Refused;
-    default: return NetError::Other;
+    case CURLE_URL_MALFORMAT:
+        return NetError::Host;
+    case CURLE_COULDNT_CONNECT:
+        return NetError::Connect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return NetError::Timeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return NetError::Cancelled;
+    case CURLE_LOGIN_DENIED:
+        return NetError::Login;
+    case CURLE_HTTP_RETURNED_ERROR:
+        return NetError::Refused;
+    default:
+        return NetError::Other;
     }
 }
 
@@ -63,15 +71,32 @@ QString netErrorText(NetError error)
 {
     const char *text = nullptr;
     switch (error) {
-    case NetError::None: return {};
-    case NetError::Host: text = QT_TRANSLATE_NOOP("brel::Net", "找不到服务器，请检查服务器地址。"); break;
-    case NetError::Connect: text = QT_TRANSLATE_NOOP("brel::Net", "无法连接服务器。"); break;
-    case NetError::Timeout: text = QT_TRANSLATE_NOOP("brel::Net", "连接服务器超时。"); break;
-    case NetError::Cancelled: text = QT_TRANSLATE_NOOP("brel::Net", "传输已经被取消。"); break;
-    case NetError::Login: text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了用户名或密码。"); break;
-    case NetError::Refused: text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了请求。"); break;
-    case NetError::Other: text = QT_TRANSLATE_NOOP("brel::Net", "网络传输失败。"); break;
-    case NetError::TooLarge: text = QT_TRANSLATE_NOOP("brel::Net", "服务器传来的数据超过了允许的大小，已停止接收。"); break;
+    case NetError::None:
+        return {};
+    case NetError::Host:
+        text = QT_TRANSLATE_NOOP("brel::Net", "找不到服务器，请检查服务器地址。");
+        break;
+    case NetError::Connect:
+        text = QT_TRANSLATE_NOOP("brel::Net", "无法连接服务器。");
+        break;
+    case NetError::Timeout:
+        text = QT_TRANSLATE_NOOP("brel::Net", "连接服务器超时。");
+        break;
+    case NetError::Cancelled:
+        text = QT_TRANSLATE_NOOP("brel::Net", "传输已经被取消。");
+        break;
+    case NetError::Login:
+        text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了用户名或密码。");
+        break;
+    case NetError::Refused:
+        text = QT_TRANSLATE_NOOP("brel::Net", "服务器拒绝了请求。");
+        break;
+    case NetError::Other:
+        text = QT_TRANSLATE_NOOP("brel::Net", "网络传输失败。");
+        break;
+    case NetError::TooLarge:
+        text = QT_TRANSLATE_NOOP("brel::Net", "服务器传来的数据超过了允许的大小，已停止接收。");
+        break;
     }
     return QCoreApplication::translate("brel::Net", text);
 }

@@ -35,8 +35,7 @@ public:
     WaitCallback() = default;
     WaitCallback(std::nullptr_t) {}
     template <typename F>
-        requires std::invocable<F &> && (!std::same_as<std::remove_cvref_t<F>, WaitCallback>)
-    WaitCallback(F f)
+    requires std::invocable<F &> &&(!std::same_as<std::remove_cvref_t<F>, WaitCallback>)WaitCallback(F f)
     {
         if constexpr (requires { static_cast<bool>(f); }) {
             if (!static_cast<bool>(f))
@@ -63,9 +62,9 @@ private:
 /// library's error text.
 struct NetResult {
     NetError error = NetError::None;
-    long status = 0;        ///< HTTP status or last FTP reply code; 0 without one
-    int code = 0;           ///< the library's own code, for the message
-    QString message;        ///< Chinese, for the user; empty on success
+    long status = 0; ///< HTTP status or last FTP reply code; 0 without one
+    int code = 0;    ///< the library's own code, for the message
+    QString message; ///< Chinese, for the user; empty on success
     bool ok() const { return error == NetError::None; }
 };
 
@@ -89,6 +88,6 @@ QString netErrorText(NetError error);
 namespace detail {
 /// curl_global_init once per program, before the first handle is made.
 void ensureCurlReady();
-}
+} // namespace detail
 
 } // namespace brel

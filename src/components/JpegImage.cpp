@@ -45,7 +45,9 @@ void onMessage(j_common_ptr cinfo, int level)
     }
 }
 
-void silent(j_common_ptr) {}
+void silent(j_common_ptr)
+{
+}
 
 enum class Stage { Header, Pixels };
 
@@ -128,9 +130,9 @@ bool runDecode(Decode *d)
     }
     jpeg_start_decompress(&d->cinfo);
     // The row buffer belongs to libjpeg's pool, so a jump cannot leak it.
-    JSAMPARRAY cmykRow = cmyk ? (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE,
-                                                              width * 4, 1)
-                              : nullptr;
+    JSAMPARRAY cmykRow =
+        cmyk ? (*d->cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&d->cinfo), JPOOL_IMAGE, width * 4, 1)
+             : nullptr;
     const bool inverted = d->cinfo.saw_Adobe_marker;
     while (d->cinfo.output_scanline < height) {
         uchar *line = d->image->scanLine(int(d->cinfo.output_scanline));
@@ -224,8 +226,8 @@ QString jpegStatusText(JpegStatus status, const QString &name)
     return {};
 }
 
-QFuture<JpegImage> decodeJpegAsync(const QString &path, const QSize &target, JpegFit fit,
-                                   const DecodeCancel &cancel, QThreadPool *pool)
+QFuture<JpegImage> decodeJpegAsync(const QString &path, const QSize &target, JpegFit fit, const DecodeCancel &cancel,
+                                   QThreadPool *pool)
 {
     auto promise = std::make_shared<QPromise<JpegImage>>();
     QFuture<JpegImage> future = promise->future();

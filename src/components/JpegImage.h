@@ -15,18 +15,18 @@ namespace brel {
 /// Why a JPEG file gave no picture.
 enum class JpegStatus {
     Ok,
-    Missing,    ///< no such file, or it cannot be read
-    NotJpeg,    ///< the file is not a JPEG picture (or its header is damaged)
-    Damaged,    ///< a JPEG whose data is cut short or corrupt (libjpeg warned)
-    TooLarge,   ///< the decoded picture would not fit in memory
+    Missing,  ///< no such file, or it cannot be read
+    NotJpeg,  ///< the file is not a JPEG picture (or its header is damaged)
+    Damaged,  ///< a JPEG whose data is cut short or corrupt (libjpeg warned)
+    TooLarge, ///< the decoded picture would not fit in memory
 };
 
 /// One decoded picture, or the reason there is none.
 struct JpegImage {
     JpegStatus status = JpegStatus::Missing;
-    QImage image;        ///< RGBX, at the decoded (DCT-scaled) size; null on failure
-    QSize fullSize;      ///< the picture's own size, when the header could be read
-    int scaleDenom = 1;  ///< the 1/n scale the decoder used (1, 2, 4 or 8)
+    QImage image;       ///< RGBX, at the decoded (DCT-scaled) size; null on failure
+    QSize fullSize;     ///< the picture's own size, when the header could be read
+    int scaleDenom = 1; ///< the 1/n scale the decoder used (1, 2, 4 or 8)
 
     bool ok() const { return status == JpegStatus::Ok; }
 };

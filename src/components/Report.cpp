@@ -34,8 +34,8 @@ QString numberText(const QVariant &value, const QString &pattern)
                                                                 : Money::fromDouble(value.toDouble()).toString();
     }
     if (pattern == QLatin1String("0")) {
-        const double number = value.metaType() == QMetaType::fromType<Money>() ? value.value<Money>().toDouble()
-                                                                               : value.toDouble();
+        const double number =
+            value.metaType() == QMetaType::fromType<Money>() ? value.value<Money>().toDouble() : value.toDouble();
         return QString::number(qint64(std::llround(number)));
     }
     if (value.metaType() == QMetaType::fromType<Money>())
@@ -45,9 +45,9 @@ QString numberText(const QVariant &value, const QString &pattern)
 
 bool isNumberPattern(const QString &pattern)
 {
-    return pattern == QLatin1String("0") || pattern == QLatin1String("#0.00") || pattern == QLatin1String("#.##")
-           || pattern == QLatin1String("%0.2f") || pattern == QLatin1String("0.0000")
-           || pattern == QLatin1String("0.####");
+    return pattern == QLatin1String("0") || pattern == QLatin1String("#0.00") || pattern == QLatin1String("#.##") ||
+           pattern == QLatin1String("%0.2f") || pattern == QLatin1String("0.0000") ||
+           pattern == QLatin1String("0.####");
 }
 
 QDate dateOf(const QVariant &value)
@@ -119,11 +119,9 @@ QString Report::formatValue(const QVariant &value, const QString &format)
         const QDate day = dateOf(value);
         if (!day.isValid())
             return QString();
-        return format == QLatin1String("yyyy-MM-dd") ? day.toString(QStringLiteral("yyyy-MM-dd"))
-                                                     : QStringLiteral("%1年%2月%3日")
-                                                           .arg(day.year())
-                                                           .arg(day.month())
-                                                           .arg(day.day());
+        return format == QLatin1String("yyyy-MM-dd")
+                   ? day.toString(QStringLiteral("yyyy-MM-dd"))
+                   : QStringLiteral("%1年%2月%3日").arg(day.year()).arg(day.month()).arg(day.day());
     }
     // A number pattern, alone or followed by a unit ("#0.00 元", "0 件").
     const int space = format.indexOf(QLatin1Char(' '));
@@ -163,11 +161,16 @@ QString Report::text(const QString &name) const
 const ReportBand &Report::band(BandKind kind) const
 {
     switch (kind) {
-    case BandKind::Title: return title;
-    case BandKind::GroupHeader: return groupHeader;
-    case BandKind::Detail: return detail;
-    case BandKind::GroupFooter: return groupFooter;
-    case BandKind::Summary: break;
+    case BandKind::Title:
+        return title;
+    case BandKind::GroupHeader:
+        return groupHeader;
+    case BandKind::Detail:
+        return detail;
+    case BandKind::GroupFooter:
+        return groupFooter;
+    case BandKind::Summary:
+        break;
     }
     return summary;
 }
@@ -280,12 +283,13 @@ QString Report::itemText(const Placed &placed, const ReportItem &item) const
     case ReportItem::Kind::Memo: {
         if (!m_data || placed.row < 0)
             return QString();
-        const QVariant value = fieldValue ? fieldValue(placed.row, item.text)
-                                          : m_data->valueAt(placed.row, m_data->fieldIndex(item.text));
+        const QVariant value =
+            fieldValue ? fieldValue(placed.row, item.text) : m_data->valueAt(placed.row, m_data->fieldIndex(item.text));
         return formatValue(value, item.format);
     }
     case ReportItem::Kind::Frame:
-    case ReportItem::Kind::Paint: break;
+    case ReportItem::Kind::Paint:
+        break;
     }
     return QString();
 }
@@ -364,8 +368,8 @@ void Report::drawPage(QPainter &painter, int page) const
 
 void Report::setUpDevice(QPagedPaintDevice &device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                     QPageLayout::Millimeter));
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
 }
 
 bool Report::print(QPagedPaintDevice &device, int from, int to) const

@@ -41,8 +41,8 @@ struct ReportItem {
 
     static ReportItem label(const QRectF &mm, const QString &text, double points = 10.5, bool bold = false,
                             Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
-    static ReportItem field(const QRectF &mm, const QString &field, const QString &format = {},
-                            double points = 10.5, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
+    static ReportItem field(const QRectF &mm, const QString &field, const QString &format = {}, double points = 10.5,
+                            Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter);
     static ReportItem memo(const QRectF &mm, const QString &field, double points = 10.5);
     static ReportItem frame(const QRectF &mm);
 };

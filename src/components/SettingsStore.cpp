@@ -11,8 +11,8 @@ namespace {
 std::unique_ptr<QSettings> keptPrivate(std::unique_ptr<QSettings> settings)
 {
     const QString file = settings->fileName();
-    constexpr QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                                          | QFile::WriteOther | QFile::ExeOther;
+    constexpr QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
     if (QFile::exists(file) && (QFile::permissions(file) & others))
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     return settings;
@@ -25,8 +25,8 @@ std::unique_ptr<QSettings> openSettings()
     const QString file = qEnvironmentVariable("BRELVANTO_SETTINGS");
     if (!file.isEmpty())
         return keptPrivate(std::make_unique<QSettings>(file, QSettings::IniFormat));
-    return keptPrivate(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Quorvane"),
-                                                   QStringLiteral("Brelvanto")));
+    return keptPrivate(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                   QStringLiteral("Quorvane"), QStringLiteral("Brelvanto")));
 }
 
 QString settingsKey(const QString &name)

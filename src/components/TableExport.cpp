@@ -64,9 +64,8 @@ QString htmlEscape(const QString &text)
 /// comma, a quote or a line break.
 void appendCsvField(QByteArray &out, QByteArrayView utf8)
 {
-    const bool plain = std::none_of(utf8.cbegin(), utf8.cend(), [](char c) {
-        return c == ',' || c == '"' || c == '\n' || c == '\r';
-    });
+    const bool plain =
+        std::none_of(utf8.cbegin(), utf8.cend(), [](char c) { return c == ',' || c == '"' || c == '\n' || c == '\r'; });
     if (plain) {
         out.append(utf8);
         return;
@@ -291,10 +290,14 @@ QStringList exportFilters()
 QString exportSuffix(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Excel: return QStringLiteral("xlsx");
-    case ExportFormat::Text: return QStringLiteral("txt");
-    case ExportFormat::Html: return QStringLiteral("htm");
-    case ExportFormat::Xml: return QStringLiteral("xml");
+    case ExportFormat::Excel:
+        return QStringLiteral("xlsx");
+    case ExportFormat::Text:
+        return QStringLiteral("txt");
+    case ExportFormat::Html:
+        return QStringLiteral("htm");
+    case ExportFormat::Xml:
+        return QStringLiteral("xml");
     }
     return {};
 }
@@ -317,16 +320,19 @@ bool writeTable(ExportFormat format, TableSource &source, QIODevice &device, con
     if (!device.isWritable())
         return fail(error, tr("导出目标不可写。"));
     switch (format) {
-    case ExportFormat::Excel: return writeXlsx(source, device, error);
-    case ExportFormat::Text: return writeText(source, device, error);
-    case ExportFormat::Html: return writeHtml(source, device, title, error);
-    case ExportFormat::Xml: return writeXml(source, device, title, error);
+    case ExportFormat::Excel:
+        return writeXlsx(source, device, error);
+    case ExportFormat::Text:
+        return writeText(source, device, error);
+    case ExportFormat::Html:
+        return writeHtml(source, device, title, error);
+    case ExportFormat::Xml:
+        return writeXml(source, device, title, error);
     }
     return false;
 }
 
-bool exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title,
-                  QString *error)
+bool exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title, QString *error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

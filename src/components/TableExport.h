@@ -46,8 +46,9 @@ public:
 /// A table held in memory (tests, small lists).
 class ListTableSource : public TableSource {
 public:
-    ListTableSource(const QStringList &captions, const QVector<QStringList> &rows)
-        : m_captions(captions), m_rows(rows) {}
+    ListTableSource(const QStringList &captions, const QVector<QStringList> &rows) : m_captions(captions), m_rows(rows)
+    {
+    }
     QStringList captions() const override { return m_captions; }
     void start() override { m_pos = 0; }
     bool next(QVector<ExportCell> &row) override;

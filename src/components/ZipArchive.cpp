@@ -43,10 +43,13 @@ ZipResult fail(ZipError error, const QString &message)
 ZipResult openFailure(int code, const QString &archive)
 {
     switch (code) {
-    case ZIP_ER_NOENT: return fail(ZipError::Missing, tr("找不到压缩文件“%1”。").arg(shown(archive)));
+    case ZIP_ER_NOENT:
+        return fail(ZipError::Missing, tr("找不到压缩文件“%1”。").arg(shown(archive)));
     case ZIP_ER_NOZIP:
-    case ZIP_ER_INCONS: return fail(ZipError::NotArchive, tr("“%1”不是ZIP压缩文件，或者已经损坏。").arg(shown(archive)));
-    default: return fail(ZipError::ReadFailed, tr("无法读取文件“%1”。").arg(shown(archive)));
+    case ZIP_ER_INCONS:
+        return fail(ZipError::NotArchive, tr("“%1”不是ZIP压缩文件，或者已经损坏。").arg(shown(archive)));
+    default:
+        return fail(ZipError::ReadFailed, tr("无法读取文件“%1”。").arg(shown(archive)));
     }
 }
 
@@ -78,7 +81,8 @@ ZipResult extractEntry(const QString &archive, const QString &entry, const QStri
     if (!(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method == ZIP_EM_NONE)
         return fail(ZipError::NotEncrypted, tr("共享数据压缩文件“%1”没有加密，不能使用。").arg(shown(archive)));
     // For display only: the declared size is whatever the archive says.
-    const qint64 declared = (stat.valid & ZIP_STAT_SIZE) && stat.size <= zip_uint64_t(INT64_MAX) ? qint64(stat.size) : 0;
+    const qint64 declared =
+        (stat.valid & ZIP_STAT_SIZE) && stat.size <= zip_uint64_t(INT64_MAX) ? qint64(stat.size) : 0;
 
     const QString wrongPassword = tr("压缩文件“%1”的密码不正确。").arg(shown(archive));
     const QByteArray secret = password.toUtf8();
@@ -86,10 +90,14 @@ ZipResult extractEntry(const QString &archive, const QString &entry, const QStri
     if (!file) {
         switch (zip_error_code_zip(zip_get_error(za.get()))) {
         case ZIP_ER_WRONGPASSWD:
-        case ZIP_ER_NOPASSWD: return fail(ZipError::WrongPassword, wrongPassword);
+        case ZIP_ER_NOPASSWD:
+            return fail(ZipError::WrongPassword, wrongPassword);
         case ZIP_ER_ENCRNOTSUPP:
-        case ZIP_ER_COMPNOTSUPP: return fail(ZipError::Unsupported, tr("无法解开压缩文件“%1”：不支持它的压缩或加密方式。").arg(shown(archive)));
-        default: return fail(ZipError::Damaged, tr("压缩文件“%1”已经损坏。").arg(shown(archive)));
+        case ZIP_ER_COMPNOTSUPP:
+            return fail(ZipError::Unsupported,
+                        tr("无法解开压缩文件“%1”：不支持它的压缩或加密方式。").arg(shown(archive)));
+        default:
+            return fail(ZipError::Damaged, tr("压缩文件“%1”已经损坏。").arg(shown(archive)));
         }
     }
     std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> closer(file, zip_fclose);
@@ -180,7 +188,9 @@ zip_int64_t feed(void *state, void *data, zip_uint64_t length, zip_source_cmd_t 
         }
         return n;
     }
-    case ZIP_SOURCE_CLOSE: f->file.close(); return 0;
+    case ZIP_SOURCE_CLOSE:
+        f->file.close();
+        return 0;
     case ZIP_SOURCE_STAT: {
         auto *st = static_cast<zip_stat_t *>(data);
         zip_stat_init(st);
@@ -189,12 +199,16 @@ zip_int64_t feed(void *state, void *data, zip_uint64_t length, zip_source_cmd_t 
         st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&f->error, data, length);
-    case ZIP_SOURCE_FREE: return 0; // owned by replaceEntry
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&f->error, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0; // owned by replaceEntry
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    default:
+        zip_error_set(&f->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
     }
 }
 

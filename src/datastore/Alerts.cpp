@@ -20,8 +20,8 @@ bool HasAlertsSoon(const QDate &today)
     if (!DM())
         return false;
     const Sql due = AlertCondition(today, today.addDays(AlertDaysAhead));
-    return DM()->HasRows(Sql(QStringLiteral("SELECT ID FROM TbRental WHERE ") + due.text + QStringLiteral(" LIMIT 1"),
-                             due.values));
+    return DM()->HasRows(
+        Sql(QStringLiteral("SELECT ID FROM TbRental WHERE ") + due.text + QStringLiteral(" LIMIT 1"), due.values));
 }
 
 } // namespace brel

@@ -8,7 +8,10 @@ namespace brel {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("CopyCheck", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("CopyCheck", text);
+}
 
 // Names a clerk knows: tables by what they hold, columns by the captions of
 // the windows that show them.

@@ -92,9 +92,10 @@ void removeUnlessHeld(const QString &path, const QStringList &companions, QStrin
         // A link, or a file this user cannot read, is not the program's.
         return;
     }
-    struct stat held {}, now {};
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode)
-                      && ::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev;
+    struct stat held {
+    }, now{};
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+                      ::lstat(name.constData(), &now) == 0 && now.st_ino == held.st_ino && now.st_dev == held.st_dev;
     if (free) {
         for (const QString &suffix : companions)
             removePlainFile(path + suffix, removed);
@@ -109,9 +110,14 @@ QString inUseText(const QString &target, Purpose purpose)
 {
     if (!QFileInfo(target).isReadable())
         return tr("无法读取文件“%1”，不能确认它没有被其他程序使用，所以没有覆盖它。").arg(shown(target));
-    return purpose == Purpose::Backup
-               ? tr("数据文件“%1”正在被其他程序使用，不能备份到这个文件。请先关闭使用它的程序（例如另一台电脑上的本系统），或者另选一个文件名。").arg(shown(target))
-               : tr("数据文件“%1”正在被其他程序使用，不能恢复到这个文件。请先关闭使用它的程序（例如另一台电脑上的本系统），然后再恢复。").arg(shown(target));
+    return purpose == Purpose::Backup ? tr("数据文件“%"
+                                           "1”正在被其他程序使用，不能备份到这个文件。请先关闭使用它的程序（例如另一台"
+                                           "电脑上的本系统），或者另选一个文件名。")
+                                            .arg(shown(target))
+                                      : tr("数据文件“%"
+                                           "1”正在被其他程序使用，不能恢复到这个文件。请先关闭使用它的程序（例如另一台"
+                                           "电脑上的本系统），然后再恢复。")
+                                            .arg(shown(target));
 }
 
 bool replaceWith(const QString &part, const QString &target)
@@ -177,7 +183,8 @@ bool copyOpenFile(Database &db, const QString &target, QString *reason, const Co
     QStringList removed;
     removeUnlessHeld(part, {}, &removed);
     if (QFileInfo::exists(part)) {
-        *reason = tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。").arg(shown(target), shown(part));
+        *reason = tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
+                      .arg(shown(target), shown(part));
         return false;
     }
     try {
@@ -189,7 +196,8 @@ bool copyOpenFile(Database &db, const QString &target, QString *reason, const Co
     }
     if (!replaceWith(part, target)) {
         QFile::remove(part);
-        *reason = tr("复制好的文件不能放到“%1”（这个名称可能被一个文件夹占用，或者文件正被其他程序使用）。").arg(shown(target));
+        *reason = tr("复制好的文件不能放到“%1”（这个名称可能被一个文件夹占用，或者文件正被其他程序使用）。")
+                      .arg(shown(target));
         return false;
     }
     return true;
@@ -225,8 +233,8 @@ bool isDeviceName(const QString &name)
                                         QStringLiteral("NUL")};
     if (devices.contains(stem))
         return true;
-    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
-           && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
 }
 
 } // namespace
@@ -293,7 +301,8 @@ bool CreateDataFile(const QString &target, QString *reason)
     removeUnlessHeld(part, {}, &removed);
     removeUnlessHeld(moved, {}, &removed);
     if (QFileInfo::exists(part) || QFileInfo::exists(moved)) {
-        *reason = tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。").arg(shown(target), shown(part));
+        *reason = tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
+                      .arg(shown(target), shown(part));
         return false;
     }
     QFile from(blank);
@@ -380,12 +389,15 @@ RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString 
     }
     *target = QFileInfo(WorkingFile).absoluteDir().filePath(QFileInfo(source).fileName());
     if (sameFile(*target, WorkingFile)) {
-        *reason = tr("“%1”是当前工作数据文件，正在使用中，不能用备份覆盖它。请先在“设置工作数据文件”中换用另一个数据文件，再恢复。")
+        *reason = tr("“%"
+                     "1”是当前工作数据文件，正在使用中，不能用备份覆盖它。请先在“设置工作数据文件”中换用另一个数据文件"
+                     "，再恢复。")
                       .arg(shown(*target));
         return RestoreCheck::WorkingFile;
     }
     if (sameFile(source, *target)) {
-        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。").arg(shown(*target));
+        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。")
+                      .arg(shown(*target));
         return RestoreCheck::AlreadyThere;
     }
     if (QFileInfo(*target).isFile()) {
@@ -493,8 +505,8 @@ namespace {
 /// newest SyncBackupsKept; only names of the form the copies are given.
 void pruneSyncBackups(const QString &folder, const QString &base)
 {
-    const QRegularExpression copyName(QLatin1Char('^') + QRegularExpression::escape(base)
-                                      + QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.mdb$"));
+    const QRegularExpression copyName(QLatin1Char('^') + QRegularExpression::escape(base) +
+                                      QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.mdb$"));
     struct Copy {
         QString stamp;
         int number;
@@ -506,7 +518,8 @@ void pruneSyncBackups(const QString &folder, const QString &base)
         const QRegularExpressionMatch m = copyName.match(name);
         if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss")).isValid())
             continue;
-        copies.push_back({m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), QDir(folder).filePath(name)});
+        copies.push_back(
+            {m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), QDir(folder).filePath(name)});
     }
     std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
         return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
@@ -536,8 +549,8 @@ QString KeepSyncBackup(QString *reason, const CopyProgress &progress)
             QFile::setPermissions(DataFolder(), PrivateFolder);
     }
     const QString base = QFileInfo(WorkingFile).completeBaseName();
-    const QString stem = QDir(folder).filePath(base + QLatin1Char('-')
-                                               + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString stem = QDir(folder).filePath(
+        base + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     QString target = stem + QStringLiteral(".mdb");
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = stem + QStringLiteral("-%1.mdb").arg(n);

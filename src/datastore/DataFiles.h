@@ -24,10 +24,10 @@ using CopyProgress = std::function<void(int percent)>;
 
 /// What a name typed for a new data file is worth.
 enum class NewFileName {
-    Usable,   ///< target holds the file to create
-    Invalid,  ///< empty or holding a space (any blank, also at either end)
-    BadName,  ///< could name a file outside the Data folder, or one a file system refuses
-    Taken     ///< a data file of that name exists
+    Usable,  ///< target holds the file to create
+    Invalid, ///< empty or holding a space (any blank, also at either end)
+    BadName, ///< could name a file outside the Data folder, or one a file system refuses
+    Taken    ///< a data file of that name exists
 };
 /// Checks name and sets target to DataFolder()/name.mdb. A name is one plain
 /// file name: none of the characters \ / : * ? " < > | nor a control
@@ -50,12 +50,12 @@ bool BackupWorkingFile(const QString &target, QString *reason, const CopyProgres
 
 /// Whether a chosen file may be restored into the working file's folder.
 enum class RestoreCheck {
-    Usable,        ///< target is free
-    Overwrites,    ///< target exists and is not the working file: ask first
-    WorkingFile,   ///< target is the working file itself: refused
-    InUse,         ///< target is open in another program (another copy of this one): refused
-    AlreadyThere,  ///< source is already in the working file's folder: nothing to do
-    NotDataFile    ///< the file does not open with the data password, or is of an unknown build: refused
+    Usable,       ///< target is free
+    Overwrites,   ///< target exists and is not the working file: ask first
+    WorkingFile,  ///< target is the working file itself: refused
+    InUse,        ///< target is open in another program (another copy of this one): refused
+    AlreadyThere, ///< source is already in the working file's folder: nothing to do
+    NotDataFile   ///< the file does not open with the data password, or is of an unknown build: refused
 };
 /// Checks source (opening it with the data password and reading its build)
 /// and sets target to the working file's folder + source's name. For a
@@ -65,8 +65,7 @@ RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString 
 /// only once the copy is complete; a source on an earlier build's page size
 /// is written compacted, on the current one. False with the reason when it
 /// failed.
-bool RestoreDataFile(const QString &source, const QString &target, QString *reason,
-                     const CopyProgress &progress = {});
+bool RestoreDataFile(const QString &source, const QString &target, QString *reason, const CopyProgress &progress = {});
 
 /// Removes what this program writes for a moment and leaves behind when it is
 /// cut short, in folder (not below it): the synchronisation's Temp.mdb (with

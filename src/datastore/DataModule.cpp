@@ -132,9 +132,9 @@ int TDM::GetMaxId(const QString &table)
         return 0;
     try {
         bool ok = false;
-        const int id = GetValue(Sql(QStringLiteral("SELECT Max(Id) AS MaxId FROM %1").arg(def->name)),
-                                QStringLiteral("MaxId"))
-                           .toInt(&ok);
+        const int id =
+            GetValue(Sql(QStringLiteral("SELECT Max(Id) AS MaxId FROM %1").arg(def->name)), QStringLiteral("MaxId"))
+                .toInt(&ok);
         return ok ? id : 0;
     } catch (const EngineError &e) {
         LogDroppedError(tr("最大编号读取失败，按0计算"), e);
@@ -238,9 +238,10 @@ double TDM::CompactWorkingFile(CompactFailure *failure, const std::function<void
     // still has the old one open would go on writing into a deleted file.
     const ExclusiveFileUse sole(file);
     if (!sole.acquired())
-        return fail(tr("数据文件“%1”正被其他程序使用，不能整理。请先关闭使用它的程序（例如另一台电脑上的本系统），然后再整理。")
-                        .arg(QDir::toNativeSeparators(file)),
-                    true);
+        return fail(
+            tr("数据文件“%1”正被其他程序使用，不能整理。请先关闭使用它的程序（例如另一台电脑上的本系统），然后再整理。")
+                .arg(QDir::toNativeSeparators(file)),
+            true);
     if (QFileInfo::exists(tmp) && !QFile::remove(tmp))
         return fail(tr("无法删除上次留下的临时文件“%1”。").arg(QDir::toNativeSeparators(tmp)));
     try {

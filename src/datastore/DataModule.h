@@ -62,10 +62,10 @@ public:
     /// The steps of OpenWorkingFile that later parts of the program provide.
     /// Unset hooks are skipped (login then counts as successful).
     struct WorkingFileHooks {
-        std::function<void()> upgrade;          ///< bring the file to the current build
-        std::function<bool()> login;            ///< true when somebody logged in
-        std::function<void()> afterLogin;       ///< purge log, load options and rights, apply, caption
-        std::function<void()> restorePrevious;  ///< after taking the previous file back
+        std::function<void()> upgrade;         ///< bring the file to the current build
+        std::function<bool()> login;           ///< true when somebody logged in
+        std::function<void()> afterLogin;      ///< purge log, load options and rights, apply, caption
+        std::function<void()> restorePrevious; ///< after taking the previous file back
     };
     WorkingFileHooks hooks;
 

@@ -20,8 +20,7 @@ constexpr int MaxPinned = 400;
 
 // ------------------------------------------------------------------ Private
 
-DataSet::Private::Private(DataSet *q)
-    : q(q), pager([this](const Sql &sql) { return prepare(sql); })
+DataSet::Private::Private(DataSet *q) : q(q), pager([this](const Sql &sql) { return prepare(sql); })
 {
 }
 
@@ -112,7 +111,8 @@ Row DataSet::Private::reread(qint64 id)
             const QString col = st->columnName(c);
             for (int f = 0; f < q->m_fields.size(); ++f) {
                 const FieldInfo &fi = q->m_fields.at(f);
-                if (fi.table.compare(table, Qt::CaseInsensitive) == 0 && fi.column.compare(col, Qt::CaseInsensitive) == 0)
+                if (fi.table.compare(table, Qt::CaseInsensitive) == 0 &&
+                    fi.column.compare(col, Qt::CaseInsensitive) == 0)
                     r.set(f, st->value(c));
             }
         }
@@ -477,8 +477,9 @@ bool DataSet::locate(const QString &field, const QVariant &value)
         // Plain values of different types (a typed number against the text of
         // a computed column) compare by text; program types only by value.
         const bool plain = v.metaType().id() < QMetaType::User && wanted.metaType().id() < QMetaType::User;
-        const bool same = wanted.isNull() ? v.isNull()
-                                          : (!v.isNull() && (v == wanted || (plain && v.toString() == wanted.toString())));
+        const bool same = wanted.isNull()
+                              ? v.isNull()
+                              : (!v.isNull() && (v == wanted || (plain && v.toString() == wanted.toString())));
         if (same) {
             const Row copy = *r;
             m_bof = m_eof = false;
@@ -580,9 +581,10 @@ bool DataSet::post()
             continue;
         const FieldInfo &f = m_fields.at(i);
         const QVariant &v = d->buffer.at(i);
-        if ((f.type == FieldType::Text || f.type == FieldType::Unknown) && f.size > 0 && !v.isNull()
-            && characterCount(v.toString()) > f.size)
-            throw EngineError(tr("“%1”的内容太长，最多 %2 个字符。").arg(f.column.isEmpty() ? f.name : f.column).arg(f.size));
+        if ((f.type == FieldType::Text || f.type == FieldType::Unknown) && f.size > 0 && !v.isNull() &&
+            characterCount(v.toString()) > f.size)
+            throw EngineError(
+                tr("“%1”的内容太长，最多 %2 个字符。").arg(f.column.isEmpty() ? f.name : f.column).arg(f.size));
         columns << f.column;
         values << v;
     }
@@ -616,7 +618,8 @@ bool DataSet::post()
             sets << c + QStringLiteral("=?");
         values << id;
         d->checkUnchanged(id);
-        m_db->execute(Sql(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(d->table, sets.join(QLatin1Char(','))), values));
+        m_db->execute(
+            Sql(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(d->table, sets.join(QLatin1Char(','))), values));
     }
     if (writes)
         emit rowWritten(id, inserting);

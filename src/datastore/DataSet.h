@@ -54,7 +54,9 @@ public:
 
     /// Handlers of beforePost set `abandon` to keep the record as typed and
     /// stop the post (an input check that failed).
-    struct PostVeto { bool abandon = false; };
+    struct PostVeto {
+        bool abandon = false;
+    };
 
     using Bookmark = qint64; ///< the row's ID; 0 = none
 
@@ -190,7 +192,7 @@ public:
     int readAhead() const;
 
 signals:
-    void newRecord();                  ///< after append: set defaults here
+    void newRecord(); ///< after append: set defaults here
     /// First step of post(), before beforePost: data-aware boxes write any
     /// pending text into their fields (DataSource::updateData).
     void aboutToPost(DataSet::PostVeto *veto);
@@ -261,8 +263,18 @@ class DataNavigator : public QObject {
     Q_OBJECT
 public:
     /// Button numbers as used by other windows.
-    enum Button { First = 0, Prior = 1, Next = 2, Last = 3, Insert = 4, Delete = 5, Edit = 6, Post = 7,
-                  Cancel = 8, Refresh = 9 };
+    enum Button {
+        First = 0,
+        Prior = 1,
+        Next = 2,
+        Last = 3,
+        Insert = 4,
+        Delete = 5,
+        Edit = 6,
+        Post = 7,
+        Cancel = 8,
+        Refresh = 9
+    };
     Q_ENUM(Button)
     static constexpr int ButtonCount = 10;
 

@@ -4,8 +4,8 @@
 #include "datastore/SqlText.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <atomic>
@@ -19,12 +19,18 @@ FieldType typeOfColumn(ColType t)
 {
     switch (t) {
     case ColType::Counter:
-    case ColType::Integer: return FieldType::Integer;
-    case ColType::Money: return FieldType::Money;
-    case ColType::Date: return FieldType::Date;
-    case ColType::Bit: return FieldType::Bool;
-    case ColType::Text: return FieldType::Text;
-    case ColType::Memo: return FieldType::Memo;
+    case ColType::Integer:
+        return FieldType::Integer;
+    case ColType::Money:
+        return FieldType::Money;
+    case ColType::Date:
+        return FieldType::Date;
+    case ColType::Bit:
+        return FieldType::Bool;
+    case ColType::Text:
+        return FieldType::Text;
+    case ColType::Memo:
+        return FieldType::Memo;
     }
     return FieldType::Unknown;
 }
@@ -82,7 +88,6 @@ const ColumnDef *schemaColumn(const QString &table, const QString &column)
 }
 
 } // namespace
-
 
 // The data set's rows keep the engine's values (fromStorage turns them into
 // the program's); these describe the columns.
@@ -269,8 +274,8 @@ RowPager::Layout DataSet::Private::pageLayout(const Sql &sql, const QVector<bool
     };
     // An order or a LIMIT left inside the text is the statement's own: pages
     // keep it as written.
-    if (nameCount(l.idName) != 1 || SqlText::findTopLevel(sql.text, QLatin1String("LIMIT")) >= 0
-        || (sql.orderBy.isEmpty() && SqlText::findTopLevel(sql.text, QLatin1String("ORDER")) >= 0))
+    if (nameCount(l.idName) != 1 || SqlText::findTopLevel(sql.text, QLatin1String("LIMIT")) >= 0 ||
+        (sql.orderBy.isEmpty() && SqlText::findTopLevel(sql.text, QLatin1String("ORDER")) >= 0))
         return l;
     // Read by OFFSET, ties are still broken by the key: the engine sorts a
     // page with a LIMIT in its own way, and pages must not overlap.

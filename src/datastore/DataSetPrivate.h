@@ -19,10 +19,10 @@ public:
     DataSet *q;
     RowPager pager;
 
-    QString table;      ///< resolved base table
+    QString table; ///< resolved base table
     int idField = -1;
 
-    Row current;        ///< the current row as read (engine values)
+    Row current; ///< the current row as read (engine values)
     /// Columns `current` holds (empty = all): a row from a page holds what
     /// the page read; the rest is read by its key when asked.
     QVector<bool> currentRead;
@@ -45,7 +45,7 @@ public:
     struct Described {
         QString text;
         QString baseTable;
-        QVector<QString> names; ///< the result's column names, to tell the same result
+        QVector<QString> names;      ///< the result's column names, to tell the same result
         QMap<int, QString> declared; ///< declared types of the columns the schema does not know
         QVector<FieldInfo> fields;
         QVector<QString> fieldKeys;

@@ -11,7 +11,9 @@ namespace brel {
 
 // --------------------------------------------------------------- DataSource
 
-DataSource::DataSource(QObject *parent) : QObject(parent) {}
+DataSource::DataSource(QObject *parent) : QObject(parent)
+{
+}
 
 void DataSource::setDataSet(DataSet *dataSet)
 {
@@ -38,7 +40,9 @@ void DataSource::setDataSet(DataSet *dataSet)
 
 // ------------------------------------------------------------ DataNavigator
 
-DataNavigator::DataNavigator(QObject *parent) : QObject(parent) {}
+DataNavigator::DataNavigator(QObject *parent) : QObject(parent)
+{
+}
 
 void DataNavigator::setDataSource(DataSource *source)
 {
@@ -62,16 +66,23 @@ bool DataNavigator::isEnabled(Button button) const
     const bool modify = ds->canModify();
     switch (button) {
     case First:
-    case Prior: return !ds->bof();
+    case Prior:
+        return !ds->bof();
     case Next:
-    case Last: return !ds->eof();
+    case Last:
+        return !ds->eof();
     // Re-reading changes nothing, so a read-only result (the log) may be refreshed too.
-    case Refresh: return true;
-    case Insert: return modify;
-    case Delete: return modify && !ds->isEmpty();
-    case Edit: return modify && !ds->isEditing();
+    case Refresh:
+        return true;
+    case Insert:
+        return modify;
+    case Delete:
+        return modify && !ds->isEmpty();
+    case Edit:
+        return modify && !ds->isEditing();
     case Post:
-    case Cancel: return modify && ds->isEditing();
+    case Cancel:
+        return modify && ds->isEditing();
     }
     return false;
 }
@@ -93,19 +104,37 @@ void DataNavigator::press(Button button)
         work.emplace(ds->database());
     try {
         switch (button) {
-        case First: ds->first(); break;
-        case Prior: ds->prior(); break;
-        case Next: ds->next(); break;
-        case Last: ds->last(); break;
-        case Insert: ds->append(); break;
+        case First:
+            ds->first();
+            break;
+        case Prior:
+            ds->prior();
+            break;
+        case Next:
+            ds->next();
+            break;
+        case Last:
+            ds->last();
+            break;
+        case Insert:
+            ds->append();
+            break;
         case Delete:
             if (Messages::confirm(tr("确定要删除记录吗？"), Messages::Icon::Question))
                 ds->remove();
             break;
-        case Edit: ds->edit(); break;
-        case Post: ds->post(); break;
-        case Cancel: ds->cancel(); break;
-        case Refresh: ds->refresh(); break;
+        case Edit:
+            ds->edit();
+            break;
+        case Post:
+            ds->post();
+            break;
+        case Cancel:
+            ds->cancel();
+            break;
+        case Refresh:
+            ds->refresh();
+            break;
         }
     } catch (const EngineError &e) {
         // 取消 leaves the data set where it was: nothing to report.

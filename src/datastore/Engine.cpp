@@ -14,8 +14,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -84,9 +84,10 @@ int lockFile(const QString &path, int kind, int waitMs)
         if (fd < 0)
             return -1;
         if (::flock(fd, kind | LOCK_NB) == 0) {
-            struct stat held {}, now {};
-            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_ino == now.st_ino
-                && held.st_dev == now.st_dev)
+            struct stat held {
+            }, now{};
+            if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &now) == 0 && held.st_ino == now.st_ino &&
+                held.st_dev == now.st_dev)
                 return fd;
         }
         ::close(fd);
@@ -226,7 +227,8 @@ Statement::Statement(Database &db, const Sql &sql) : m_db(db)
     m_handle = db.handle();
     refuseWhileServing(m_handle);
     m_stmt = db.takeIdle(m_text);
-    const int rc = m_stmt ? SQLITE_OK : sqlite3_prepare_v2(m_handle, m_text.constData(), int(m_text.size()), &m_stmt, nullptr);
+    const int rc =
+        m_stmt ? SQLITE_OK : sqlite3_prepare_v2(m_handle, m_text.constData(), int(m_text.size()), &m_stmt, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = engineText(db.handle(), rc);
         sqlite3_finalize(m_stmt);
@@ -397,9 +399,15 @@ namespace {
 void appendField(sqlite3_stmt *st, int c, Row &out)
 {
     switch (sqlite3_column_type(st, c)) {
-    case SQLITE_INTEGER: out.appendInteger(sqlite3_column_int64(st, c)); break;
-    case SQLITE_FLOAT: out.appendDouble(sqlite3_column_double(st, c)); break;
-    case SQLITE_NULL: out.appendNull(); break;
+    case SQLITE_INTEGER:
+        out.appendInteger(sqlite3_column_int64(st, c));
+        break;
+    case SQLITE_FLOAT:
+        out.appendDouble(sqlite3_column_double(st, c));
+        break;
+    case SQLITE_NULL:
+        out.appendNull();
+        break;
     case SQLITE_BLOB:
         out.appendBlob(static_cast<const char *>(sqlite3_column_blob(st, c)), sqlite3_column_bytes(st, c));
         break;
@@ -457,7 +465,9 @@ bool Statement::isNull(int col) const
 
 // ----------------------------------------------------------------- Database
 
-Database::Database(QObject *parent) : QObject(parent) {}
+Database::Database(QObject *parent) : QObject(parent)
+{
+}
 
 Database::~Database()
 {

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QObject>
 #include <QString>
-#include <QByteArrayView>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
@@ -39,20 +39,24 @@ QString DescribeEngineError(int rc, const QString &engineText);
 /// values bound to them, plus an optional ORDER BY part kept apart so a grid
 /// can re-sort without touching the rest.
 struct Sql {
-    QString text;          ///< without ORDER BY
-    QVariantList values;   ///< one per `?`, in order
-    QString orderBy;       ///< e.g. "SJH ASC"; empty = none
+    QString text;        ///< without ORDER BY
+    QVariantList values; ///< one per `?`, in order
+    QString orderBy;     ///< e.g. "SJH ASC"; empty = none
 
     Sql() = default;
-    Sql(const QString &t, const QVariantList &v = {}, const QString &order = {})
-        : text(t), values(v), orderBy(order) {}
+    Sql(const QString &t, const QVariantList &v = {}, const QString &order = {}) : text(t), values(v), orderBy(order) {}
     Sql(const char *t) : text(QString::fromUtf8(t)) {}
 
     /// The full text as sent to the engine.
     QString fullText() const;
     /// `SELECT COUNT(*) FROM (text)`, same values, no ordering.
     Sql countStatement() const;
-    Sql withOrderBy(const QString &order) const { Sql s = *this; s.orderBy = order; return s; }
+    Sql withOrderBy(const QString &order) const
+    {
+        Sql s = *this;
+        s.orderBy = order;
+        return s;
+    }
     /// This statement with tail's text and values appended (a WHERE part, a
     /// filter); the ordering stays this statement's.
     Sql followedBy(const Sql &tail) const { return Sql(text + tail.text, values + tail.values, orderBy); }

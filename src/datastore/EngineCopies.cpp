@@ -5,13 +5,13 @@
 #include "datastore/EngineInternal.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include <fcntl.h>
@@ -50,9 +50,10 @@ public:
     /// replaced it meanwhile).
     bool stillAt(const QString &path) const
     {
-        struct stat made {}, now {};
-        return m_fd >= 0 && ::fstat(m_fd, &made) == 0 && ::lstat(QFile::encodeName(path).constData(), &now) == 0
-               && made.st_ino == now.st_ino && made.st_dev == now.st_dev;
+        struct stat made {
+        }, now{};
+        return m_fd >= 0 && ::fstat(m_fd, &made) == 0 && ::lstat(QFile::encodeName(path).constData(), &now) == 0 &&
+               made.st_ino == now.st_ino && made.st_dev == now.st_dev;
     }
     LockedNewFile(const LockedNewFile &) = delete;
     LockedNewFile &operator=(const LockedNewFile &) = delete;
@@ -96,7 +97,8 @@ void Database::compact(const QString &source, const QString &target, const QStri
     // reads and no cleanup takes away while it is written.
     const LockedNewFile written(target);
     if (!written.created())
-        throw EngineError(tr("无法创建文件“%1”：%2").arg(target, QString::fromLocal8Bit(std::strerror(written.error()))));
+        throw EngineError(
+            tr("无法创建文件“%1”：%2").arg(target, QString::fromLocal8Bit(std::strerror(written.error()))));
     try {
         // sqlcipher_export writes into an attached database keyed with the same
         // password, so the copy is encrypted like the source; the new, empty
@@ -171,8 +173,8 @@ QString journalModeOf(sqlite3 *db)
 bool ownWritesMayBeInFile(sqlite3 *db)
 {
     sqlite3_file *journal = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK
-        || (journal && journal->pMethods))
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &journal) != SQLITE_OK ||
+        (journal && journal->pMethods))
         return true;
     return !sqlite3_get_autocommit(db) && journalModeOf(db) == QLatin1String("off");
 }
@@ -200,7 +202,8 @@ bool writeAll(int fd, const char *data, qint64 size)
 /// Makes a rename in path's folder survive a power cut.
 void syncFolderOf(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
         ::close(fd);
@@ -301,8 +304,9 @@ void Database::copyCommitted(const QString &part, const std::function<void(qint6
     // file, and a journal left by a crashed writer has been rolled back. A
     // transaction of the caller's is joined, and its read lock kept after.
     const bool ownRead = !inTransaction();
-    const int rc = sqlite3_exec(m_db, ownRead ? "BEGIN; SELECT count(*) FROM sqlite_master" : "SELECT count(*) FROM sqlite_master",
-                                nullptr, nullptr, nullptr);
+    const int rc =
+        sqlite3_exec(m_db, ownRead ? "BEGIN; SELECT count(*) FROM sqlite_master" : "SELECT count(*) FROM sqlite_master",
+                     nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString why = engineText(m_db, rc);
         if (ownRead)
@@ -339,8 +343,8 @@ void Database::backupTo(const QString &target, const std::function<void(qint64, 
     // only be one more thing a cut-short run leaves behind.
     const bool inPlace = isPartName(target);
     const QFileInfo info(target);
-    const QString part = inPlace ? target
-                                 : info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".part"));
+    const QString part =
+        inPlace ? target : info.absoluteDir().filePath(QLatin1Char('.') + info.fileName() + QStringLiteral(".part"));
     if (!inPlace && QFileInfo::exists(part)) {
         if (heldByWriter(part))
             throw EngineError(tr("无法备份到“%1”：另一个备份正在写入这个文件，请等它完成后再试。").arg(shown));
@@ -370,7 +374,8 @@ void Database::backupTo(const QString &target, const std::function<void(qint64, 
         QFile::remove(part);
         // Waited for a write (another program's, or this connection's own
         // that no longer fits in memory) that did not end.
-        const QString why = (e.code() & 0xff) == SQLITE_BUSY ? tr("数据文件正在被写入，请等写完后再备份。") : e.message();
+        const QString why =
+            (e.code() & 0xff) == SQLITE_BUSY ? tr("数据文件正在被写入，请等写完后再备份。") : e.message();
         throw EngineError(tr("无法备份到“%1”：%2").arg(shown, why), e.code());
     }
 }

@@ -65,9 +65,15 @@ QString isoDateText(QDate d)
     const int y = d.year();
     const int m = d.month();
     const int day = d.day();
-    const char16_t text[10] = {char16_t(u'0' + y / 1000),     char16_t(u'0' + y / 100 % 10), char16_t(u'0' + y / 10 % 10),
-                               char16_t(u'0' + y % 10),       u'-',                          char16_t(u'0' + m / 10),
-                               char16_t(u'0' + m % 10),       u'-',                          char16_t(u'0' + day / 10),
+    const char16_t text[10] = {char16_t(u'0' + y / 1000),
+                               char16_t(u'0' + y / 100 % 10),
+                               char16_t(u'0' + y / 10 % 10),
+                               char16_t(u'0' + y % 10),
+                               u'-',
+                               char16_t(u'0' + m / 10),
+                               char16_t(u'0' + m % 10),
+                               u'-',
+                               char16_t(u'0' + day / 10),
                                char16_t(u'0' + day % 10)};
     return QString(reinterpret_cast<const QChar *>(text), 10);
 }
@@ -250,7 +256,8 @@ FieldInput toMoney(const QVariant &input, const QString &name)
             // A number too large for an amount is out of range rather than wrong.
             bool number = false;
             const double v = input.toString().trimmed().toDouble(&number);
-            const bool tooLarge = number && std::isfinite(v) && std::fabs(v) >= double(MoneyStorageLimit / Money::Scale);
+            const bool tooLarge =
+                number && std::isfinite(v) && std::fabs(v) >= double(MoneyStorageLimit / Money::Scale);
             return refused(tooLarge ? moneyRangeError(name) : notMoney.arg(name, input.toString()));
         }
     } else if (isFloatType(type)) {
@@ -263,7 +270,8 @@ FieldInput toMoney(const QVariant &input, const QString &name)
     } else if (isWholeNumberType(type)) {
         const qint64 units = input.toLongLong();
         const qint64 limit = MoneyStorageLimit / Money::Scale;
-        if ((type == QMetaType::ULongLong && input.toULongLong() >= quint64(limit)) || units >= limit || units <= -limit)
+        if ((type == QMetaType::ULongLong && input.toULongLong() >= quint64(limit)) || units >= limit ||
+            units <= -limit)
             return refused(moneyRangeError(name));
         m = Money::fromInt(units);
     } else {
@@ -587,14 +595,21 @@ FieldInput toFieldValue(const QVariant &input, FieldType type, const QString &fi
     if (!input.isValid() || input.isNull() || (isText(input) && input.toString().trimmed().isEmpty()))
         return accepted(QVariant());
     switch (type) {
-    case FieldType::Integer: return toInteger(input, fieldName);
-    case FieldType::Money: return toMoney(input, fieldName);
-    case FieldType::Date: return toDate(input, fieldName);
-    case FieldType::Bool: return toBool(input, fieldName);
-    case FieldType::Float: return toFloat(input, fieldName);
+    case FieldType::Integer:
+        return toInteger(input, fieldName);
+    case FieldType::Money:
+        return toMoney(input, fieldName);
+    case FieldType::Date:
+        return toDate(input, fieldName);
+    case FieldType::Bool:
+        return toBool(input, fieldName);
+    case FieldType::Float:
+        return toFloat(input, fieldName);
     case FieldType::Text:
-    case FieldType::Memo: return accepted(isText(input) ? input : QVariant(valueText(input)));
-    case FieldType::Unknown: return accepted(input);
+    case FieldType::Memo:
+        return accepted(isText(input) ? input : QVariant(valueText(input)));
+    case FieldType::Unknown:
+        return accepted(input);
     }
     return accepted(input);
 }
@@ -607,12 +622,17 @@ QString valueText(const QVariant &value)
     if (type == qMetaTypeId<Money>())
         return value.value<Money>().toString();
     switch (type) {
-    case QMetaType::QDate: return isoDateText(value.toDate());
-    case QMetaType::QDateTime: return isoStampText(value.toDateTime());
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDate:
+        return isoDateText(value.toDate());
+    case QMetaType::QDateTime:
+        return isoStampText(value.toDateTime());
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
-    case QMetaType::Float: return QString::number(value.toDouble(), 'g', 15);
-    default: return value.toString();
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', 15);
+    default:
+        return value.toString();
     }
 }
 
@@ -645,13 +665,16 @@ Money moneyValue(const QVariant &value)
 QDateTime dateTimeValue(const QVariant &value)
 {
     switch (value.metaType().id()) {
-    case QMetaType::QDate: return value.toDate().startOfDay();
-    case QMetaType::QDateTime: return value.toDateTime();
+    case QMetaType::QDate:
+        return value.toDate().startOfDay();
+    case QMetaType::QDateTime:
+        return value.toDateTime();
     case QMetaType::QString: {
         const QVariant p = dateFromText(value.toString());
         return p.metaType().id() == QMetaType::QDate ? p.toDate().startOfDay() : p.toDateTime();
     }
-    default: return QDateTime();
+    default:
+        return QDateTime();
     }
 }
 

@@ -15,11 +15,11 @@ namespace brel {
 enum class FieldType { Integer, Money, Date, Bool, Text, Memo, Float, Unknown };
 
 struct FieldInfo {
-    QString name;        ///< as in the result (alias or column name)
-    QString table;       ///< base table of the column, empty for computed ones
-    QString column;      ///< column name in the base table
+    QString name;   ///< as in the result (alias or column name)
+    QString table;  ///< base table of the column, empty for computed ones
+    QString column; ///< column name in the base table
     FieldType type = FieldType::Unknown;
-    int size = 0;        ///< declared text size in characters; 0 = unbounded
+    int size = 0;          ///< declared text size in characters; 0 = unbounded
     bool readOnly = false; ///< computed columns, the ID key
 };
 

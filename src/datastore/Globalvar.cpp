@@ -1,7 +1,7 @@
 #include "datastore/Globalvar.h"
 
-#include "datastore/CommaText.h"
 #include "base/Messages.h"
+#include "datastore/CommaText.h"
 #include "datastore/FieldValue.h"
 
 #include <QCoreApplication>

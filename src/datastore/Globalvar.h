@@ -10,7 +10,7 @@ namespace brel {
 
 /// One rights group of the logged-in user (TbRes row).
 struct ResRecord {
-    QString ZYMC; ///< group name: "房屋出租", "房屋出售", "求租求购"
+    QString ZYMC;      ///< group name: "房屋出租", "房屋出售", "求租求购"
     bool LLQX = false; ///< browse
     bool XZQX = false; ///< add
     bool XGQX = false; ///< modify
@@ -21,10 +21,10 @@ struct ResRecord {
 };
 
 struct UserRecord {
-    int Id = 0;        ///< 1 = administrator, 0 before the first login
-    QString YHXM;      ///< login name
-    QString YHMM;      ///< password as typed
-    QString SSFD;      ///< branch
+    int Id = 0;   ///< 1 = administrator, 0 before the first login
+    QString YHXM; ///< login name
+    QString YHMM; ///< password as typed
+    QString SSFD; ///< branch
     /// Res[1..3]; Res[0] is unused so group numbers index directly.
     std::array<ResRecord, 4> Res;
 };

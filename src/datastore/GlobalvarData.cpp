@@ -1,11 +1,11 @@
 // The shared rules that read or write the working file. They live apart from
 // the plain rules in Globalvar.cpp so that code using only those does not
 // pull in the data module.
+#include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
 #include "datastore/Schema.h"
-#include "base/Messages.h"
 
 #include <QCoreApplication>
 
@@ -46,9 +46,10 @@ bool ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table)
     // spelling of a number lies between its upper-case and its lower-case
     // form (A-Z sort before a-z), so that range lets the SJH index find the
     // few candidates before the comparison that ignores case.
-    const Sql sql(QStringLiteral("SELECT 1 FROM %1 WHERE SJH BETWEEN ? AND ? AND SJH=? COLLATE NOCASE AND Id<>? LIMIT 1")
-                      .arg(knownTable(table)),
-                  {asciiCase(receiptNo, true), asciiCase(receiptNo, false), receiptNo, id});
+    const Sql sql(
+        QStringLiteral("SELECT 1 FROM %1 WHERE SJH BETWEEN ? AND ? AND SJH=? COLLATE NOCASE AND Id<>? LIMIT 1")
+            .arg(knownTable(table)),
+        {asciiCase(receiptNo, true), asciiCase(receiptNo, false), receiptNo, id});
     if (!DM()->HasRows(sql))
         return false;
     Messages::error(ReceiptNoExistsMessage(receiptNo));
@@ -60,9 +61,8 @@ Money GetFeeRate(int id)
     try {
         if (!DM())
             return Money();
-        const QString value =
-            DM()->GetValue(Sql(QStringLiteral("SELECT CSZ AS YJBL FROM TbFee WHERE Id=?"), {id}),
-                           QStringLiteral("YJBL"));
+        const QString value = DM()->GetValue(Sql(QStringLiteral("SELECT CSZ AS YJBL FROM TbFee WHERE Id=?"), {id}),
+                                             QStringLiteral("YJBL"));
         return Money::parse(value).value_or(Money());
     } catch (const EngineError &e) {
         LogDroppedError(QCoreApplication::translate("Globalvar", "佣金比例读取失败，佣金按0计算"), e);
@@ -77,10 +77,10 @@ QDate EarliestEntryDate(const QString &table)
             return QDate::currentDate();
         // Rows without an entry date would sort first and make every search
         // start today; they do not count.
-        const QString value = DM()->GetValue(
-            Sql(QStringLiteral("SELECT LRRQ FROM %1 WHERE LRRQ IS NOT NULL ORDER BY LRRQ ASC LIMIT 1")
-                    .arg(knownTable(table))),
-            QStringLiteral("LRRQ"));
+        const QString value =
+            DM()->GetValue(Sql(QStringLiteral("SELECT LRRQ FROM %1 WHERE LRRQ IS NOT NULL ORDER BY LRRQ ASC LIMIT 1")
+                                   .arg(knownTable(table))),
+                           QStringLiteral("LRRQ"));
         const QDate date = dateTimeValue(value).date();
         return date.isValid() ? date : QDate::currentDate();
     } catch (const EngineError &e) {

@@ -59,8 +59,7 @@ BusyCursor::~BusyCursor()
 
 // --------------------------------------------------------------- LongWork
 
-LongWork::LongWork(Database *db, const QString &text)
-    : m_db(db), m_text(text.isEmpty() ? defaultText() : text)
+LongWork::LongWork(Database *db, const QString &text) : m_db(db), m_text(text.isEmpty() ? defaultText() : text)
 {
     m_clock.start();
     m_handle = db ? db->handle() : nullptr;

@@ -50,9 +50,9 @@ void WriteLog(Database &db, const QString &action, const QString &details)
     // The stamp always carries its time, even at midnight, so that the day
     // boundaries of the purge and of the log window compare as text.
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    db.execute(Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES (?,?,?,?)"),
-                   {stamp, fitColumn(action, "CZHD"), fitColumn(CurrentUser.YHXM, "CZRY"),
-                    fitColumn(details, "XXQK")}));
+    db.execute(
+        Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES (?,?,?,?)"),
+            {stamp, fitColumn(action, "CZHD"), fitColumn(CurrentUser.YHXM, "CZRY"), fitColumn(details, "XXQK")}));
 }
 
 bool WriteRecordLog(const QString &action, const QString &details)
@@ -96,13 +96,13 @@ void PurgeLog(const QDate &today)
 {
     // A statement of its own: this runs among the steps after login, which
     // may be looping over the shared queries.
-    const QString days = DM()->GetValue(
-        Sql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT DISTINCT substr(CZSJ,1,10) FROM TbLog)")),
-        QStringLiteral("N"));
+    const QString days =
+        DM()->GetValue(Sql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT DISTINCT substr(CZSJ,1,10) FROM TbLog)")),
+                       QStringLiteral("N"));
     if (days.toInt() <= LogKeptDays)
         return;
-    DM()->DbBase->execute(Sql(QStringLiteral("DELETE FROM TbLog WHERE CZSJ<=?"),
-                              {LogMidnight(today.addDays(-(LogKeptDays + 1)))}));
+    DM()->DbBase->execute(
+        Sql(QStringLiteral("DELETE FROM TbLog WHERE CZSJ<=?"), {LogMidnight(today.addDays(-(LogKeptDays + 1)))}));
 }
 
 } // namespace brel

@@ -70,8 +70,9 @@ QString bucket(const Register &r, const QString &state, const QString &day)
 QString addRow(const Register &r, const QString &state, const QString &day)
 {
     const QString where = bucket(r, state, day);
-    return QStringLiteral("INSERT INTO %1 (Tb,ZTW,Day,N) SELECT '%2',%3,%4,0 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %5); "
-                          "UPDATE %1 SET N=N+1 WHERE %5; ")
+    return QStringLiteral(
+               "INSERT INTO %1 (Tb,ZTW,Day,N) SELECT '%2',%3,%4,0 WHERE NOT EXISTS (SELECT 1 FROM %1 WHERE %5); "
+               "UPDATE %1 SET N=N+1 WHERE %5; ")
         .arg(DayTable, r.table, state, day, where);
 }
 
@@ -89,9 +90,10 @@ QString triggerSql(const Register &r, const QString &kind)
         // INSERT OR REPLACE drops the row it replaces without a delete
         // trigger (recursive triggers stay off): its count goes here. An
         // insert that then fails takes this back with the rest of its statement.
-        const QString state = r.hasState ? QStringLiteral("(SELECT ZTW FROM %1 WHERE ID=new.ID)").arg(t)
-                                         : QStringLiteral("NULL");
-        const QString day = QStringLiteral("(SELECT %2 FROM %1 o WHERE o.ID=new.ID)").arg(t, dayOf(QStringLiteral("o")));
+        const QString state =
+            r.hasState ? QStringLiteral("(SELECT ZTW FROM %1 WHERE ID=new.ID)").arg(t) : QStringLiteral("NULL");
+        const QString day =
+            QStringLiteral("(SELECT %2 FROM %1 o WHERE o.ID=new.ID)").arg(t, dayOf(QStringLiteral("o")));
         return QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 WHEN EXISTS (SELECT 1 FROM %2 WHERE ID=new.ID) "
                               "BEGIN %3END")
             .arg(name, t, removeRow(r, state, day));
@@ -117,9 +119,10 @@ bool usable(Database &db, const Register &r)
 {
     QHash<QString, QString> stored;
     {
-        auto st = db.prepare(Sql(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='trigger' AND tbl_name=? "
-                                                "COLLATE NOCASE AND name LIKE 'Rc%'"),
-                                 {r.table}));
+        auto st =
+            db.prepare(Sql(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type='trigger' AND tbl_name=? "
+                                          "COLLATE NOCASE AND name LIKE 'Rc%'"),
+                           {r.table}));
         while (st->step())
             stored.insert(st->value(0).toString(), st->value(1).toString());
     }
@@ -130,9 +133,9 @@ bool usable(Database &db, const Register &r)
         return false;
     // Rows written while the triggers were away, put back since: keys past
     // the highest one the triggers saw.
-    auto mark = db.prepare(Sql(QStringLiteral("SELECT MaxId >= (SELECT ifnull(max(ID),0) FROM %1) FROM %2 WHERE Tb=?")
-                                   .arg(r.table, MarkTable),
-                               {r.table}));
+    auto mark = db.prepare(Sql(
+        QStringLiteral("SELECT MaxId >= (SELECT ifnull(max(ID),0) FROM %1) FROM %2 WHERE Tb=?").arg(r.table, MarkTable),
+        {r.table}));
     return mark->step() && mark->int64(0) != 0;
 }
 
@@ -153,9 +156,11 @@ void fill(Database &db, const QList<Register> &registers)
                        .arg(DayTable)));
     db.execute(Sql(QStringLiteral("CREATE TABLE %1 (Tb TEXT PRIMARY KEY, MaxId INTEGER NOT NULL)").arg(MarkTable)));
     for (const Register &r : registers) {
-        db.execute(Sql(QStringLiteral("INSERT INTO %1 (Tb,ZTW,Day,N) SELECT '%2', %3, %4, COUNT(*) FROM %2 r GROUP BY 2, 3")
-                           .arg(DayTable, r.table, stateOf(r, QStringLiteral("r")), dayOf(QStringLiteral("r")))));
-        db.execute(Sql(QStringLiteral("INSERT INTO %1 (Tb, MaxId) SELECT '%2', ifnull(max(ID),0) FROM %2").arg(MarkTable, r.table)));
+        db.execute(
+            Sql(QStringLiteral("INSERT INTO %1 (Tb,ZTW,Day,N) SELECT '%2', %3, %4, COUNT(*) FROM %2 r GROUP BY 2, 3")
+                    .arg(DayTable, r.table, stateOf(r, QStringLiteral("r")), dayOf(QStringLiteral("r")))));
+        db.execute(Sql(QStringLiteral("INSERT INTO %1 (Tb, MaxId) SELECT '%2', ifnull(max(ID),0) FROM %2")
+                           .arg(MarkTable, r.table)));
         for (const QString &kind : TriggerKinds)
             db.execute(Sql(triggerSql(r, kind)));
     }
@@ -257,9 +262,9 @@ constexpr int MaxRemembered = 64;
 /// most), one state and entries since a day, or entries since a day.
 QRegularExpressionMatch sinceADay(const Sql &countStatement)
 {
-    static const QRegularExpression plain(
-        QStringLiteral("^SELECT COUNT\\(\\*\\) FROM (\\w+)(?: AS \\w+| (?!WHERE\\b)\\w+)? WHERE (ZTW ?= ?\\? AND )?LRRQ ?>= ?\\?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(QStringLiteral("^SELECT COUNT\\(\\*\\) FROM (\\w+)(?: AS \\w+| "
+                                                         "(?!WHERE\\b)\\w+)? WHERE (ZTW ?= ?\\? AND )?LRRQ ?>= ?\\?$"),
+                                          QRegularExpression::CaseInsensitiveOption);
     return plain.match(countStatement.text.simplified());
 }
 
@@ -471,8 +476,9 @@ qint64 CountRows(Database &db, const Sql &statement)
         // Since a whole day, the entry day compares as the stored text does:
         // so asked, the engine counts over the narrow state-and-day index.
         if (c && c->byState)
-            run = Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=? AND %2>=?").arg(c->table, EntryDayExpression()),
-                      {c->state, c->day});
+            run =
+                Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=? AND %2>=?").arg(c->table, EntryDayExpression()),
+                    {c->state, c->day});
         auto st = db.prepare(run);
         n = st->step() ? st->int64(0) : 0;
     }

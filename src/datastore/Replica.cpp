@@ -18,20 +18,22 @@ const QString TriggerKinds[] = {QStringLiteral("Ins"), QStringLiteral("Upd"), QS
 /// (e.g. "shared.") names the file, and is not kept in the stored text.
 QString triggerSql(const QString &at, const QString &table, const QString &kind)
 {
-    const QString head = QStringLiteral("CREATE TRIGGER %1Rp%2%3 AFTER %4 ON %3 WHEN (SELECT Busy FROM RpInfo)=0 BEGIN %5 ")
-                             .arg(at, kind, table,
-                                  kind == QLatin1String("Ins")   ? QStringLiteral("INSERT")
-                                  : kind == QLatin1String("Upd") ? QStringLiteral("UPDATE")
-                                                                 : QStringLiteral("DELETE"),
-                                  Tick);
+    const QString head =
+        QStringLiteral("CREATE TRIGGER %1Rp%2%3 AFTER %4 ON %3 WHEN (SELECT Busy FROM RpInfo)=0 BEGIN %5 ")
+            .arg(at, kind, table,
+                 kind == QLatin1String("Ins")   ? QStringLiteral("INSERT")
+                 : kind == QLatin1String("Upd") ? QStringLiteral("UPDATE")
+                                                : QStringLiteral("DELETE"),
+                 Tick);
     const QString version = QStringLiteral("strftime('%Y-%m-%d %H:%M:%f','now')||' '||(SELECT ReplicaId FROM RpInfo)");
     if (kind == QLatin1String("Ins"))
         return head + QStringLiteral("INSERT OR REPLACE INTO RpRow (Guid, Tb, RowId, Ver, Seq) "
                                      "VALUES (lower(hex(randomblob(16))), '%1', NEW.ID, %2, %3); END")
                           .arg(table, version, Clock);
     if (kind == QLatin1String("Upd"))
-        return head + QStringLiteral("UPDATE RpRow SET RowId=NEW.ID, Ver=%2, Seq=%3 WHERE Tb='%1' AND RowId=OLD.ID; END")
-                          .arg(table, version, Clock);
+        return head +
+               QStringLiteral("UPDATE RpRow SET RowId=NEW.ID, Ver=%2, Seq=%3 WHERE Tb='%1' AND RowId=OLD.ID; END")
+                   .arg(table, version, Clock);
     return head + QStringLiteral("UPDATE RpRow SET RowId=NULL, Ver=%2, Seq=%3 WHERE Tb='%1' AND RowId=OLD.ID; END")
                       .arg(table, version, Clock);
 }
@@ -41,15 +43,17 @@ void installExtras(Database &db, const QString &schema)
     if (!tableIn(db, schema, HistoryTable))
         db.execute(Sql(QStringLiteral("CREATE TABLE %1.%2 (Stamp TEXT PRIMARY KEY)").arg(schema, HistoryTable)));
     if (!columnsIn(db, schema, InfoTable).contains(QStringLiteral("PeerStamp"), Qt::CaseInsensitive))
-        db.execute(Sql(QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN PeerStamp TEXT NOT NULL DEFAULT ''").arg(schema, InfoTable)));
+        db.execute(Sql(
+            QStringLiteral("ALTER TABLE %1.%2 ADD COLUMN PeerStamp TEXT NOT NULL DEFAULT ''").arg(schema, InfoTable)));
     if (!tableIn(db, schema, BranchTable))
         db.execute(Sql(QStringLiteral("CREATE TABLE %1.%2 (ReplicaId TEXT PRIMARY KEY, No INTEGER NOT NULL)")
                            .arg(schema, BranchTable)));
     if (!tableIn(db, schema, ConflictTable))
-        db.execute(Sql(QStringLiteral("CREATE TABLE %1.%2 (Guid TEXT PRIMARY KEY, At TEXT NOT NULL, Replica TEXT NOT NULL, "
-                                      "Branch TEXT NOT NULL, Tb TEXT NOT NULL, Receipt TEXT NOT NULL, Field TEXT NOT NULL, "
-                                      "Kept TEXT NOT NULL, Lost TEXT NOT NULL)")
-                           .arg(schema, ConflictTable)));
+        db.execute(
+            Sql(QStringLiteral("CREATE TABLE %1.%2 (Guid TEXT PRIMARY KEY, At TEXT NOT NULL, Replica TEXT NOT NULL, "
+                               "Branch TEXT NOT NULL, Tb TEXT NOT NULL, Receipt TEXT NOT NULL, Field TEXT NOT NULL, "
+                               "Kept TEXT NOT NULL, Lost TEXT NOT NULL)")
+                    .arg(schema, ConflictTable)));
 }
 
 } // namespace
@@ -66,9 +70,9 @@ QString fixedRowCondition(const QString &table, const QString &alias)
 
 bool tableIn(Database &db, const QString &schema, const QString &table)
 {
-    auto st = db.prepare(Sql(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE")
-                                 .arg(schema),
-                             {table}));
+    auto st = db.prepare(
+        Sql(QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type='table' AND name=? COLLATE NOCASE").arg(schema),
+            {table}));
     return st->step();
 }
 
@@ -125,7 +129,8 @@ using namespace replica;
 
 QStringList ReplicatedTables()
 {
-    static const QStringList local = {QStringLiteral("TbSetings"), QStringLiteral("TbVersion"), QStringLiteral("TbLog")};
+    static const QStringList local = {QStringLiteral("TbSetings"), QStringLiteral("TbVersion"),
+                                      QStringLiteral("TbLog")};
     QStringList out;
     for (const TableDef &t : Schema::tables())
         if (!local.contains(t.name))
@@ -171,8 +176,8 @@ int BranchNumber(Database &db)
 {
     if (!db.tableExists(BranchTable))
         return 0;
-    const int no = scalar(db, Sql("SELECT b.No FROM main.RpBranch b JOIN main.RpInfo i ON i.ReplicaId=b.ReplicaId"))
-                       .toInt();
+    const int no =
+        scalar(db, Sql("SELECT b.No FROM main.RpBranch b JOIN main.RpInfo i ON i.ReplicaId=b.ReplicaId")).toInt();
     return no >= 1 && no <= MaxBranchNumber ? no : 0;
 }
 
@@ -198,7 +203,8 @@ QList<ConflictRecord> ConflictList(Database &db)
     QList<ConflictRecord> out;
     if (!db.tableExists(ConflictTable))
         return out;
-    auto st = db.prepare(Sql("SELECT At, Tb, Receipt, Field, Kept, Lost, Branch FROM main.RpConflict ORDER BY At DESC, Guid"));
+    auto st = db.prepare(
+        Sql("SELECT At, Tb, Receipt, Field, Kept, Lost, Branch FROM main.RpConflict ORDER BY At DESC, Guid"));
     while (st->step())
         out.append({st->value(0).toString(), st->value(1).toString(), st->value(2).toString(), st->value(3).toString(),
                     st->value(4).toString(), st->value(5).toString(), st->value(6).toString()});

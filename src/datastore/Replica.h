@@ -30,19 +30,19 @@ struct ReceiptChange {
 /// One field both sides changed differently since they last met.
 struct ConflictNote {
     QString table;
-    QString receipt;   ///< the row's receipt number, or its ID for tables without one
-    QString field;     ///< the column's code; "（删除）" for a deletion against an edit
-    QString kept;      ///< the value both files hold now
-    QString lost;      ///< the value that was replaced
+    QString receipt;         ///< the row's receipt number, or its ID for tables without one
+    QString field;           ///< the column's code; "（删除）" for a deletion against an edit
+    QString kept;            ///< the value both files hold now
+    QString lost;            ///< the value that was replaced
     bool workingWon = false; ///< the working file's value was kept
 };
 
 /// What one exchange did.
 struct SyncResult {
-    int toWorking = 0;   ///< rows added, changed or deleted in the working file
-    int toShared = 0;    ///< rows added, changed or deleted in the shared copy
-    int conflicts = 0;   ///< fields both sides changed; the kept and lost values are listed
-    int renumbered = 0;  ///< local rows given a new ID because the copy used theirs
+    int toWorking = 0;  ///< rows added, changed or deleted in the working file
+    int toShared = 0;   ///< rows added, changed or deleted in the shared copy
+    int conflicts = 0;  ///< fields both sides changed; the kept and lost values are listed
+    int renumbered = 0; ///< local rows given a new ID because the copy used theirs
     /// The shared copy was written to (rows, or what the files know of each
     /// other); when not, the copy is the same as before the exchange.
     bool sharedChanged = false;
@@ -124,13 +124,13 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
 
 /// One line of the conflict list a file carries.
 struct ConflictRecord {
-    QString when;     ///< local time of the exchange, "yyyy-MM-dd hh:mm:ss"
+    QString when; ///< local time of the exchange, "yyyy-MM-dd hh:mm:ss"
     QString table;
     QString receipt;
     QString field;
     QString kept;
     QString lost;
-    QString branch;   ///< the branch number that recorded it, "01"…; empty before numbers
+    QString branch; ///< the branch number that recorded it, "01"…; empty before numbers
 };
 /// Every conflict and receipt change recorded in the file, newest first.
 QList<ConflictRecord> ConflictList(Database &db);

@@ -61,8 +61,9 @@ SyncResult Exchange::run()
         // set back to an older state, or one whose history lacks the stamp
         // (the copy met last never reached the server): no count can be
         // trusted and every row is compared.
-        const bool descends = !stamp.isEmpty()
-                              && scalar(m_db, Sql("SELECT count(*) FROM shared.RpHistory WHERE Stamp=?", {stamp})).toInt() > 0;
+        const bool descends =
+            !stamp.isEmpty() &&
+            scalar(m_db, Sql("SELECT count(*) FROM shared.RpHistory WHERE Stamp=?", {stamp})).toInt() > 0;
         m_full = st->value(0).toString() != peer || st->int64(2) > peerClock || !descends;
         if (!m_full) {
             m_ownFrom = st->int64(1);
@@ -75,8 +76,9 @@ SyncResult Exchange::run()
     // The exchange's own writes are not edits: they keep the versions they carry.
     execute(Sql("UPDATE main.RpInfo SET Busy=1"));
     execute(Sql("UPDATE shared.RpInfo SET Busy=1"));
-    execute(Sql("CREATE TEMP TABLE IF NOT EXISTS RpPlan (Guid TEXT PRIMARY KEY, Tb TEXT NOT NULL, WId INTEGER, "
-                "SId INTEGER, WVer TEXT, SVer TEXT, Base TEXT, ToW INTEGER NOT NULL, Restore INTEGER NOT NULL DEFAULT 0)"));
+    execute(
+        Sql("CREATE TEMP TABLE IF NOT EXISTS RpPlan (Guid TEXT PRIMARY KEY, Tb TEXT NOT NULL, WId INTEGER, "
+            "SId INTEGER, WVer TEXT, SVer TEXT, Base TEXT, ToW INTEGER NOT NULL, Restore INTEGER NOT NULL DEFAULT 0)"));
     execute(Sql("CREATE INDEX IF NOT EXISTS temp.IxRpPlanTb ON RpPlan (Tb, ToW)"));
     execute(Sql("DELETE FROM temp.RpPlan"));
     takeBranchNumber();
@@ -144,9 +146,9 @@ void Exchange::takeBranchNumber()
 {
     execute(Sql("INSERT OR IGNORE INTO main.RpBranch (ReplicaId, No) SELECT ReplicaId, No FROM shared.RpBranch"));
     const int own = scalar(m_db, Sql("SELECT No FROM main.RpBranch WHERE ReplicaId=?", {m_ownId})).toInt();
-    const bool taken = own > 0
-                       && scalar(m_db, Sql("SELECT count(*) FROM main.RpBranch WHERE No=? AND ReplicaId<?", {own, m_ownId}))
-                                  .toInt() > 0;
+    const bool taken =
+        own > 0 &&
+        scalar(m_db, Sql("SELECT count(*) FROM main.RpBranch WHERE No=? AND ReplicaId<?", {own, m_ownId})).toInt() > 0;
     if (own == 0 || taken) {
         m_result.sharedChanged = true;
         const int next = scalar(m_db, Sql("SELECT ifnull(max(No),0)+1 FROM main.RpBranch")).toInt();
@@ -172,11 +174,11 @@ void Exchange::planTable(const Table &t)
     // still alive on one side wins against its deletion on the other when
     // it was changed since they last met: nothing typed is lost to a
     // deletion made elsewhere.
-    const QString toWorking = QStringLiteral(
-        "CASE WHEN w.Guid IS NULL THEN 1 "
-        "WHEN w.RowId IS NULL AND s.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 1 "
-        "WHEN s.RowId IS NULL AND w.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 0 "
-        "WHEN s.Ver > w.Ver THEN 1 ELSE 0 END");
+    const QString toWorking =
+        QStringLiteral("CASE WHEN w.Guid IS NULL THEN 1 "
+                       "WHEN w.RowId IS NULL AND s.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 1 "
+                       "WHEN s.RowId IS NULL AND w.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 0 "
+                       "WHEN s.Ver > w.Ver THEN 1 ELSE 0 END");
     const QString restore = QStringLiteral("CASE WHEN w.Guid IS NOT NULL AND (w.RowId IS NULL) <> (s.RowId IS NULL) "
                                            "AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 1 ELSE 0 END");
     execute(Sql(QStringLiteral("INSERT INTO temp.RpPlan (Guid, Tb, WId, SId, WVer, SVer, Base, ToW, Restore) "
@@ -185,11 +187,11 @@ void Exchange::planTable(const Table &t)
                                "WHERE s.Tb=? AND s.Seq>? AND (w.Guid IS NULL OR w.Ver<>s.Ver)")
                     .arg(toWorking, restore),
                 {t.name, m_peerFrom}));
-    const QString fromWorking = QStringLiteral(
-        "CASE WHEN s.Guid IS NULL THEN 0 "
-        "WHEN w.RowId IS NULL AND s.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 1 "
-        "WHEN s.RowId IS NULL AND w.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 0 "
-        "WHEN s.Ver > w.Ver THEN 1 ELSE 0 END");
+    const QString fromWorking =
+        QStringLiteral("CASE WHEN s.Guid IS NULL THEN 0 "
+                       "WHEN w.RowId IS NULL AND s.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 1 "
+                       "WHEN s.RowId IS NULL AND w.RowId IS NOT NULL AND w.Ver<>w.Base AND s.Ver<>w.Base THEN 0 "
+                       "WHEN s.Ver > w.Ver THEN 1 ELSE 0 END");
     execute(Sql(QStringLiteral("INSERT OR IGNORE INTO temp.RpPlan (Guid, Tb, WId, SId, WVer, SVer, Base, ToW, Restore) "
                                "SELECT w.Guid, w.Tb, w.RowId, s.RowId, w.Ver, s.Ver, w.Base, %1, %2 "
                                "FROM main.RpRow w LEFT JOIN shared.RpRow s ON s.Guid=w.Guid "
@@ -213,15 +215,20 @@ void Exchange::pairPreLayerRows(const Table &t)
     execute(Sql("CREATE TEMP TABLE IF NOT EXISTS RpGuid (Old TEXT PRIMARY KEY, New TEXT NOT NULL)"));
     execute(Sql("DELETE FROM temp.RpCand"));
     execute(Sql("DELETE FROM temp.RpGuid"));
-    const QString candidates = QStringLiteral(
-        "INSERT INTO temp.RpCand (Side, Guid, K, N) SELECT %1, r.Guid, %2, 0 FROM %3.RpRow r JOIN %3.%4 x ON x.ID=r.RowId "
-        "WHERE r.Tb=? AND r.Ver=? AND NOT (%6) "
-        "AND NOT EXISTS (SELECT 1 FROM %5.RpRow o WHERE o.Guid=r.Guid AND o.Ver<>?)");
-    execute(Sql(candidates.arg(QStringLiteral("0"), valuesKey(QStringLiteral("main"), QStringLiteral("x"), t.name, t.cols),
-                               QStringLiteral("main"), t.name, QStringLiteral("shared"), fixedRowCondition(t.name, QStringLiteral("x"))),
-                {t.name, PreLayerVersion, PreLayerVersion}));
-    execute(Sql(candidates.arg(QStringLiteral("1"), valuesKey(QStringLiteral("shared"), QStringLiteral("x"), t.name, t.cols),
-                               QStringLiteral("shared"), t.name, QStringLiteral("main"), fixedRowCondition(t.name, QStringLiteral("x"))),
+    const QString candidates =
+        QStringLiteral("INSERT INTO temp.RpCand (Side, Guid, K, N) SELECT %1, r.Guid, %2, 0 FROM %3.RpRow r JOIN %3.%4 "
+                       "x ON x.ID=r.RowId "
+                       "WHERE r.Tb=? AND r.Ver=? AND NOT (%6) "
+                       "AND NOT EXISTS (SELECT 1 FROM %5.RpRow o WHERE o.Guid=r.Guid AND o.Ver<>?)");
+    execute(
+        Sql(candidates.arg(QStringLiteral("0"), valuesKey(QStringLiteral("main"), QStringLiteral("x"), t.name, t.cols),
+                           QStringLiteral("main"), t.name, QStringLiteral("shared"),
+                           fixedRowCondition(t.name, QStringLiteral("x"))),
+            {t.name, PreLayerVersion, PreLayerVersion}));
+    execute(Sql(candidates.arg(QStringLiteral("1"),
+                               valuesKey(QStringLiteral("shared"), QStringLiteral("x"), t.name, t.cols),
+                               QStringLiteral("shared"), t.name, QStringLiteral("main"),
+                               fixedRowCondition(t.name, QStringLiteral("x"))),
                 {t.name, PreLayerVersion, PreLayerVersion}));
     // Rows already one (same identity, same values) stay out of the pairing.
     execute(Sql("DELETE FROM temp.RpCand WHERE Guid IN (SELECT a.Guid FROM temp.RpCand a JOIN temp.RpCand b "
@@ -231,9 +238,10 @@ void Exchange::pairPreLayerRows(const Table &t)
                 "AND c.K=RpCand.K AND c.Guid<=RpCand.Guid)"));
     execute(Sql("INSERT INTO temp.RpGuid (Old, New) SELECT a.Guid, b.Guid FROM temp.RpCand a JOIN temp.RpCand b "
                 "ON b.Side=1 AND b.K=a.K AND b.N=a.N WHERE a.Side=0 AND a.Guid<>b.Guid"));
-    execute(Sql("INSERT OR IGNORE INTO temp.RpGuid (Old, New) SELECT a.Guid, lower(hex(randomblob(16))) FROM temp.RpCand a "
-                "WHERE a.Side=0 AND NOT EXISTS (SELECT 1 FROM temp.RpCand b WHERE b.Side=1 AND b.K=a.K AND b.N=a.N) "
-                "AND EXISTS (SELECT 1 FROM shared.RpRow s WHERE s.Guid=a.Guid)"));
+    execute(
+        Sql("INSERT OR IGNORE INTO temp.RpGuid (Old, New) SELECT a.Guid, lower(hex(randomblob(16))) FROM temp.RpCand a "
+            "WHERE a.Side=0 AND NOT EXISTS (SELECT 1 FROM temp.RpCand b WHERE b.Side=1 AND b.K=a.K AND b.N=a.N) "
+            "AND EXISTS (SELECT 1 FROM shared.RpRow s WHERE s.Guid=a.Guid)"));
     // Through marked identities: a row may take the identity another leaves.
     execute(Sql("UPDATE main.RpRow SET Guid='~'||Guid WHERE Guid IN (SELECT Old FROM temp.RpGuid)"));
     execute(Sql("UPDATE main.RpRow SET Guid=(SELECT g.New FROM temp.RpGuid g WHERE '~'||g.Old=RpRow.Guid) "
@@ -256,10 +264,11 @@ void Exchange::settleSameRows(const Table &t)
     QStringList differs;
     for (const QString &c : t.cols)
         differs << QStringLiteral("a.%1 IS NOT b.%1").arg(c);
-    execute(Sql(QStringLiteral("UPDATE main.RpRow SET Ver=%1, Seq=? WHERE Tb=? AND Ver=? AND Guid IN ("
-                               "SELECT w.Guid FROM main.RpRow w JOIN shared.RpRow s ON s.Guid=w.Guid "
-                               "JOIN main.%2 a ON a.ID=w.RowId JOIN shared.%2 b ON b.ID=s.RowId "
-                               "WHERE w.Tb=? AND w.Ver=? AND s.Ver=? AND (%3) AND ifnull(b.YHMM,'') NOT LIKE 'pbkdf2-sha256$%')")
+    execute(Sql(QStringLiteral(
+                    "UPDATE main.RpRow SET Ver=%1, Seq=? WHERE Tb=? AND Ver=? AND Guid IN ("
+                    "SELECT w.Guid FROM main.RpRow w JOIN shared.RpRow s ON s.Guid=w.Guid "
+                    "JOIN main.%2 a ON a.ID=w.RowId JOIN shared.%2 b ON b.ID=s.RowId "
+                    "WHERE w.Tb=? AND w.Ver=? AND s.Ver=? AND (%3) AND ifnull(b.YHMM,'') NOT LIKE 'pbkdf2-sha256$%')")
                     .arg(newVersion(QStringLiteral("main")), t.name, differs.join(QStringLiteral(" OR "))),
                 {m_ownSeq, t.name, PreLayerVersion, t.name, PreLayerVersion, PreLayerVersion}));
 }
@@ -285,8 +294,9 @@ void Exchange::adoptCopyValues(const Table &t)
     const QString list = t.cols.join(QLatin1Char(','));
     for (qint64 id : ids) {
         noteDifferences(t, QStringLiteral("shared"), id, QStringLiteral("main"), id);
-        execute(Sql(QStringLiteral("INSERT OR REPLACE INTO main.%1 (%2) SELECT %2 FROM shared.%1 WHERE ID=?").arg(t.name, list),
-                    {id}));
+        execute(Sql(
+            QStringLiteral("INSERT OR REPLACE INTO main.%1 (%2) SELECT %2 FROM shared.%1 WHERE ID=?").arg(t.name, list),
+            {id}));
     }
 }
 
@@ -298,7 +308,8 @@ void Exchange::adoptCopyValues(const Table &t)
 // copy does the same, so in the end each row has one ID everywhere.
 void Exchange::renumberClashes(const QString &table)
 {
-    execute(Sql("CREATE TEMP TABLE IF NOT EXISTS RpMove (Old INTEGER PRIMARY KEY, New INTEGER, Fresh INTEGER NOT NULL)"));
+    execute(
+        Sql("CREATE TEMP TABLE IF NOT EXISTS RpMove (Old INTEGER PRIMARY KEY, New INTEGER, Fresh INTEGER NOT NULL)"));
     execute(Sql("DELETE FROM temp.RpMove"));
     // Once from each side's changes, so each look-up walks its own index.
     execute(Sql("INSERT OR IGNORE INTO temp.RpMove (Old, New, Fresh) SELECT w.RowId, s.RowId, 0 "
@@ -326,12 +337,15 @@ void Exchange::renumberClashes(const QString &table)
         return;
     qint64 next = 0;
     for (const QString &schema : {QStringLiteral("main"), QStringLiteral("shared")}) {
-        next = std::max(next, scalar(m_db, Sql(QStringLiteral("SELECT ifnull(max(ID),0) FROM %1.%2").arg(schema, table)))
-                                  .toLongLong());
-        next = std::max(next, scalar(m_db, Sql(QStringLiteral("SELECT ifnull(max(seq),0) FROM %1.sqlite_sequence WHERE name=?")
-                                                   .arg(schema),
-                                               {table}))
-                                  .toLongLong());
+        next = std::max(
+            next,
+            scalar(m_db, Sql(QStringLiteral("SELECT ifnull(max(ID),0) FROM %1.%2").arg(schema, table))).toLongLong());
+        next = std::max(
+            next,
+            scalar(m_db,
+                   Sql(QStringLiteral("SELECT ifnull(max(seq),0) FROM %1.sqlite_sequence WHERE name=?").arg(schema),
+                       {table}))
+                .toLongLong());
     }
     {
         auto set = m_db.prepare(Sql("UPDATE temp.RpMove SET New=? WHERE Old=?", {0, 0}));
@@ -347,9 +361,11 @@ void Exchange::renumberClashes(const QString &table)
     // "RowId" would be the move table's own row id.
     const QString moved = QStringLiteral("(SELECT m.New FROM temp.RpMove m WHERE m.Old=-%1)");
     execute(Sql(QStringLiteral("UPDATE main.%1 SET ID=-ID WHERE ID IN (SELECT Old FROM temp.RpMove)").arg(table)));
-    execute(Sql(QStringLiteral("UPDATE main.%1 SET ID=%2 WHERE ID<0").arg(table, moved.arg(table + QStringLiteral(".ID")))));
+    execute(Sql(
+        QStringLiteral("UPDATE main.%1 SET ID=%2 WHERE ID<0").arg(table, moved.arg(table + QStringLiteral(".ID")))));
     execute(Sql("UPDATE main.RpRow SET RowId=-RowId WHERE Tb=? AND RowId IN (SELECT Old FROM temp.RpMove)", {table}));
-    execute(Sql(QStringLiteral("UPDATE main.RpRow SET RowId=%1 WHERE Tb=? AND RowId<0").arg(moved.arg(QStringLiteral("RpRow.RowId"))),
+    execute(Sql(QStringLiteral("UPDATE main.RpRow SET RowId=%1 WHERE Tb=? AND RowId<0")
+                    .arg(moved.arg(QStringLiteral("RpRow.RowId"))),
                 {table}));
     // Moving rows by hand does not advance the engine's numbering.
     execute(Sql(QStringLiteral("UPDATE main.sqlite_sequence SET seq=(SELECT max(ID) FROM main.%1) "
@@ -380,8 +396,10 @@ void Exchange::askBeforeMassDeletion()
     for (const QString &t : Schema::registerTables()) {
         for (const bool here : {true, false}) {
             const QString schema = here ? QStringLiteral("main") : QStringLiteral("shared");
-            const int gone = scalar(m_db, Sql(here ? "SELECT count(*) FROM temp.RpPlan WHERE Tb=? AND ToW=1 AND SId IS NULL AND WId IS NOT NULL"
-                                                   : "SELECT count(*) FROM temp.RpPlan WHERE Tb=? AND ToW=0 AND WId IS NULL AND SId IS NOT NULL",
+            const int gone = scalar(m_db, Sql(here ? "SELECT count(*) FROM temp.RpPlan WHERE Tb=? AND ToW=1 AND SId IS "
+                                                     "NULL AND WId IS NOT NULL"
+                                                   : "SELECT count(*) FROM temp.RpPlan WHERE Tb=? AND ToW=0 AND WId IS "
+                                                     "NULL AND SId IS NOT NULL",
                                               {t}))
                                  .toInt();
             if (gone == 0)
@@ -390,15 +408,16 @@ void Exchange::askBeforeMassDeletion()
             if (gone * 10 > rows)
                 lines << (here ? tr("本店数据文件的%1将删除 %2 条（共 %3 条）")
                                : tr("共享数据的%1将删除 %2 条（共 %3 条）"))
-                                 .arg(TableCaption(t))
-                                 .arg(gone)
-                                 .arg(rows);
+                             .arg(TableCaption(t))
+                             .arg(gone)
+                             .arg(rows);
         }
     }
     if (lines.isEmpty() || !m_callbacks.confirmDeletions)
         return;
-    const QString question = tr("本次同步将删除大量记录：\n%1。\n\n删除超过了十分之一，可能是共享数据出了问题。是否继续同步？")
-                                 .arg(lines.join(QStringLiteral("；\n")));
+    const QString question =
+        tr("本次同步将删除大量记录：\n%1。\n\n删除超过了十分之一，可能是共享数据出了问题。是否继续同步？")
+            .arg(lines.join(QStringLiteral("；\n")));
     if (!m_callbacks.confirmDeletions(question))
         stopped(tr("同步已停止，数据没有改变。"));
 }
@@ -413,8 +432,9 @@ void Exchange::applyTable(const Table &t)
     if (m_full) {
         execute(Sql("UPDATE main.RpRow SET Base=Ver WHERE Tb=? AND Base<>Ver", {t.name}));
     } else {
-        execute(Sql("UPDATE main.RpRow SET Base=Ver WHERE Base<>Ver AND Guid IN (SELECT Guid FROM temp.RpPlan WHERE Tb=?)",
-                    {t.name}));
+        execute(
+            Sql("UPDATE main.RpRow SET Base=Ver WHERE Base<>Ver AND Guid IN (SELECT Guid FROM temp.RpPlan WHERE Tb=?)",
+                {t.name}));
         execute(Sql("UPDATE main.RpRow SET Base=Ver WHERE Tb=? AND Seq>? AND Base<>Ver", {t.name, m_ownFrom}));
     }
 }
@@ -432,10 +452,11 @@ int Exchange::apply(const Table &t, bool toWorking)
                                                    "WHERE Tb=? AND ToW=? AND %4 IS NULL AND %3 IS NOT NULL)")
                                         .arg(to, t.name, toId, fromId),
                                     {t.name, dir}));
-    const int written = execute(Sql(QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) SELECT %3 FROM %4.%2 WHERE ID IN "
-                                                   "(SELECT %5 FROM temp.RpPlan WHERE Tb=? AND ToW=? AND %5 IS NOT NULL)")
-                                        .arg(to, t.name, list, from, fromId),
-                                    {t.name, dir}));
+    const int written =
+        execute(Sql(QStringLiteral("INSERT OR REPLACE INTO %1.%2 (%3) SELECT %3 FROM %4.%2 WHERE ID IN "
+                                   "(SELECT %5 FROM temp.RpPlan WHERE Tb=? AND ToW=? AND %5 IS NOT NULL)")
+                        .arg(to, t.name, list, from, fromId),
+                    {t.name, dir}));
     // Tombstones travel too, so a third file still learns of the deletion.
     // In the copy the count marks what the next branch has not seen yet.
     execute(Sql(QStringLiteral("INSERT OR REPLACE INTO %1.RpRow (Guid, Tb, RowId, Ver, Base, Seq) "
@@ -530,7 +551,6 @@ private:
 
 } // namespace
 
-
 SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const std::function<void()> &progress)
 {
@@ -560,8 +580,8 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
         scalar(working, Sql("SELECT count(*) FROM shared.sqlite_master"));
         // Nothing of a copy whose tables, columns or triggers are not the
         // program's own is read, let alone written.
-        const QString refusal = CheckCopyStructure(working, QStringLiteral("shared"),
-                                                   {ReplicaLayerTables(), &IsReplicaLayerTrigger});
+        const QString refusal =
+            CheckCopyStructure(working, QStringLiteral("shared"), {ReplicaLayerTables(), &IsReplicaLayerTrigger});
         if (!refusal.isEmpty())
             throw EngineError(refusal);
         Transaction tx(working);

@@ -51,7 +51,10 @@ inline QString shownValue(const QString &table, const QString &column, const QVa
 }
 
 /// A deletion that lost against an edit, in the conflict list's field column.
-inline QString deletionField() { return tr("（删除）"); }
+inline QString deletionField()
+{
+    return tr("（删除）");
+}
 
 /// The one running the exchange stopped it.
 [[noreturn]] inline void stopped(const QString &why)
@@ -96,14 +99,13 @@ private:
     const SyncCallbacks &m_callbacks;
     SyncResult m_result;
     QString m_ownId;
-    QString m_branch;        ///< this file's branch number, two digits; empty without one
-    bool m_full = true;      ///< first meeting of this file and this copy: compare every row
-    qint64 m_ownFrom = -1;   ///< rows of this file changed after this count are new to the copy
-    qint64 m_peerFrom = -1;  ///< rows of the copy changed after this count are new to this file
-    qint64 m_ownSeq = 0;     ///< the count this exchange's writes carry, in this file
-    qint64 m_peerSeq = 0;    ///< and in the copy
-    QString m_at;            ///< local time of the exchange, for the conflict list
+    QString m_branch;       ///< this file's branch number, two digits; empty without one
+    bool m_full = true;     ///< first meeting of this file and this copy: compare every row
+    qint64 m_ownFrom = -1;  ///< rows of this file changed after this count are new to the copy
+    qint64 m_peerFrom = -1; ///< rows of the copy changed after this count are new to this file
+    qint64 m_ownSeq = 0;    ///< the count this exchange's writes carry, in this file
+    qint64 m_peerSeq = 0;   ///< and in the copy
+    QString m_at;           ///< local time of the exchange, for the conflict list
 };
-
 
 } // namespace brel::replica

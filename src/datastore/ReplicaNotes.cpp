@@ -46,12 +46,17 @@ void Exchange::record(const QString &table, const QString &receipt, const QStrin
 // says which side wins; every field that differs is listed with both values.
 void Exchange::noteConflicts(const Table &t)
 {
-    struct Pair { bool toW; QVariant w; QVariant s; };
+    struct Pair {
+        bool toW;
+        QVariant w;
+        QVariant s;
+    };
     std::vector<Pair> pairs;
     {
-        auto st = m_db.prepare(Sql("SELECT ToW, WId, SId FROM temp.RpPlan WHERE Tb=? AND WVer IS NOT NULL AND SVer IS NOT NULL "
-                                   "AND WVer<>Base AND SVer<>Base AND WVer<>? AND SVer<>?",
-                                   {t.name, PreLayerVersion, PreLayerVersion}));
+        auto st = m_db.prepare(
+            Sql("SELECT ToW, WId, SId FROM temp.RpPlan WHERE Tb=? AND WVer IS NOT NULL AND SVer IS NOT NULL "
+                "AND WVer<>Base AND SVer<>Base AND WVer<>? AND SVer<>?",
+                {t.name, PreLayerVersion, PreLayerVersion}));
         while (st->step())
             pairs.push_back({st->int64(0) != 0, st->value(1), st->value(2)});
     }
@@ -71,7 +76,8 @@ void Exchange::noteConflicts(const Table &t)
     }
 }
 
-void Exchange::noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser, qint64 loserId)
+void Exchange::noteDifferences(const Table &t, const QString &winner, qint64 winnerId, const QString &loser,
+                               qint64 loserId)
 {
     const QString receipt = receiptOf(winner, t.name, winnerId);
     auto a = m_db.prepare(Sql(QStringLiteral("SELECT * FROM %1.%2 WHERE ID=?").arg(winner, t.name), {winnerId}));
@@ -121,17 +127,21 @@ void Exchange::settleReceiptClashes(const QString &table)
 {
     if (!tableIn(m_db, QStringLiteral("shared"), table))
         return;
-    struct Row { qint64 id; QString sjh; };
+    struct Row {
+        qint64 id;
+        QString sjh;
+    };
     std::vector<Row> clashing;
     {
-        auto st = m_db.prepare(Sql(QStringLiteral(
-            "SELECT x.ID, x.SJH FROM shared.%1 x WHERE x.SJH IN ("
-            "SELECT y.SJH FROM shared.%1 y WHERE y.ID IN (SELECT WId FROM temp.RpPlan WHERE Tb=? AND ToW=0 "
-            "UNION SELECT SId FROM temp.RpPlan WHERE Tb=? AND ToW=1) AND ifnull(y.SJH,'')<>'') "
-            "AND (SELECT count(*) FROM shared.%1 z WHERE z.SJH=x.SJH)>1 "
-            "ORDER BY x.SJH, EXISTS (SELECT 1 FROM temp.RpPlan p WHERE p.Tb=? AND p.ToW=0 AND p.WId=x.ID), x.ID")
-                                       .arg(table),
-                                   {table, table, table}));
+        auto st = m_db.prepare(Sql(
+            QStringLiteral(
+                "SELECT x.ID, x.SJH FROM shared.%1 x WHERE x.SJH IN ("
+                "SELECT y.SJH FROM shared.%1 y WHERE y.ID IN (SELECT WId FROM temp.RpPlan WHERE Tb=? AND ToW=0 "
+                "UNION SELECT SId FROM temp.RpPlan WHERE Tb=? AND ToW=1) AND ifnull(y.SJH,'')<>'') "
+                "AND (SELECT count(*) FROM shared.%1 z WHERE z.SJH=x.SJH)>1 "
+                "ORDER BY x.SJH, EXISTS (SELECT 1 FROM temp.RpPlan p WHERE p.Tb=? AND p.ToW=0 AND p.WId=x.ID), x.ID")
+                .arg(table),
+            {table, table, table}));
         QString last;
         while (st->step()) {
             const QString sjh = st->value(1).toString();
@@ -149,7 +159,8 @@ void Exchange::settleReceiptClashes(const QString &table)
         bumpVersion(table, r.id);
         m_result.receipts.append({table, r.sjh, fresh});
         record(table, fresh, QStringLiteral("SJH"), fresh, r.sjh);
-        WriteLog(m_db, tr("同步收件号重编"), tr("%1 收件号“%2”重复，同步时改为“%3”").arg(TableCaption(table), r.sjh, fresh));
+        WriteLog(m_db, tr("同步收件号重编"),
+                 tr("%1 收件号“%2”重复，同步时改为“%3”").arg(TableCaption(table), r.sjh, fresh));
     }
 }
 
@@ -160,12 +171,17 @@ void Exchange::settleReceiptClashes(const QString &table)
 // forms agree in every file.
 void Exchange::hashPlainPasswords()
 {
-    struct Pair { qint64 id; QString working; QString shared; };
+    struct Pair {
+        qint64 id;
+        QString working;
+        QString shared;
+    };
     std::vector<Pair> pairs;
     {
-        auto st = m_db.prepare(Sql("SELECT w.ID, ifnull(w.YHMM,''), ifnull(s.YHMM,'') FROM main.TbUser w "
-                                   "JOIN shared.TbUser s ON s.ID=w.ID WHERE ifnull(w.YHMM,'') NOT LIKE 'pbkdf2-sha256$%' "
-                                   "OR ifnull(s.YHMM,'') NOT LIKE 'pbkdf2-sha256$%'"));
+        auto st =
+            m_db.prepare(Sql("SELECT w.ID, ifnull(w.YHMM,''), ifnull(s.YHMM,'') FROM main.TbUser w "
+                             "JOIN shared.TbUser s ON s.ID=w.ID WHERE ifnull(w.YHMM,'') NOT LIKE 'pbkdf2-sha256$%' "
+                             "OR ifnull(s.YHMM,'') NOT LIKE 'pbkdf2-sha256$%'"));
         while (st->step())
             pairs.push_back({st->int64(0), st->value(1).toString(), st->value(2).toString()});
     }
@@ -177,8 +193,7 @@ void Exchange::hashPlainPasswords()
             m_result.sharedChanged = true;
         }
         // The same text needs no second hashing to be known for the same password.
-        if (!PasswordHash::isHashed(p.working)
-            && (p.working == p.shared || PasswordHash::verify(p.working, hashed)))
+        if (!PasswordHash::isHashed(p.working) && (p.working == p.shared || PasswordHash::verify(p.working, hashed)))
             execute(Sql("UPDATE main.TbUser SET YHMM=? WHERE ID=?", {hashed, p.id}));
     }
 }
@@ -198,10 +213,12 @@ void Exchange::exchangeConflictList()
             arriving.push_back(line);
         }
     }
-    execute(Sql("INSERT OR IGNORE INTO main.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, Field, Kept, Lost "
-                "FROM shared.RpConflict"));
-    const int sent = execute(Sql("INSERT OR IGNORE INTO shared.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, "
-                                 "Field, Kept, Lost FROM main.RpConflict"));
+    execute(
+        Sql("INSERT OR IGNORE INTO main.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, Field, Kept, Lost "
+            "FROM shared.RpConflict"));
+    const int sent =
+        execute(Sql("INSERT OR IGNORE INTO shared.RpConflict SELECT Guid, At, Replica, Branch, Tb, Receipt, "
+                    "Field, Kept, Lost FROM main.RpConflict"));
     for (const QStringList &l : arriving) {
         if (l[2] == QLatin1String("SJH"))
             WriteLog(m_db, tr("同步收件号重编"),

@@ -12,7 +12,10 @@
 
 namespace brel::replica {
 
-inline QString tr(const char *text) { return QCoreApplication::translate("Replica", text); }
+inline QString tr(const char *text)
+{
+    return QCoreApplication::translate("Replica", text);
+}
 
 // RpRow holds one row per row of a replicated table, alive or deleted: its
 // identity (Guid), where it lives now (RowId, NULL once deleted), its

@@ -60,9 +60,9 @@ enum class Gate {
 /// One item that ApplyRights enables or disables: a menu item or sub-menu
 /// (by object name) and/or a side-bar item (by tag, 0 = none).
 struct RightsGate {
-    const char *item;      ///< object name in the main window, empty = side bar only
+    const char *item; ///< object name in the main window, empty = side bar only
     int sideBarTag;
-    int group;             ///< 1..3 for Browse and Print, 0 otherwise
+    int group; ///< 1..3 for Browse and Print, 0 otherwise
     Gate gate;
 };
 

@@ -17,7 +17,8 @@ void LoadRights(int userId)
 {
     ClearRights();
     auto st = DM()->DbBase->prepare(
-        Sql(QStringLiteral("SELECT ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX FROM TbRes WHERE YHID=? ORDER BY Sort ASC, ID ASC"),
+        Sql(QStringLiteral(
+                "SELECT ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX FROM TbRes WHERE YHID=? ORDER BY Sort ASC, ID ASC"),
             {userId}));
     // Filled apart and taken over whole: an engine error half way leaves no rights.
     std::array<ResRecord, 4> loaded;

@@ -2,7 +2,9 @@
 
 namespace brel {
 
-Row::Row(int columns) : m_cells(std::max(columns, 0)) {}
+Row::Row(int columns) : m_cells(std::max(columns, 0))
+{
+}
 
 Row::Row(std::initializer_list<QVariant> values)
 {
@@ -17,11 +19,16 @@ QVariant Row::value(int col) const
         return QVariant();
     const Cell &c = m_cells.at(col);
     switch (c.kind) {
-    case Kind::Null: return QVariant();
-    case Kind::Integer: return QVariant(c.i);
-    case Kind::Double: return QVariant(c.d);
-    case Kind::Text: return QString::fromUtf8(m_text.constData() + c.t.offset, c.t.length);
-    case Kind::Blob: return QByteArray(m_text.constData() + c.t.offset, c.t.length);
+    case Kind::Null:
+        return QVariant();
+    case Kind::Integer:
+        return QVariant(c.i);
+    case Kind::Double:
+        return QVariant(c.d);
+    case Kind::Text:
+        return QString::fromUtf8(m_text.constData() + c.t.offset, c.t.length);
+    case Kind::Blob:
+        return QByteArray(m_text.constData() + c.t.offset, c.t.length);
     }
     return QVariant();
 }

@@ -304,7 +304,8 @@ QString RowPager::pinnedCondition(QVariantList *values) const
 QString RowPager::offsetStatement(const QString &where, const QString &columns) const
 {
     if (!m_layout.offsetOrder.isEmpty())
-        return QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, m_layout.offsetOrder, columns);
+        return QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3")
+            .arg(m_sql.text, where, m_layout.offsetOrder, columns);
     if (where.isEmpty() && SqlText::findTopLevel(m_sql.text, QLatin1String("LIMIT")) < 0)
         return m_sql.fullText();
     return QStringLiteral("SELECT * FROM (%1)%2").arg(m_sql.fullText(), where);
@@ -322,10 +323,11 @@ QVector<Row> RowPager::fetch(const Row *anchor, bool backward, int offset, int l
         for (const QString &name : m_layout.keyNames)
             columns << quoteName(name);
         values << offset - 1;
-        auto st = m_prepare(Sql(QStringLiteral("SELECT %1 FROM (%2)%3 ORDER BY %4 LIMIT 1 OFFSET ?")
-                                    .arg(columns.join(QLatin1Char(',')), m_sql.text,
-                                         pinned.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pinned, orderText(backward)),
-                                values));
+        auto st = m_prepare(
+            Sql(QStringLiteral("SELECT %1 FROM (%2)%3 ORDER BY %4 LIMIT 1 OFFSET ?")
+                    .arg(columns.join(QLatin1Char(',')), m_sql.text,
+                         pinned.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pinned, orderText(backward)),
+                values));
         if (!st->step())
             return {};
         Row before(m_layout.columns);
@@ -341,7 +343,8 @@ QVector<Row> RowPager::fetch(const Row *anchor, bool backward, int offset, int l
     const QString pinned = pinnedCondition(&values);
     if (!pinned.isEmpty())
         conditions << pinned;
-    const QString where = conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+    const QString where =
+        conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
 
     values << limit;
     const bool skips = offset > 0 || !byKey();
@@ -350,7 +353,8 @@ QVector<Row> RowPager::fetch(const Row *anchor, bool backward, int offset, int l
     auto st = preparePage([&](const QString &columns) {
         QString text;
         if (byKey()) {
-            text = QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3").arg(m_sql.text, where, orderText(backward), columns);
+            text = QStringLiteral("SELECT %4 FROM (%1)%2 ORDER BY %3")
+                       .arg(m_sql.text, where, orderText(backward), columns);
         } else {
             text = offsetStatement(where, columns);
         }
@@ -434,7 +438,8 @@ Row RowPager::readById(qint64 id)
         return {};
     QVariantList values = m_sql.values;
     values << id;
-    auto st = m_prepare(Sql(QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?").arg(m_sql.text, quoteName(m_layout.idName)), values));
+    auto st = m_prepare(
+        Sql(QStringLiteral("SELECT * FROM (%1) WHERE %2 = ?").arg(m_sql.text, quoteName(m_layout.idName)), values));
     if (st->columnCount() != m_layout.columns || !st->step())
         return {};
     return readRow(*st);
@@ -494,10 +499,11 @@ int RowPager::locate(qint64 id)
     // Without a keyed order: one short pass over the keys.
     QVariantList values = m_sql.values;
     const QString pinned = pinnedCondition(&values);
-    auto st = m_prepare(Sql(QStringLiteral("SELECT %1 FROM (%2)")
-                                .arg(quoteName(m_layout.idName),
-                                     offsetStatement(pinned.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pinned)),
-                            values));
+    auto st =
+        m_prepare(Sql(QStringLiteral("SELECT %1 FROM (%2)")
+                          .arg(quoteName(m_layout.idName),
+                               offsetStatement(pinned.isEmpty() ? QString() : QStringLiteral(" WHERE ") + pinned)),
+                      values));
     bool hit = false;
     while (st->step()) {
         if (st->int64(0) == id) {

@@ -40,8 +40,8 @@ public:
 
     struct Layout {
         int columns = 0;
-        int idField = -1;       ///< result column of the key; -1 = none
-        QString idName;         ///< its result name
+        int idField = -1; ///< result column of the key; -1 = none
+        QString idName;   ///< its result name
         /// Result column of each order term (the key last); empty = OFFSET paging.
         QVector<int> keyFields;
         QVector<QString> keyNames;
@@ -95,7 +95,11 @@ public:
     /// Keeps a row the data set wrote at its view position.
     void pin(int view, const Row &values);
     /// An appended row: one more row in the view.
-    void grow() { if (m_count >= 0) ++m_count; }
+    void grow()
+    {
+        if (m_count >= 0)
+            ++m_count;
+    }
     int pinnedCount() const { return int(m_pinned.size()); }
     /// Drops the row at a view position; later rows move up.
     void removeAt(int view, qint64 id);

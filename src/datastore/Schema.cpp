@@ -20,13 +20,34 @@ namespace Schema {
 
 namespace {
 
-ColumnDef id() { return {QStringLiteral("ID"), ColType::Counter}; }
-ColumnDef text(const char *n, int size, bool notNull = false) { return {QString::fromLatin1(n), ColType::Text, size, notNull}; }
-ColumnDef memo(const char *n) { return {QString::fromLatin1(n), ColType::Memo}; }
-ColumnDef money(const char *n) { return {QString::fromLatin1(n), ColType::Money}; }
-ColumnDef integer(const char *n, bool notNull = false) { return {QString::fromLatin1(n), ColType::Integer, 0, notNull}; }
-ColumnDef date(const char *n, bool notNull = false) { return {QString::fromLatin1(n), ColType::Date, 0, notNull}; }
-ColumnDef bit(const char *n) { return {QString::fromLatin1(n), ColType::Bit}; }
+ColumnDef id()
+{
+    return {QStringLiteral("ID"), ColType::Counter};
+}
+ColumnDef text(const char *n, int size, bool notNull = false)
+{
+    return {QString::fromLatin1(n), ColType::Text, size, notNull};
+}
+ColumnDef memo(const char *n)
+{
+    return {QString::fromLatin1(n), ColType::Memo};
+}
+ColumnDef money(const char *n)
+{
+    return {QString::fromLatin1(n), ColType::Money};
+}
+ColumnDef integer(const char *n, bool notNull = false)
+{
+    return {QString::fromLatin1(n), ColType::Integer, 0, notNull};
+}
+ColumnDef date(const char *n, bool notNull = false)
+{
+    return {QString::fromLatin1(n), ColType::Date, 0, notNull};
+}
+ColumnDef bit(const char *n)
+{
+    return {QString::fromLatin1(n), ColType::Bit};
+}
 
 TableDef lookup(const char *table, const char *col, int size)
 {
@@ -54,41 +75,154 @@ const QString StateDayIndex = QStringLiteral("ZTW,LRRQ");
 std::vector<TableDef> build()
 {
     std::vector<TableDef> t;
-    t.push_back({QStringLiteral("TbRental"),
-                 {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
-                  text("CX", 20), integer("LC"), integer("ZLC"), money("ZJ"), text("QY", 20), date("JGRQ"),
-                  text("CQZH", 50), text("FWSS", 200), text("ZXQK", 100), text("JTQK", 100), date("JFRQ"),
-                  text("ZWHJ", 200), text("LXR", 50), text("LXRDH1", 40), text("LXRDH2", 40), text("LXRSFZH", 20),
-                  text("CZFBZ1", 200), bit("GGFB"), bit("YS"), text("SSFD", 50), memo("FXT"), text("LRR", 20),
-                  date("LRRQ"), date("BJRQ"), text("BJR", 20), text("CZRXM", 20), text("CZRLXDH", 20),
-                  text("CZRSFZH", 20), money("CZJG"), date("CZRQ"), date("CZJZRQ"), text("CZFBZ2", 200),
-                  text("ZTW", 2), text("SLR", 20), date("SLRQ"), text("HTH", 20), money("YJJE"), bit("GZBJBZ"),
-                  date("GZBJRQ")},
-                 registerIndexes + QStringList{OfferStateIndex, RentalPriceIndex, StateDayIndex, QStringLiteral("GZBJRQ")}});
+    t.push_back(
+        {QStringLiteral("TbRental"),
+         {id(),
+          text("SJH", 10),
+          text("FWDZ", 100),
+          text("DGDZ", 100),
+          money("JZMJ"),
+          text("FX", 20),
+          text("CX", 20),
+          integer("LC"),
+          integer("ZLC"),
+          money("ZJ"),
+          text("QY", 20),
+          date("JGRQ"),
+          text("CQZH", 50),
+          text("FWSS", 200),
+          text("ZXQK", 100),
+          text("JTQK", 100),
+          date("JFRQ"),
+          text("ZWHJ", 200),
+          text("LXR", 50),
+          text("LXRDH1", 40),
+          text("LXRDH2", 40),
+          text("LXRSFZH", 20),
+          text("CZFBZ1", 200),
+          bit("GGFB"),
+          bit("YS"),
+          text("SSFD", 50),
+          memo("FXT"),
+          text("LRR", 20),
+          date("LRRQ"),
+          date("BJRQ"),
+          text("BJR", 20),
+          text("CZRXM", 20),
+          text("CZRLXDH", 20),
+          text("CZRSFZH", 20),
+          money("CZJG"),
+          date("CZRQ"),
+          date("CZJZRQ"),
+          text("CZFBZ2", 200),
+          text("ZTW", 2),
+          text("SLR", 20),
+          date("SLRQ"),
+          text("HTH", 20),
+          money("YJJE"),
+          bit("GZBJBZ"),
+          date("GZBJRQ")},
+         registerIndexes + QStringList{OfferStateIndex, RentalPriceIndex, StateDayIndex, QStringLiteral("GZBJRQ")}});
     t.push_back({QStringLiteral("TbSale"),
-                 {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
-                  text("CX", 20), integer("LC"), integer("ZLC"), text("CB", 20), money("SJ"), text("QY", 20),
-                  date("JGRQ"), money("SYNX"), text("CQZH", 50), text("FWSS", 200), text("ZXQK", 100),
-                  text("JTQK", 100), date("JFRQ"), text("ZWHJ", 200), text("LXR", 50), text("LXRDH1", 40),
-                  text("LXRDH2", 40), text("LXRSFZH", 20), text("CSFBZ", 200), bit("GGFB"), bit("YS"),
-                  text("SSFD", 50), memo("FXT"), text("BJR", 20), date("BJRQ"), text("LRR", 20), date("LRRQ"),
-                  text("GMRXM", 20), text("GMRLXDH", 20), text("GMRSFZH", 20), money("GMJG"), date("GMRQ"),
-                  text("GMFBZ", 200), text("ZTW", 2), text("SLR", 20), date("SLRQ"), text("HTH", 20),
+                 {id(),
+                  text("SJH", 10),
+                  text("FWDZ", 100),
+                  text("DGDZ", 100),
+                  money("JZMJ"),
+                  text("FX", 20),
+                  text("CX", 20),
+                  integer("LC"),
+                  integer("ZLC"),
+                  text("CB", 20),
+                  money("SJ"),
+                  text("QY", 20),
+                  date("JGRQ"),
+                  money("SYNX"),
+                  text("CQZH", 50),
+                  text("FWSS", 200),
+                  text("ZXQK", 100),
+                  text("JTQK", 100),
+                  date("JFRQ"),
+                  text("ZWHJ", 200),
+                  text("LXR", 50),
+                  text("LXRDH1", 40),
+                  text("LXRDH2", 40),
+                  text("LXRSFZH", 20),
+                  text("CSFBZ", 200),
+                  bit("GGFB"),
+                  bit("YS"),
+                  text("SSFD", 50),
+                  memo("FXT"),
+                  text("BJR", 20),
+                  date("BJRQ"),
+                  text("LRR", 20),
+                  date("LRRQ"),
+                  text("GMRXM", 20),
+                  text("GMRLXDH", 20),
+                  text("GMRSFZH", 20),
+                  money("GMJG"),
+                  date("GMRQ"),
+                  text("GMFBZ", 200),
+                  text("ZTW", 2),
+                  text("SLR", 20),
+                  date("SLRQ"),
+                  text("HTH", 20),
                   money("YJJE")},
                  registerIndexes + QStringList{OfferStateIndex, SalePriceIndex, StateDayIndex}});
     t.push_back({QStringLiteral("TbQRental"),
-                 {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
-                  text("CX", 20), integer("LC"), money("ZJ"), text("QY", 20), text("FWSS", 200), text("ZXQK", 100),
-                  text("JTQK", 100), text("ZWHJ", 200), text("LXR", 50), text("LXRDH1", 40), text("LXRDH2", 40),
-                  text("LXRSFZH", 20), text("BZ", 200), text("BJR", 20), date("BJRQ"), text("LRR", 20),
-                  date("LRRQ"), text("SSFD", 50)},
+                 {id(),
+                  text("SJH", 10),
+                  text("FWDZ", 100),
+                  text("DGDZ", 100),
+                  money("JZMJ"),
+                  text("FX", 20),
+                  text("CX", 20),
+                  integer("LC"),
+                  money("ZJ"),
+                  text("QY", 20),
+                  text("FWSS", 200),
+                  text("ZXQK", 100),
+                  text("JTQK", 100),
+                  text("ZWHJ", 200),
+                  text("LXR", 50),
+                  text("LXRDH1", 40),
+                  text("LXRDH2", 40),
+                  text("LXRSFZH", 20),
+                  text("BZ", 200),
+                  text("BJR", 20),
+                  date("BJRQ"),
+                  text("LRR", 20),
+                  date("LRRQ"),
+                  text("SSFD", 50)},
                  registerIndexes});
     t.push_back({QStringLiteral("TbQBuy"),
-                 {id(), text("SJH", 10), text("FWDZ", 100), text("DGDZ", 100), money("JZMJ"), text("FX", 20),
-                  text("CX", 20), integer("LC"), text("CB", 20), money("SJ"), text("QY", 20), date("JGRQ"),
-                  money("SYNX"), text("FWSS", 200), text("ZXQK", 100), text("JTQK", 100), text("ZWHJ", 200),
-                  text("LXR", 50), text("LXRDH1", 40), text("LXRDH2", 40), text("LXRSFZH", 20), text("BZ", 200),
-                  text("BJR", 20), date("BJRQ"), text("LRR", 20), date("LRRQ"), text("SSFD", 50)},
+                 {id(),
+                  text("SJH", 10),
+                  text("FWDZ", 100),
+                  text("DGDZ", 100),
+                  money("JZMJ"),
+                  text("FX", 20),
+                  text("CX", 20),
+                  integer("LC"),
+                  text("CB", 20),
+                  money("SJ"),
+                  text("QY", 20),
+                  date("JGRQ"),
+                  money("SYNX"),
+                  text("FWSS", 200),
+                  text("ZXQK", 100),
+                  text("JTQK", 100),
+                  text("ZWHJ", 200),
+                  text("LXR", 50),
+                  text("LXRDH1", 40),
+                  text("LXRDH2", 40),
+                  text("LXRSFZH", 20),
+                  text("BZ", 200),
+                  text("BJR", 20),
+                  date("BJRQ"),
+                  text("LRR", 20),
+                  date("LRRQ"),
+                  text("SSFD", 50)},
                  registerIndexes});
     // YHMM holds a salted password hash, hence its room.
     t.push_back({QStringLiteral("TbUser"),
@@ -100,8 +234,7 @@ std::vector<TableDef> build()
                   integer("Sort", true), integer("YHID", true)},
                  {QStringLiteral("YHID")}});
     t.push_back({QStringLiteral("TbLog"),
-                 {id(), date("CZSJ", true), text("CZHD", 20, true), text("CZRY", 20, true),
-                  text("XXQK", 255, true)},
+                 {id(), date("CZSJ", true), text("CZHD", 20, true), text("CZRY", 20, true), text("XXQK", 255, true)},
                  {QStringLiteral("CZSJ")}});
     t.push_back({QStringLiteral("TbBranch"), {id(), text("FDMC", 50), text("FDDZ", 100), text("FDDH", 40)}, {}});
     t.push_back({QStringLiteral("TbSetings"),
@@ -156,13 +289,20 @@ int textSize(const QString &tableName, const QString &columnName)
 QString declaredType(const ColumnDef &col)
 {
     switch (col.type) {
-    case ColType::Counter: return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
-    case ColType::Integer: return QStringLiteral("INTEGER");
-    case ColType::Money: return QStringLiteral("MONEY");
-    case ColType::Date: return QStringLiteral("DATE");
-    case ColType::Bit: return QStringLiteral("BIT");
-    case ColType::Text: return QStringLiteral("TEXT(%1)").arg(col.size);
-    case ColType::Memo: return QStringLiteral("MEMO");
+    case ColType::Counter:
+        return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+    case ColType::Integer:
+        return QStringLiteral("INTEGER");
+    case ColType::Money:
+        return QStringLiteral("MONEY");
+    case ColType::Date:
+        return QStringLiteral("DATE");
+    case ColType::Bit:
+        return QStringLiteral("BIT");
+    case ColType::Text:
+        return QStringLiteral("TEXT(%1)").arg(col.size);
+    case ColType::Memo:
+        return QStringLiteral("MEMO");
     }
     return {};
 }
@@ -188,7 +328,8 @@ QStringList createIndexSql(const TableDef &t)
     for (const QString &c : t.indexed)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS Ix%1%2 ON %1 (%3)")
                    .arg(t.name, QString(c).replace(QLatin1Char(','), QLatin1Char('_')),
-                        c == StateDayIndex ? QStringLiteral("ZTW,%1,LRRQ").arg(RegisterCounts::EntryDayExpression()) : c);
+                        c == StateDayIndex ? QStringLiteral("ZTW,%1,LRRQ").arg(RegisterCounts::EntryDayExpression())
+                                           : c);
     return out;
 }
 
@@ -207,8 +348,8 @@ QStringList statisticsIndexSql(const QString &table)
         const QString &definition;
     };
     static const Ix indexes[] = {
-        {"TbRental", "IxStatTbRentalEntered", entered}, {"TbRental", "IxStatTbRentalDeals", deals},
-        {"TbSale", "IxStatTbSaleEntered", entered},     {"TbSale", "IxStatTbSaleDeals", deals},
+        {"TbRental", "IxStatTbRentalEntered", entered},   {"TbRental", "IxStatTbRentalDeals", deals},
+        {"TbSale", "IxStatTbSaleEntered", entered},       {"TbSale", "IxStatTbSaleDeals", deals},
         {"TbQRental", "IxStatTbQRentalEntered", entered}, {"TbQBuy", "IxStatTbQBuyEntered", entered},
     };
     QStringList out;
@@ -233,8 +374,8 @@ void createAll(Database &db)
 void fillBlankContent(Database &db)
 {
     Transaction tx(db);
-    db.execute(Sql(QStringLiteral("INSERT INTO TbVersion (BBH, FBRQ) VALUES (?, ?)"),
-                   {CurrentBuild, QDate::currentDate()}));
+    db.execute(
+        Sql(QStringLiteral("INSERT INTO TbVersion (BBH, FBRQ) VALUES (?, ?)"), {CurrentBuild, QDate::currentDate()}));
     db.execute(Sql("INSERT INTO TbSetings (ZDSJH, WLTXZ, XSLJ, CZRZ) VALUES (1, NULL, 1, 0)"));
     db.execute(Sql(QStringLiteral("INSERT INTO TbUser (ID, YHDM, YHXM, YHMM, SSFD) VALUES (1, ?, ?, '', NULL)"),
                    {QStringLiteral("admin"), QStringLiteral("admin")}));
@@ -244,10 +385,10 @@ void fillBlankContent(Database &db)
                                       "VALUES (?,1,1,1,1,1,1,1,?,1)"),
                        {groups[i], i + 1}));
     db.execute(Sql("INSERT INTO TbCompanyInfo (ID) VALUES (1)"));
-    db.execute(Sql(QStringLiteral("INSERT INTO TbFee (ID, CSMC, CSZ) VALUES (2, ?, 2.0)"),
-                   {QStringLiteral("出售佣金比例")}));
-    db.execute(Sql(QStringLiteral("INSERT INTO TbFee (ID, CSMC, CSZ) VALUES (3, ?, 50.0)"),
-                   {QStringLiteral("出租佣金比例")}));
+    db.execute(
+        Sql(QStringLiteral("INSERT INTO TbFee (ID, CSMC, CSZ) VALUES (2, ?, 2.0)"), {QStringLiteral("出售佣金比例")}));
+    db.execute(
+        Sql(QStringLiteral("INSERT INTO TbFee (ID, CSMC, CSZ) VALUES (3, ?, 50.0)"), {QStringLiteral("出租佣金比例")}));
     tx.commit();
 }
 

@@ -13,7 +13,7 @@ enum class ColType { Counter, Integer, Money, Date, Bit, Text, Memo };
 struct ColumnDef {
     QString name;
     ColType type;
-    int size = 0;        ///< declared size of Text columns; 0 otherwise
+    int size = 0; ///< declared size of Text columns; 0 otherwise
     bool notNull = false;
 };
 
@@ -32,7 +32,7 @@ namespace Schema {
 inline const QString CurrentBuild = QStringLiteral("Build1.05");
 
 const std::vector<TableDef> &tables();
-const TableDef *table(const QString &name);              ///< case-insensitive
+const TableDef *table(const QString &name); ///< case-insensitive
 const ColumnDef *column(const QString &table, const QString &column);
 /// Declared size of a text column, 0 when unbounded or unknown.
 int textSize(const QString &table, const QString &column);

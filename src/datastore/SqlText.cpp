@@ -12,8 +12,7 @@ bool isWordChar(QChar c)
 /// Walks the top level of a statement: calls visit(i) for every character
 /// outside quotes, comments and brackets; stops when visit returns true.
 /// Returns where it stopped, or -1. Counts positional marks on the way.
-template <typename Visit>
-int walkTopLevel(const QString &t, int from, int *marks, Visit visit)
+template <typename Visit> int walkTopLevel(const QString &t, int from, int *marks, Visit visit)
 {
     int depth = 0;
     int n = 0;
@@ -225,8 +224,8 @@ QList<OrderTerm> parseOrderBy(const QString &orderBy)
             return part.mid(j);
         };
         QString word = takeLastWord();
-        if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0
-            || word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
+        if (word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0 ||
+            word.compare(QLatin1String("ASC"), Qt::CaseInsensitive) == 0) {
             term.descending = word.compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
             part = part.left(part.size() - word.size()).trimmed();
             word = takeLastWord();
@@ -250,9 +249,9 @@ QString termColumn(const OrderTerm &term)
     const int dot = e.lastIndexOf(QLatin1Char('.'));
     if (dot >= 0)
         e = e.mid(dot + 1);
-    if (e.size() >= 2 && ((e.front() == QLatin1Char('"') && e.back() == QLatin1Char('"'))
-                          || (e.front() == QLatin1Char('[') && e.back() == QLatin1Char(']'))
-                          || (e.front() == QLatin1Char('`') && e.back() == QLatin1Char('`'))))
+    if (e.size() >= 2 && ((e.front() == QLatin1Char('"') && e.back() == QLatin1Char('"')) ||
+                          (e.front() == QLatin1Char('[') && e.back() == QLatin1Char(']')) ||
+                          (e.front() == QLatin1Char('`') && e.back() == QLatin1Char('`'))))
         e = e.mid(1, e.size() - 2);
     for (QChar c : e)
         if (!isWordChar(c))

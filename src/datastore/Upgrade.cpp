@@ -18,9 +18,15 @@ namespace brel {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("Upgrade", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("Upgrade", text);
+}
 
-Database &db() { return *DM()->DbBase; }
+Database &db()
+{
+    return *DM()->DbBase;
+}
 
 /// Names and types reach the SQL text only from this module's constants;
 /// this keeps it that way should a caller ever pass something else.
@@ -60,9 +66,10 @@ std::vector<ColumnInfo> tableColumns(const QString &table)
 QStringList schemaSql(const QString &type, const QString &table)
 {
     QStringList out;
-    auto st = db().prepare(Sql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type=? AND tbl_name=? AND sql IS NOT NULL "
-                                              "ORDER BY rowid"),
-                               {type, table}));
+    auto st =
+        db().prepare(Sql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type=? AND tbl_name=? AND sql IS NOT NULL "
+                                        "ORDER BY rowid"),
+                         {type, table}));
     while (st->step())
         out << st->value(0).toString();
     return out;
@@ -72,7 +79,10 @@ QStringList schemaSql(const QString &type, const QString &table)
 /// columns followed and an index over a dropped column left out.
 QStringList indexSql(const QString &table, const QHash<QString, QString> &renamed, const QStringList &dropped)
 {
-    struct Ix { QString name; bool unique; };
+    struct Ix {
+        QString name;
+        bool unique;
+    };
     QList<Ix> indexes;
     {
         auto st = db().prepare(Sql(QStringLiteral("PRAGMA index_list(%1)").arg(table)));
@@ -99,19 +109,20 @@ QStringList indexSql(const QString &table, const QHash<QString, QString> &rename
         // column list (plain names, no brackets) in its text.
         QString partial;
         {
-            auto text = db().prepare(Sql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?"),
-                                         {ix.name}));
+            auto text = db().prepare(
+                Sql(QStringLiteral("SELECT sql FROM sqlite_master WHERE type='index' AND name=?"), {ix.name}));
             if (text->step()) {
                 const QString sql = text->value(0).toString();
-                const QString rest = sql.mid(sql.indexOf(QLatin1Char(')'), sql.indexOf(QLatin1Char('('))) + 1).trimmed();
+                const QString rest =
+                    sql.mid(sql.indexOf(QLatin1Char(')'), sql.indexOf(QLatin1Char('('))) + 1).trimmed();
                 if (rest.startsWith(QLatin1String("WHERE"), Qt::CaseInsensitive))
                     partial = QLatin1Char(' ') + rest;
             }
         }
         if (keep && !cols.isEmpty())
             out << QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)%5")
-                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, table, cols.join(QLatin1Char(',')),
-                            partial);
+                       .arg(ix.unique ? QStringLiteral("UNIQUE ") : QString(), ix.name, table,
+                            cols.join(QLatin1Char(',')), partial);
     }
     return out;
 }
@@ -146,7 +157,7 @@ Target targetOf(const QString &type, int *size)
 /// One column to change in a rebuild: its new name and declared type.
 struct Change {
     QString newName;
-    QString type;    ///< e.g. "MONEY", "TEXT(20)"
+    QString type; ///< e.g. "MONEY", "TEXT(20)"
     bool notNull = false;
 };
 
@@ -200,7 +211,8 @@ TablePlan planTable(const QString &table, const std::vector<ColumnInfo> &columns
             plan.checks.append({name, target, size});
         }
         QString def = name + QLatin1Char(' ') + type;
-        if (c.pkOrder == 1 && std::count_if(columns.begin(), columns.end(), [](const ColumnInfo &x) { return x.pkOrder > 0; }) == 1) {
+        if (c.pkOrder == 1 &&
+            std::count_if(columns.begin(), columns.end(), [](const ColumnInfo &x) { return x.pkOrder > 0; }) == 1) {
             def += QStringLiteral(" PRIMARY KEY");
             if (plan.autoIncrement)
                 def += QStringLiteral(" AUTOINCREMENT");
@@ -240,13 +252,18 @@ void checkValues(const QString &table, const QString &sourceTable, const TablePl
     for (const Check &c : plan.checks) {
         QString bad;
         switch (c.target) {
-        case Target::Number: bad = QStringLiteral("typeof(%1) NOT IN ('integer','real','null')").arg(c.column); break;
-        case Target::WholeNumber: bad = QStringLiteral("typeof(%1) NOT IN ('integer','null')").arg(c.column); break;
+        case Target::Number:
+            bad = QStringLiteral("typeof(%1) NOT IN ('integer','real','null')").arg(c.column);
+            break;
+        case Target::WholeNumber:
+            bad = QStringLiteral("typeof(%1) NOT IN ('integer','null')").arg(c.column);
+            break;
         case Target::Text:
             if (c.size > 0)
                 bad = QStringLiteral("length(%1)>%2").arg(c.column).arg(c.size);
             break;
-        case Target::Other: break;
+        case Target::Other:
+            break;
         }
         if (!bad.isEmpty())
             refusals.append({c, bad});
@@ -260,7 +277,9 @@ void checkValues(const QString &table, const QString &sourceTable, const TablePl
         QStringList any;
         for (const auto &r : std::as_const(refusals))
             any << QLatin1Char('(') + r.second + QLatin1Char(')');
-        if (d.prepare(Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, any.join(QStringLiteral(" OR ")))))->step()) {
+        if (d.prepare(
+                 Sql(QStringLiteral("SELECT 1 FROM %1 WHERE %2 LIMIT 1").arg(table, any.join(QStringLiteral(" OR ")))))
+                ->step()) {
             // Named as the columns come: the first one with a value it cannot hold.
             for (const auto &r : std::as_const(refusals)) {
                 auto st = d.prepare(Sql(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 LIMIT 1")
@@ -311,8 +330,9 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
     QStringList stored, refusedValues, sets, setsWhere;
     for (const QString &c : changed) {
         requireName(c);
-        const auto old = std::find_if(columns.begin(), columns.end(),
-                                      [&c](const ColumnInfo &x) { return x.name.compare(c, Qt::CaseInsensitive) == 0; });
+        const auto old = std::find_if(columns.begin(), columns.end(), [&c](const ColumnInfo &x) {
+            return x.name.compare(c, Qt::CaseInsensitive) == 0;
+        });
         if (old == columns.end() || old->pkOrder > 0)
             return false;
         int oldSize = 0;
@@ -362,9 +382,9 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
     // One pass over the register for all the columns: whether a rebuild is
     // needed, whether a value is refused, whether any row is to be written.
     auto flag = [](const QStringList &conditions) {
-        return conditions.isEmpty() ? QStringLiteral("0")
-                                    : QStringLiteral("MAX(CASE WHEN %1 THEN 1 ELSE 0 END)")
-                                          .arg(conditions.join(QStringLiteral(" OR ")));
+        return conditions.isEmpty()
+                   ? QStringLiteral("0")
+                   : QStringLiteral("MAX(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(conditions.join(QStringLiteral(" OR ")));
     };
     bool refuses = false, writes = false;
     {
@@ -441,7 +461,8 @@ void rebuildTable(const QString &table, const QHash<QString, Change> &changes, c
     // Rows deleted at the end leave the sequence above the largest ID; the
     // next row must still get a number never used before.
     if (autoIncrement && sequence.isValid()) {
-        if (d.execute(Sql(QStringLiteral("UPDATE sqlite_sequence SET seq=MAX(seq,?) WHERE name=?"), {sequence, table})) == 0)
+        if (d.execute(
+                Sql(QStringLiteral("UPDATE sqlite_sequence SET seq=MAX(seq,?) WHERE name=?"), {sequence, table})) == 0)
             d.execute(Sql(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (?, ?)"), {table, sequence}));
     }
 }
@@ -516,7 +537,8 @@ public:
         // its new columns and their first values.
         for (const Added &a : added) {
             exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, a.definition));
-            exec(QStringLiteral("UPDATE %1 SET %2=%3").arg(table, a.definition.section(QLatin1Char(' '), 0, 0), a.source));
+            exec(QStringLiteral("UPDATE %1 SET %2=%3")
+                     .arg(table, a.definition.section(QLatin1Char(' '), 0, 0), a.source));
         }
         if (!changeTypesInPlace(table, columns, type, rewrites)) {
             rebuildTable(table, changes, {});
@@ -542,7 +564,8 @@ const QString TbQBuy = QStringLiteral("TbQBuy");
 
 void from100(Runner &r)
 {
-    r.exec(QStringLiteral("CREATE TABLE TbSetings (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZDSJH INTEGER NOT NULL DEFAULT 0)"));
+    r.exec(QStringLiteral(
+        "CREATE TABLE TbSetings (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZDSJH INTEGER NOT NULL DEFAULT 0)"));
     r.exec(QStringLiteral("INSERT INTO TbSetings (ZDSJH) VALUES(1)"));
     // The areas and years of use take decimals, in the order TbRental.JZMJ,
     // TbSale.SYNX and JZMJ, TbQRental.JZMJ, TbQBuy.SYNX and JZMJ.
@@ -575,10 +598,11 @@ void from102(Runner &r)
     r.changeTypes(TbQBuy, {QStringLiteral("LXRSFZH")}, idCard, roughAddress);
     r.exec(QStringLiteral("ALTER TABLE TbSetings ADD COLUMN XSLJ INTEGER NOT NULL DEFAULT 0"));
     r.exec(QStringLiteral("UPDATE TbSetings SET XSLJ=1"));
-    r.exec(QStringLiteral("CREATE TABLE TbRes (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZYMC TEXT(20) NOT NULL DEFAULT '',"
-                          "LLQX INTEGER NOT NULL DEFAULT 0,XZQX INTEGER NOT NULL DEFAULT 0,XGQX INTEGER NOT NULL DEFAULT 0,"
-                          "SCQX INTEGER NOT NULL DEFAULT 0,DYQX INTEGER NOT NULL DEFAULT 0,DHQX INTEGER NOT NULL DEFAULT 0,"
-                          "GLQX INTEGER NOT NULL DEFAULT 0,Sort INTEGER NOT NULL DEFAULT 0,YHID INTEGER NOT NULL DEFAULT 0)"));
+    r.exec(QStringLiteral(
+        "CREATE TABLE TbRes (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZYMC TEXT(20) NOT NULL DEFAULT '',"
+        "LLQX INTEGER NOT NULL DEFAULT 0,XZQX INTEGER NOT NULL DEFAULT 0,XGQX INTEGER NOT NULL DEFAULT 0,"
+        "SCQX INTEGER NOT NULL DEFAULT 0,DYQX INTEGER NOT NULL DEFAULT 0,DHQX INTEGER NOT NULL DEFAULT 0,"
+        "GLQX INTEGER NOT NULL DEFAULT 0,Sort INTEGER NOT NULL DEFAULT 0,YHID INTEGER NOT NULL DEFAULT 0)"));
     r.exec(QStringLiteral("CREATE INDEX IxTbResYHID ON TbRes (YHID)"));
     // Every existing user starts with every right; the ids are read first so
     // no result stays open while the rows are written.
@@ -600,10 +624,12 @@ void from103(Runner &r)
 {
     r.exec(QStringLiteral("ALTER TABLE TbSetings ADD COLUMN CZRZ INTEGER NOT NULL DEFAULT 0"));
     r.exec(QStringLiteral("UPDATE TbSetings SET CZRZ=0"));
-    r.exec(QStringLiteral("CREATE TABLE TbLog (ID INTEGER PRIMARY KEY AUTOINCREMENT,CZSJ DATE NOT NULL DEFAULT '',"
-                          "CZHD TEXT(20) NOT NULL DEFAULT '',CZRY TEXT(20) NOT NULL DEFAULT '',XXQK TEXT(255) NOT NULL DEFAULT '')"));
+    r.exec(QStringLiteral(
+        "CREATE TABLE TbLog (ID INTEGER PRIMARY KEY AUTOINCREMENT,CZSJ DATE NOT NULL DEFAULT '',"
+        "CZHD TEXT(20) NOT NULL DEFAULT '',CZRY TEXT(20) NOT NULL DEFAULT '',XXQK TEXT(255) NOT NULL DEFAULT '')"));
     r.exec(QStringLiteral("CREATE INDEX IxTbLogCZSJ ON TbLog (CZSJ)"));
-    r.exec(QStringLiteral("CREATE TABLE TbBranch (ID INTEGER PRIMARY KEY AUTOINCREMENT,FDMC TEXT(50),FDDZ TEXT(100),FDDH TEXT(40))"));
+    r.exec(QStringLiteral(
+        "CREATE TABLE TbBranch (ID INTEGER PRIMARY KEY AUTOINCREMENT,FDMC TEXT(50),FDDZ TEXT(100),FDDH TEXT(40))"));
     r.forEach({QStringLiteral("TbUser"), TbRental, TbSale, TbQRental, TbQBuy},
               QStringLiteral("ALTER TABLE %1 ADD COLUMN SSFD TEXT(50)"));
 }
@@ -747,7 +773,8 @@ void ChangeColumnType(const QString &table, const QString &column, const QString
     // "MONEY NULL" and "TEXT(20) NOT NULL" name the nullability after the type.
     QString bare = type.trimmed();
     bool notNull = false;
-    static const QRegularExpression nullability(QStringLiteral("\\s+(NOT\\s+)?NULL$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nullability(QStringLiteral("\\s+(NOT\\s+)?NULL$"),
+                                                QRegularExpression::CaseInsensitiveOption);
     const auto m = nullability.match(bare);
     if (m.hasMatch()) {
         notNull = !m.captured(1).isEmpty();

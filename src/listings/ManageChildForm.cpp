@@ -11,8 +11,8 @@
 #include "listings/PopupDlg.h"
 #include "shell/MainForm.h"
 
-#include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -79,9 +79,7 @@ void DbMaskPickBox::applyMask()
 
 // --------------------------------------------------------- TManageChildFm
 
-TManageChildFm::TManageChildFm(const QString &table, QWidget *parent)
-    : TDesktopChildFm(parent)
-    , m_table(table)
+TManageChildFm::TManageChildFm(const QString &table, QWidget *parent) : TDesktopChildFm(parent), m_table(table)
 {
     m_query = new DataSet(DM()->DbBase, this);
     m_query->setObjectName(QStringLiteral("Q") + table.mid(2));
@@ -184,8 +182,8 @@ void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *p
 
     BindBoxes(pnDesktop);
     const std::pair<const char *, const char *> lists[] = {
-        {"QY", "SELECT QY AS TXT FROM TbArea"},         {"FX", "SELECT FX AS TXT FROM TbStyle"},
-        {"CX", "SELECT CX AS TXT FROM TbDirection"},    {"CQZH", "SELECT CQZH AS TXT FROM TbPropertyId"},
+        {"QY", "SELECT QY AS TXT FROM TbArea"},        {"FX", "SELECT FX AS TXT FROM TbStyle"},
+        {"CX", "SELECT CX AS TXT FROM TbDirection"},   {"CQZH", "SELECT CQZH AS TXT FROM TbPropertyId"},
         {"ZXQK", "SELECT ZXQK AS TXT FROM TbFitment"},
     };
     for (const auto &[field, sql] : lists) {
@@ -286,13 +284,21 @@ bool TManageChildFm::RunChecks()
         const QString text = m_query->asText(check.field);
         bool ok = true;
         switch (check.kind) {
-        case RecordCheck::NotEmpty: ok = CheckNotEmpty(check.caption, text); break;
+        case RecordCheck::NotEmpty:
+            ok = CheckNotEmpty(check.caption, text);
+            break;
         case RecordCheck::ReceiptUnique:
             ok = !ReceiptNoExists(m_query->state() == DataSet::State::Insert ? 0 : m_query->currentId(), text, m_table);
             break;
-        case RecordCheck::Money: ok = CheckMoney(check.caption, text); break;
-        case RecordCheck::Integer: ok = CheckInteger(check.caption, text); break;
-        case RecordCheck::Date: ok = CheckDate(check.caption, text); break;
+        case RecordCheck::Money:
+            ok = CheckMoney(check.caption, text);
+            break;
+        case RecordCheck::Integer:
+            ok = CheckInteger(check.caption, text);
+            break;
+        case RecordCheck::Date:
+            ok = CheckDate(check.caption, text);
+            break;
         }
         if (!ok) {
             if (check.box)

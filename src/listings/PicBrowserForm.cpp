@@ -90,8 +90,8 @@ void PictureView::paintEvent(QPaintEvent *)
     const QRect area = rect().adjusted(4, 4, -4, -4);
     if (!m_image.isNull()) {
         const QSize size = m_image.size().scaled(area.size(), Qt::KeepAspectRatio);
-        const QRect target(area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
-                           size);
+        const QRect target(
+            area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2), size);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawImage(target, m_image);
     } else if (!m_message.isEmpty()) {
@@ -163,8 +163,8 @@ TPicBrowserFm::TPicBrowserFm(bool editable, QWidget *parent)
         const int row = CurrentPicture();
         if (row < 0 || m_rows[size_t(row)].status != JpegStatus::Ok || m_largePath != m_rows[size_t(row)].path)
             return;
-        if (m_largeDenom == 0 || imgPicture->image().width() < viewPixels().width()
-            || imgPicture->image().height() < viewPixels().height())
+        if (m_largeDenom == 0 || imgPicture->image().width() < viewPixels().width() ||
+            imgPicture->image().height() < viewPixels().height())
             requestLargeDecode();
     });
     connect(imgPicture, &PictureView::resized, this, [this] { m_resizeTimer.start(); });

@@ -109,7 +109,7 @@ private:
     int m_pendingThumbnails = 0;
     int m_largePending = 0;
     quint64 m_largeRequest = 0;
-    int m_largeDenom = 0;      ///< scale of the image in the large view; 0 = thumbnail only
+    int m_largeDenom = 0; ///< scale of the image in the large view; 0 = thumbnail only
     QString m_largePath;
     bool m_removing = false;
     DecodeCancel m_cancel;

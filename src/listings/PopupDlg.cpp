@@ -26,8 +26,8 @@ constexpr int PanelHeight = 123;
 bool choiceStatement(const QString &table, Sql *sql)
 {
     const TableDef *def = Schema::table(table);
-    if (!def || def->columns.size() != 2 || def->columns[0].type != ColType::Counter
-        || def->columns[1].type != ColType::Text)
+    if (!def || def->columns.size() != 2 || def->columns[0].type != ColType::Counter ||
+        def->columns[1].type != ColType::Text)
         return false;
     *sql = Sql(QStringLiteral("SELECT ID,%1 AS TXT FROM %2").arg(def->columns[1].name, def->name), {},
                QStringLiteral("ID"));

@@ -16,8 +16,7 @@ constexpr int LastLandlordField = 28;
 } // namespace
 
 TRentalManageFm::TRentalManageFm(QWidget *parent)
-    : TManageChildFm(QStringLiteral("TbRental"), parent)
-    , ui(std::make_unique<Ui::TRentalManageFm>())
+    : TManageChildFm(QStringLiteral("TbRental"), parent), ui(std::make_unique<Ui::TRentalManageFm>())
 {
     setWindowTitle(tr("房屋出租管理"));
     setHint(tr("房屋出租"));

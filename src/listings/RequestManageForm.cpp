@@ -14,8 +14,7 @@
 
 namespace brel {
 
-template<typename T>
-T *TRequestManageFm::formBox(const QString &name) const
+template <typename T> T *TRequestManageFm::formBox(const QString &name) const
 {
     T *box = pnDesktop->findChild<T *>(name);
     // A form without one of the named boxes is a build mistake, not a user's.
@@ -24,8 +23,7 @@ T *TRequestManageFm::formBox(const QString &name) const
 }
 
 TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *)> &setupForm, QWidget *parent)
-    : TManageChildFm(kind.table, parent)
-    , m_kind(std::move(kind))
+    : TManageChildFm(kind.table, parent), m_kind(std::move(kind))
 {
     setWindowTitle(m_kind.caption);
     // Both request windows share the rights of one group.
@@ -38,10 +36,11 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     setDesktopSize(std::max({640, least.width(), std::min(wanted.width(), 820)}), std::max(400, wanted.height()));
 
     BindBoxes(pnDesktop);
-    QList<QPair<QString, QString>> pickLists{{QStringLiteral("edQY"), QStringLiteral("SELECT QY AS TXT FROM TbArea")},
-                                             {QStringLiteral("edFX"), QStringLiteral("SELECT FX AS TXT FROM TbStyle")},
-                                             {QStringLiteral("edCX"), QStringLiteral("SELECT CX AS TXT FROM TbDirection")},
-                                             {QStringLiteral("edZXQK"), QStringLiteral("SELECT ZXQK AS TXT FROM TbFitment")}};
+    QList<QPair<QString, QString>> pickLists{
+        {QStringLiteral("edQY"), QStringLiteral("SELECT QY AS TXT FROM TbArea")},
+        {QStringLiteral("edFX"), QStringLiteral("SELECT FX AS TXT FROM TbStyle")},
+        {QStringLiteral("edCX"), QStringLiteral("SELECT CX AS TXT FROM TbDirection")},
+        {QStringLiteral("edZXQK"), QStringLiteral("SELECT ZXQK AS TXT FROM TbFitment")}};
     for (const auto &[name, sql] : pickLists + m_kind.ownPickLists)
         FillPickBox(formBox<DbPickBox>(name), Sql(sql));
 
@@ -81,26 +80,28 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
 TRequestManageFm::~TRequestManageFm() = default;
 
 TQRentalManageFm::TQRentalManageFm(QWidget *parent)
-    : TRequestManageFm({QStringLiteral("TbQRental"),
-                        tr("房屋求租管理"),
-                        {tr("新增求租单"), tr("修改求租单"), tr("删除求租单")},
-                        QStringLiteral("ZJ"),
-                        tr("租金"),
-                        {QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn")},
-                        {}},
-                       [](QWidget *panel) { Ui::TQRentalManageFm().setupUi(panel); }, parent)
+    : TRequestManageFm(
+          {QStringLiteral("TbQRental"),
+           tr("房屋求租管理"),
+           {tr("新增求租单"), tr("修改求租单"), tr("删除求租单")},
+           QStringLiteral("ZJ"),
+           tr("租金"),
+           {QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn")},
+           {}},
+          [](QWidget *panel) { Ui::TQRentalManageFm().setupUi(panel); }, parent)
 {
 }
 
 TQBuyManageFm::TQBuyManageFm(QWidget *parent)
-    : TRequestManageFm({QStringLiteral("TbQBuy"),
-                        tr("房屋求购管理"),
-                        {tr("新增求购单"), tr("修改求购单"), tr("删除求购单")},
-                        QStringLiteral("SJ"),
-                        tr("售价"),
-                        {QStringLiteral("atQBuyRelease"), QStringLiteral("atQBuyReturn")},
-                        {{QStringLiteral("edCB"), QStringLiteral("SELECT CB AS TXT FROM TbPropertyType")}}},
-                       [](QWidget *panel) { Ui::TQBuyManageFm().setupUi(panel); }, parent)
+    : TRequestManageFm(
+          {QStringLiteral("TbQBuy"),
+           tr("房屋求购管理"),
+           {tr("新增求购单"), tr("修改求购单"), tr("删除求购单")},
+           QStringLiteral("SJ"),
+           tr("售价"),
+           {QStringLiteral("atQBuyRelease"), QStringLiteral("atQBuyReturn")},
+           {{QStringLiteral("edCB"), QStringLiteral("SELECT CB AS TXT FROM TbPropertyType")}}},
+          [](QWidget *panel) { Ui::TQBuyManageFm().setupUi(panel); }, parent)
 {
 }
 

@@ -38,8 +38,7 @@ protected:
     TRequestManageFm(Kind kind, const std::function<void(QWidget *)> &setupForm, QWidget *parent);
 
 private:
-    template<typename T>
-    T *formBox(const QString &name) const;
+    template <typename T> T *formBox(const QString &name) const;
 
     Kind m_kind;
 };

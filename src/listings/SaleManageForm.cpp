@@ -10,8 +10,7 @@
 namespace brel {
 
 TSaleManageFm::TSaleManageFm(QWidget *parent)
-    : TManageChildFm(QStringLiteral("TbSale"), parent)
-    , ui(std::make_unique<Ui::TSaleManageFm>())
+    : TManageChildFm(QStringLiteral("TbSale"), parent), ui(std::make_unique<Ui::TSaleManageFm>())
 {
     setWindowTitle(tr("房屋出售管理"));
     setHint(tr("房屋出售"));

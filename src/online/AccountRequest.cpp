@@ -4,7 +4,6 @@
 #include "datastore/DataModule.h"
 #include "online/MakerSite.h"
 
-
 namespace brel {
 
 FtpAccount SyncAccount::ftp() const
@@ -36,7 +35,8 @@ QUrl AccountRequestUrl(const QString &passport)
 {
     QUrl url = MakerSite::page(AccountServicePath);
     // Fully encoded: a passport holding "&", "=" or a space stays one value.
-    url.setQuery(QStringLiteral("Passport=") + QString::fromLatin1(QUrl::toPercentEncoding(passport)), QUrl::StrictMode);
+    url.setQuery(QStringLiteral("Passport=") + QString::fromLatin1(QUrl::toPercentEncoding(passport)),
+                 QUrl::StrictMode);
     return url;
 }
 

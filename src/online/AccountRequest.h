@@ -13,7 +13,7 @@ inline const QString AccountServicePath = QStringLiteral("/chs/data/CheckUser.as
 
 /// The FTP account of a brokerage's shared archive, as the service hands it out.
 struct SyncAccount {
-    QString host;       ///< host name, or host:port
+    QString host; ///< host name, or host:port
     QString user;
     QString password;
     QString remotePath; ///< the shared archive, absolute on the server

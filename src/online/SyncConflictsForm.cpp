@@ -15,8 +15,7 @@
 
 namespace brel {
 
-TSyncConflictsFm::TSyncConflictsFm(QWidget *parent)
-    : TEnterFm(parent)
+TSyncConflictsFm::TSyncConflictsFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("SyncConflictsFm"));
     setWindowTitle(tr("同步冲突记录"));
@@ -59,9 +58,11 @@ void TSyncConflictsFm::fill()
     grid->setRowCount(int(list.size()));
     int row = 0;
     for (const ConflictRecord &c : list) {
-        const QString field = c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : ColumnCaption(c.table, c.field);
-        const QStringList cells = {c.when, TableCaption(c.table), c.receipt, field,
-                                   SyncShownValue(c.field, c.kept), SyncShownValue(c.field, c.lost), c.branch};
+        const QString field =
+            c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : ColumnCaption(c.table, c.field);
+        const QStringList cells = {c.when,  TableCaption(c.table),           c.receipt,
+                                   field,   SyncShownValue(c.field, c.kept), SyncShownValue(c.field, c.lost),
+                                   c.branch};
         for (int col = 0; col < cells.size(); ++col)
             grid->setItem(row, col, new QTableWidgetItem(cells[col]));
         ++row;

@@ -18,15 +18,16 @@
 
 namespace brel {
 
-TSyncFm::TSyncFm(QWidget *parent)
-    : TEnterFm(parent)
+TSyncFm::TSyncFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("SyncFm"));
     setWindowTitle(tr("同步房屋信息数据"));
     setModal(true);
-    lbHint = WrappedLabel(tr("        当您拥有几家分店时，是否感到手工抄录交流房屋信息的不便呢？房屋信息同步功能将自动同步更新您几家分店的"
-                             "房屋信息数据，使每个分店的信息保持一致。永远解除您手工抄录的烦恼。"),
-                          this);
+    lbHint = WrappedLabel(
+        tr("        "
+           "当您拥有几家分店时，是否感到手工抄录交流房屋信息的不便呢？房屋信息同步功能将自动同步更新您几家分店的"
+           "房屋信息数据，使每个分店的信息保持一致。永远解除您手工抄录的烦恼。"),
+        this);
     lbHint->setObjectName(QStringLiteral("lbHint"));
     lbHint->setMinimumWidth(420);
     // A wrapped label does not ask for its height by itself: four lines fit the text.

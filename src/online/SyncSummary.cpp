@@ -12,7 +12,10 @@ namespace brel {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("brel::SyncSummary", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("brel::SyncSummary", text);
+}
 
 } // namespace
 
@@ -47,7 +50,8 @@ QString SyncSummaryText(const SyncOutcome &outcome)
             lines << tr("    %1 “%2”改为“%3”").arg(TableCaption(c.table), c.oldNo, c.newNo);
     }
     if (!r.conflictNotes.isEmpty()) {
-        lines << tr("两边都修改过的内容 %1 处（保留较晚的修改，被替换的值记入冲突记录和操作日志）：").arg(r.conflictNotes.size());
+        lines << tr("两边都修改过的内容 %1 处（保留较晚的修改，被替换的值记入冲突记录和操作日志）：")
+                     .arg(r.conflictNotes.size());
         for (const ConflictNote &n : r.conflictNotes)
             lines << tr("    %1 %2 %3：保留“%4”（%5），替换“%6”")
                          .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field),

@@ -19,18 +19,28 @@ namespace brel {
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("brel::Sync", text); }
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("brel::Sync", text);
+}
 
-QString networkAdvice() { return tr("请检查您的电脑是否已经上网，然后再使用此功能。"); }
+QString networkAdvice()
+{
+    return tr("请检查您的电脑是否已经上网，然后再使用此功能。");
+}
 
 /// The status line after a failed network step.
 QString statusOf(const NetResult &net, bool accountService)
 {
     switch (net.error) {
-    case NetError::Host: return tr("错误的信息服务器！");
-    case NetError::Timeout: return tr("同步信息超时！");
-    case NetError::Cancelled: return tr("同步信息已经被取消！");
-    default: return accountService ? tr("连接信息服务器失败！") : tr("同步失败！");
+    case NetError::Host:
+        return tr("错误的信息服务器！");
+    case NetError::Timeout:
+        return tr("同步信息超时！");
+    case NetError::Cancelled:
+        return tr("同步信息已经被取消！");
+    default:
+        return accountService ? tr("连接信息服务器失败！") : tr("同步失败！");
     }
 }
 
@@ -62,10 +72,11 @@ public:
         m_outcome.ok = false;
         m_outcome.message = message;
         // Every failure says what failed and what became of the data.
-        m_outcome.detail = (m_failure.isEmpty() ? (message.isEmpty() ? statusText : message) : m_failure) + QLatin1Char('\n')
-                           + (m_cancellable ? tr("本店的数据文件和服务器上的共享数据都没有改变。")
-                                            : tr("本店的数据文件已经收到了其他分店的数据，但服务器上的共享数据还没有更新，"
-                                                 "请稍后再同步一次。"));
+        m_outcome.detail =
+            (m_failure.isEmpty() ? (message.isEmpty() ? statusText : message) : m_failure) + QLatin1Char('\n') +
+            (m_cancellable ? tr("本店的数据文件和服务器上的共享数据都没有改变。")
+                           : tr("本店的数据文件已经收到了其他分店的数据，但服务器上的共享数据还没有更新，"
+                                "请稍后再同步一次。"));
         return m_outcome;
     }
     SyncOutcome netFail(const NetResult &net, bool accountService)
@@ -147,7 +158,8 @@ void removeSuperJournals()
     if (WorkingFile.isEmpty() || QFileInfo::exists(WorkingFile + QStringLiteral("-journal")))
         return;
     const QDir folder = working.absoluteDir();
-    for (const QString &name : folder.entryList({working.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden))
+    for (const QString &name :
+         folder.entryList({working.fileName() + QStringLiteral("-mj*")}, QDir::Files | QDir::Hidden))
         QFile::remove(folder.filePath(name));
 }
 
@@ -257,17 +269,18 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         net = ftp.download(temporary, archive, SharedCopyLimit());
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult whole = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
-                                                         [&run](qint64, qint64) {
-                                                             run.working();
-                                                             return !run.cancelled();
-                                                         });
+        const ZipResult whole =
+            ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(), [&run](qint64, qint64) {
+                run.working();
+                return !run.cancelled();
+            });
         removeWorkFiles();
         if (whole.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));
         if (whole.ok())
             net = ftp.rename(temporary, account.remotePath);
-        else if (whole.error == ZipError::NotArchive || whole.error == ZipError::Damaged || whole.error == ZipError::NoEntry)
+        else if (whole.error == ZipError::NotArchive || whole.error == ZipError::Damaged ||
+                 whole.error == ZipError::NoEntry)
             net = ftp.remove(temporary);
         else
             return run.fail(tr("同步失败！"), whole.message);
@@ -283,11 +296,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         outcome.timings.transfer += clock.restart();
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
-                                                            [&run](qint64, qint64) {
-                                                                run.working();
-                                                                return !run.cancelled();
-                                                            });
+        const ZipResult unzipped =
+            ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(), [&run](qint64, qint64) {
+                run.working();
+                return !run.cancelled();
+            });
         if (unzipped.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));
         // The clerk knows the passport and the shared data, not the work file's name.
@@ -332,8 +345,9 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     callbacks.progress = [&run] { run.working(); };
     callbacks.cancelled = [&run] { return run.cancelled(); };
     // A run nobody can be asked in does not delete a tenth of a register.
-    callbacks.confirmDeletions = events.confirmDeletions ? events.confirmDeletions
-                                                         : std::function<bool(const QString &)>([](const QString &) { return false; });
+    callbacks.confirmDeletions = events.confirmDeletions
+                                     ? events.confirmDeletions
+                                     : std::function<bool(const QString &)>([](const QString &) { return false; });
     QElapsedTimer clock;
     clock.start();
     try {
@@ -365,8 +379,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // A data file's pages are encrypted and do not shrink: compressing them
     // would only cost time at both ends.
     clock.restart();
-    const ZipResult packed = ZipArchive::replaceEntry(archive, SyncEntryName, copy, passport, ZipArchive::Packing::Store,
-                                                      [&run](qint64, qint64) {
+    const ZipResult packed = ZipArchive::replaceEntry(archive, SyncEntryName, copy, passport,
+                                                      ZipArchive::Packing::Store, [&run](qint64, qint64) {
                                                           run.working();
                                                           return true;
                                                       });

@@ -6,8 +6,8 @@
 #include "online/MakerSite.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QGuiApplication>
 
 namespace brel {
@@ -68,7 +68,8 @@ void CheckLatestVersion()
         Messages::information(tr("您已经使用的是最新版软件。"));
         return;
     }
-    if (Messages::confirm(tr("目前软件的最新版为%1，现在是否立即下载？").arg(verdict.number), Messages::Icon::Information))
+    if (Messages::confirm(tr("目前软件的最新版为%1，现在是否立即下载？").arg(verdict.number),
+                          Messages::Icon::Information))
         QDesktopServices::openUrl(MakerSite::page(DownloadPagePath));
 }
 

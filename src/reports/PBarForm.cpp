@@ -30,8 +30,7 @@ void enableMainWindow(bool on)
 
 } // namespace
 
-TPBarFm::TPBarFm(QWidget *owner)
-    : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+TPBarFm::TPBarFm(QWidget *owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("PBarFm"));
     setWindowTitle(tr("正在处理数据,请等待..."));

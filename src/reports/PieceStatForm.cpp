@@ -49,8 +49,8 @@ constexpr double ChartHeight = 80;
 
 bool isDeal(const QString &category)
 {
-    return category == QCoreApplication::translate("brel::ReportLayouts", "房屋出租小计")
-           || category == QCoreApplication::translate("brel::ReportLayouts", "房屋出售小计");
+    return category == QCoreApplication::translate("brel::ReportLayouts", "房屋出租小计") ||
+           category == QCoreApplication::translate("brel::ReportLayouts", "房屋出售小计");
 }
 
 } // namespace

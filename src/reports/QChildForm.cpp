@@ -175,7 +175,8 @@ Sql TQChildFm::IdFilter() const
             values << (number ? QVariant(value) : QVariant(ids.at(i)));
         }
         QStringList marks(n, QStringLiteral("(?)"));
-        db.execute(Sql(QStringLiteral("INSERT INTO %1 (Id) VALUES %2").arg(table, marks.join(QLatin1Char(','))), values));
+        db.execute(
+            Sql(QStringLiteral("INSERT INTO %1 (Id) VALUES %2").arg(table, marks.join(QLatin1Char(','))), values));
     }
     fill.commit();
     return Sql(QStringLiteral(" AND Id IN (SELECT Id FROM %1)").arg(table));
@@ -324,8 +325,8 @@ bool TQChildFm::PrintReport()
 
 QString TQChildFm::PdfFileName() const
 {
-    return windowTitle() + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))
-           + QStringLiteral(".pdf");
+    return windowTitle() + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+           QStringLiteral(".pdf");
 }
 
 bool TQChildFm::ExportPdf()

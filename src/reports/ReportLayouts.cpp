@@ -96,17 +96,17 @@ const QString Price = QStringLiteral("#0.00 (万元)");
 QVector<Line> sheetLines(Sheet sheet)
 {
     const QString date = sheet == Sheet::RentalSave || sheet == Sheet::QBuyRelease ? ShortDate : LongDate;
-    const Line area = fields({P("建筑面积：", "JZMJ", QStringLiteral("#.## (平方米)")), P("区域：", "QY"),
-                              P("房型：", "FX")});
+    const Line area =
+        fields({P("建筑面积：", "JZMJ", QStringLiteral("#.## (平方米)")), P("区域：", "QY"), P("房型：", "FX")});
     const Line orientBuilt = fields({P("朝向：", "CX"), P("楼层：", "LC", QStringLiteral("0 (层)")),
                                      P("竣工日期：", "JGRQ", date), P("装修情况：", "ZXQK")});
-    const Line orient = fields({P("朝向：", "CX"), P("楼层：", "LC", QStringLiteral("0 (层)")), P("装修情况：", "ZXQK")});
-    const Line years = fields({P("竣工日期：", "JGRQ", date), P("使用年限：", "SYNX", QStringLiteral("#.## (年)")),
-                               P("产别：", "CB")});
+    const Line orient =
+        fields({P("朝向：", "CX"), P("楼层：", "LC", QStringLiteral("0 (层)")), P("装修情况：", "ZXQK")});
+    const Line years = fields(
+        {P("竣工日期：", "JGRQ", date), P("使用年限：", "SYNX", QStringLiteral("#.## (年)")), P("产别：", "CB")});
     const Line contact = fields({P("联系人：", "LXR"), P("联系电话：", "LXRDH1"), P("身份证号：", "LXRSFZH", {}, 1.3)});
     auto address = [](const char *field, bool rental) {
-        return fields({P("房屋地址：", field, {}, 2.2),
-                       rental ? P("租金：", "ZJ", Rent) : P("售价：", "SJ", Price)});
+        return fields({P("房屋地址：", field, {}, 2.2), rental ? P("租金：", "ZJ", Rent) : P("售价：", "SJ", Price)});
     };
     auto texts = [](const char *remarkLabel, const char *remarkField) {
         return QVector<Line>{memo("周围环境：", "ZWHJ"), memo("房屋设施：", "FWSS"), memo("交通情况：", "JTQK"),
@@ -119,63 +119,63 @@ QVector<Line> sheetLines(Sheet sheet)
     const Line receiptNo = fields({P("收件号：", "SJH")});
     const Line receiptAndDeed = fields({P("收件号：", "SJH"), P("产权证号：", "CQZH")});
     const Line entered = fields({P("录入人：", "LRR"), P("录入日期：", "LRRQ", date)});
-    const QVector<Line> handled = {heading("受理方信息"),
-                                   fields({P("合同号：", "HTH"),
-                                           P("佣金金额：", "YJJE",
-                                             sheet == Sheet::SaleSave ? QStringLiteral("0.#### (万元)")
-                                                                      : QStringLiteral("#0.00"))}),
-                                   fields({P("受理人：", "SLR"), P("受理日期：", "SLRQ", date)})};
+    const QVector<Line> handled = {
+        heading("受理方信息"),
+        fields({P("合同号：", "HTH"),
+                P("佣金金额：", "YJJE",
+                  sheet == Sheet::SaleSave ? QStringLiteral("0.#### (万元)") : QStringLiteral("#0.00"))}),
+        fields({P("受理人：", "SLR"), P("受理日期：", "SLRQ", date)})};
 
     switch (sheet) {
     case Sheet::RentalRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orientBuilt}
-               + texts("出租备注：", "CZFBZ1");
+        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orientBuilt} +
+               texts("出租备注：", "CZFBZ1");
     case Sheet::SaleRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years}
-               + texts("出售备注：", "CSFBZ");
+        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
+               texts("出售备注：", "CSFBZ");
     case Sheet::QBuyRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years}
-               + texts("求购备注：", "BZ");
+        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
+               texts("求购备注：", "BZ");
     case Sheet::QQRentalRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orient}
-               + texts("求租备注：", "BZ");
+        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orient} +
+               texts("求租备注：", "BZ");
     case Sheet::RentalReturn:
-        return QVector<Line>{top(), receiptAndDeed, address("FWDZ", true), area, orientBuilt, contact}
-               + texts("出租备注：", "CZFBZ1")
-               + receiptEnd("* 注意：请妥善保管好此单据，如果您的房屋已经通过其他渠道租出，请通知我们。谢谢合作。");
+        return QVector<Line>{top(), receiptAndDeed, address("FWDZ", true), area, orientBuilt, contact} +
+               texts("出租备注：", "CZFBZ1") +
+               receiptEnd("* 注意：请妥善保管好此单据，如果您的房屋已经通过其他渠道租出，请通知我们。谢谢合作。");
     case Sheet::SaleReturn:
-        return QVector<Line>{top(), receiptAndDeed, address("FWDZ", false), area, orient, years, contact}
-               + texts("出售备注：", "CSFBZ")
-               + receiptEnd("* 注意：请妥善保管好此单据，如果您的房屋已经通过其他渠道售出，请通知我们。谢谢合作。");
+        return QVector<Line>{top(), receiptAndDeed, address("FWDZ", false), area, orient, years, contact} +
+               texts("出售备注：", "CSFBZ") +
+               receiptEnd("* 注意：请妥善保管好此单据，如果您的房屋已经通过其他渠道售出，请通知我们。谢谢合作。");
     case Sheet::QBuyReturn:
-        return QVector<Line>{top(), receiptNo, address("FWDZ", false), area, orient, years, contact}
-               + texts("求购备注：", "BZ")
-               + receiptEnd("* 注意：请妥善保管好此单据，如果您已经购到房屋，请通知我们。谢谢合作。");
+        return QVector<Line>{top(), receiptNo, address("FWDZ", false), area, orient, years, contact} +
+               texts("求购备注：", "BZ") +
+               receiptEnd("* 注意：请妥善保管好此单据，如果您已经购到房屋，请通知我们。谢谢合作。");
     case Sheet::QQRentalReturn:
-        return QVector<Line>{top(), receiptNo, address("FWDZ", true), area, orient, contact}
-               + texts("求租备注：", "BZ")
-               + receiptEnd("* 注意：请妥善保管好此单据，如果您已经租到房屋，请通知我们。谢谢合作。");
+        return QVector<Line>{top(), receiptNo, address("FWDZ", true), area, orient, contact} +
+               texts("求租备注：", "BZ") +
+               receiptEnd("* 注意：请妥善保管好此单据，如果您已经租到房屋，请通知我们。谢谢合作。");
     case Sheet::RentalSave:
-        return QVector<Line>{top(), receiptAndDeed, heading("出租方信息"), address("FWDZ", true), area, orientBuilt,
-                             contact}
-               + texts("出租备注：", "CZFBZ1")
-               + QVector<Line>{entered, heading("承租方信息"),
-                               fields({P("承租人姓名：", "CZRXM"), P("联系电话：", "CZRLXDH"),
-                                       P("身份证号：", "CZRSFZH", {}, 1.3)}),
-                               fields({P("承租价格：", "CZJG", QStringLiteral("#0.00")), P("承租日期：", "CZRQ", date),
-                                       P("承租到期：", "CZJZRQ", date)}),
-                               memo("承租备注：", "CZFBZ2")}
-               + handled;
+        return QVector<Line>{top(),       receiptAndDeed, heading("出租方信息"), address("FWDZ", true), area,
+                             orientBuilt, contact} +
+               texts("出租备注：", "CZFBZ1") +
+               QVector<Line>{entered, heading("承租方信息"),
+                             fields({P("承租人姓名：", "CZRXM"), P("联系电话：", "CZRLXDH"),
+                                     P("身份证号：", "CZRSFZH", {}, 1.3)}),
+                             fields({P("承租价格：", "CZJG", QStringLiteral("#0.00")), P("承租日期：", "CZRQ", date),
+                                     P("承租到期：", "CZJZRQ", date)}),
+                             memo("承租备注：", "CZFBZ2")} +
+               handled;
     case Sheet::SaleSave:
-        return QVector<Line>{top(), receiptAndDeed, heading("出售方信息"), address("FWDZ", false), area, orient, years,
-                             contact}
-               + texts("出售备注：", "CSFBZ")
-               + QVector<Line>{entered, heading("购买方信息"),
-                               fields({P("购买人姓名：", "GMRXM"), P("联系电话：", "GMRLXDH"),
-                                       P("身份证号：", "GMRSFZH", {}, 1.3)}),
-                               fields({P("购买价格：", "GMJG", QStringLiteral("#0.00")), P("购买日期：", "GMRQ", date)}),
-                               memo("购买备注：", "GMFBZ")}
-               + handled;
+        return QVector<Line>{top(), receiptAndDeed, heading("出售方信息"), address("FWDZ", false), area, orient,
+                             years, contact} +
+               texts("出售备注：", "CSFBZ") +
+               QVector<Line>{entered, heading("购买方信息"),
+                             fields({P("购买人姓名：", "GMRXM"), P("联系电话：", "GMRLXDH"),
+                                     P("身份证号：", "GMRSFZH", {}, 1.3)}),
+                             fields({P("购买价格：", "GMJG", QStringLiteral("#0.00")), P("购买日期：", "GMRQ", date)}),
+                             memo("购买备注：", "GMFBZ")} +
+               handled;
     }
     return {};
 }
@@ -251,8 +251,8 @@ Sql SheetStatement(Sheet sheet)
          "CSFBZ, LRR, LRRQ, GMRXM, GMRLXDH, GMRSFZH, GMJG, GMRQ, GMFBZ, HTH, YJJE, SLR, SLRQ",
          "TbSale", "01"},
         {"SJH, DGDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, ZWHJ, FWSS, JTQK, BZ", "TbQRental", nullptr},
-        {"SJH, FWDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, BZ, LRR, LRRQ", "TbQRental",
-         nullptr},
+        {"SJH, FWDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, BZ, LRR, LRRQ",
+         "TbQRental", nullptr},
         {"SJH, DGDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, ZWHJ, FWSS, JTQK, BZ", "TbQBuy", nullptr},
         {"SJH, FWDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, BZ, LRR, "
          "LRRQ",
@@ -268,8 +268,8 @@ Sql SheetStatement(Sheet sheet)
         if (!printed.contains(rule))
             columns += QStringLiteral(", ") + rule;
     }
-    const QString text = QStringLiteral("SELECT %1%2 FROM %3 WHERE ")
-                             .arg(columns, Company, QString::fromLatin1(st.table));
+    const QString text =
+        QStringLiteral("SELECT %1%2 FROM %3 WHERE ").arg(columns, Company, QString::fromLatin1(st.table));
     // Receipt numbers order every sheet, whichever way the rows were chosen.
     const QString order = QStringLiteral("SJH, ID");
     if (!st.state)
@@ -282,14 +282,17 @@ int SheetRightsGroup(Sheet sheet)
     switch (sheet) {
     case Sheet::RentalRelease:
     case Sheet::RentalReturn:
-    case Sheet::RentalSave: return GroupRental;
+    case Sheet::RentalSave:
+        return GroupRental;
     case Sheet::SaleRelease:
     case Sheet::SaleReturn:
-    case Sheet::SaleSave: return GroupSale;
+    case Sheet::SaleSave:
+        return GroupSale;
     case Sheet::QQRentalRelease:
     case Sheet::QQRentalReturn:
     case Sheet::QBuyRelease:
-    case Sheet::QBuyReturn: break;
+    case Sheet::QBuyReturn:
+        break;
     }
     return GroupRequest;
 }
@@ -339,10 +342,18 @@ void BuildSheetLayout(Report &report, Sheet sheet)
     int memos = 0;
     for (const Line &line : lines) {
         switch (line.kind) {
-        case Line::Kind::Memo: ++memos; break;
-        case Line::Kind::Heading: fixed += HeadingHeight; break;
-        case Line::Kind::Note: fixed += NoteHeight; break;
-        default: fixed += LineHeight; break;
+        case Line::Kind::Memo:
+            ++memos;
+            break;
+        case Line::Kind::Heading:
+            fixed += HeadingHeight;
+            break;
+        case Line::Kind::Note:
+            fixed += NoteHeight;
+            break;
+        default:
+            fixed += LineHeight;
+            break;
         }
     }
     const double memoHeight = memos ? qMax(LineHeight, (band.height - RecordGap - fixed) / memos) : 0;
@@ -442,7 +453,7 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         const QString deal = part.deals ? QStringLiteral("ZTW='01' AND ") : QString();
         // Rental commissions are kept in 元, sale commissions in 万元 (the
         // unit of the price): the report adds them up in 元.
-        const QString commission = !part.deals            ? QStringLiteral("0")
+        const QString commission = !part.deals           ? QStringLiteral("0")
                                    : part.saleCommission ? QStringLiteral("ROUND(SUM(YJJE) * 10000, 4)")
                                                          : QStringLiteral("SUM(YJJE)");
         const QString period = QStringLiteral("%1>=? AND %1<?").arg(QString::fromLatin1(part.dateColumn));
@@ -456,9 +467,10 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
         // Every clerk: the names are found one after the other in the index
         // (a handful of look-ups), then each one's period is a range of it,
         // instead of every entry of the index being read for one period.
-        const QString names = QStringLiteral("WITH RECURSIVE w(n) AS (SELECT MIN(%1) FROM %2 UNION ALL "
-                                             "SELECT (SELECT MIN(%1) FROM %2 WHERE %1>w.n) FROM w WHERE w.n IS NOT NULL) ")
-                                  .arg(who, table);
+        const QString names =
+            QStringLiteral("WITH RECURSIVE w(n) AS (SELECT MIN(%1) FROM %2 UNION ALL "
+                           "SELECT (SELECT MIN(%1) FROM %2 WHERE %1>w.n) FROM w WHERE w.n IS NOT NULL) ")
+                .arg(who, table);
         if (part.deals) {
             selects << QStringLiteral("SELECT w.n AS SLR, '%2' AS BJ, COUNT(SJH) AS SJS, %3 AS YJXJ FROM "
                                       "(%7SELECT n FROM w WHERE n IS NOT NULL) w "

@@ -21,16 +21,26 @@ QPointer<TQSheetFm> &window(Sheet sheet)
 TQSheetFm *makeWindow(Sheet sheet)
 {
     switch (sheet) {
-    case Sheet::RentalRelease: return new TQRentalReleaseFm;
-    case Sheet::RentalReturn: return new TQRentalReturnFm;
-    case Sheet::RentalSave: return new TQRentalSaveFm;
-    case Sheet::SaleRelease: return new TQSaleReleaseFm;
-    case Sheet::SaleReturn: return new TQSaleReturnFm;
-    case Sheet::SaleSave: return new TQSaleSaveFm;
-    case Sheet::QQRentalRelease: return new TQQRentalReleaseFm;
-    case Sheet::QQRentalReturn: return new TQQRentalReturnFm;
-    case Sheet::QBuyRelease: return new TQBuyReleaseFm;
-    case Sheet::QBuyReturn: break;
+    case Sheet::RentalRelease:
+        return new TQRentalReleaseFm;
+    case Sheet::RentalReturn:
+        return new TQRentalReturnFm;
+    case Sheet::RentalSave:
+        return new TQRentalSaveFm;
+    case Sheet::SaleRelease:
+        return new TQSaleReleaseFm;
+    case Sheet::SaleReturn:
+        return new TQSaleReturnFm;
+    case Sheet::SaleSave:
+        return new TQSaleSaveFm;
+    case Sheet::QQRentalRelease:
+        return new TQQRentalReleaseFm;
+    case Sheet::QQRentalReturn:
+        return new TQQRentalReturnFm;
+    case Sheet::QBuyRelease:
+        return new TQBuyReleaseFm;
+    case Sheet::QBuyReturn:
+        break;
     }
     return new TQBuyReturnFm;
 }
@@ -86,16 +96,46 @@ TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids)
     return form;
 }
 
-TQSheetFm *PrintRentalRelease(const IdList &ids) { return PrintSheet(Sheet::RentalRelease, ids); }
-TQSheetFm *PrintRentalReturn(const IdList &ids) { return PrintSheet(Sheet::RentalReturn, ids); }
-TQSheetFm *PrintRentalSave(const IdList &ids) { return PrintSheet(Sheet::RentalSave, ids); }
-TQSheetFm *PrintSaleRelease(const IdList &ids) { return PrintSheet(Sheet::SaleRelease, ids); }
-TQSheetFm *PrintSaleReturn(const IdList &ids) { return PrintSheet(Sheet::SaleReturn, ids); }
-TQSheetFm *PrintSaleSave(const IdList &ids) { return PrintSheet(Sheet::SaleSave, ids); }
-TQSheetFm *PrintQQRentalRelease(const IdList &ids) { return PrintSheet(Sheet::QQRentalRelease, ids); }
-TQSheetFm *PrintQQRentalReturn(const IdList &ids) { return PrintSheet(Sheet::QQRentalReturn, ids); }
-TQSheetFm *PrintQBuyRelease(const IdList &ids) { return PrintSheet(Sheet::QBuyRelease, ids); }
-TQSheetFm *PrintQBuyReturn(const IdList &ids) { return PrintSheet(Sheet::QBuyReturn, ids); }
+TQSheetFm *PrintRentalRelease(const IdList &ids)
+{
+    return PrintSheet(Sheet::RentalRelease, ids);
+}
+TQSheetFm *PrintRentalReturn(const IdList &ids)
+{
+    return PrintSheet(Sheet::RentalReturn, ids);
+}
+TQSheetFm *PrintRentalSave(const IdList &ids)
+{
+    return PrintSheet(Sheet::RentalSave, ids);
+}
+TQSheetFm *PrintSaleRelease(const IdList &ids)
+{
+    return PrintSheet(Sheet::SaleRelease, ids);
+}
+TQSheetFm *PrintSaleReturn(const IdList &ids)
+{
+    return PrintSheet(Sheet::SaleReturn, ids);
+}
+TQSheetFm *PrintSaleSave(const IdList &ids)
+{
+    return PrintSheet(Sheet::SaleSave, ids);
+}
+TQSheetFm *PrintQQRentalRelease(const IdList &ids)
+{
+    return PrintSheet(Sheet::QQRentalRelease, ids);
+}
+TQSheetFm *PrintQQRentalReturn(const IdList &ids)
+{
+    return PrintSheet(Sheet::QQRentalReturn, ids);
+}
+TQSheetFm *PrintQBuyRelease(const IdList &ids)
+{
+    return PrintSheet(Sheet::QBuyRelease, ids);
+}
+TQSheetFm *PrintQBuyReturn(const IdList &ids)
+{
+    return PrintSheet(Sheet::QBuyReturn, ids);
+}
 
 bool PrintSheetOfCommand(const QString &command, const QStringList &selectedIds)
 {

@@ -24,8 +24,7 @@ private:
 };
 
 /// The window class of each sheet: the sheet is all that sets them apart.
-template <Sheet S>
-class TQSheetOf : public TQSheetFm {
+template <Sheet S> class TQSheetOf : public TQSheetFm {
 public:
     explicit TQSheetOf(QWidget *parent = nullptr) : TQSheetFm(S, parent) {}
 };

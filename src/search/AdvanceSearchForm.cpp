@@ -51,8 +51,8 @@ TAdvanceSearchFm::TAdvanceSearchFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("AdvanceSearchFm"));
     setWindowTitle(tr("房屋高级查找--(ESC键关闭此窗口)"));
-    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint
-                   | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
 
@@ -155,7 +155,7 @@ QVector<FieldInfo> TAdvanceSearchFm::fieldsOfQuery() const
         return {};
     Sql probe(m_base.text, m_base.values);
     probe.text += SqlText::findTopLevel(probe.text, QLatin1String("WHERE")) >= 0 ? QStringLiteral(" AND 0=1")
-                                                                                  : QStringLiteral(" WHERE 0=1");
+                                                                                 : QStringLiteral(" WHERE 0=1");
     DataSet fields(DM()->DbBase);
     fields.setSql(probe);
     fields.open();
@@ -256,8 +256,8 @@ void TAdvanceSearchFm::FillConditionChoices(int row)
 
 bool TAdvanceSearchFm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn && watched->isWidgetType()
-        && static_cast<QWidget *>(watched)->window() == this) {
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
         bool ok = false;
         const int row = watched->property(RowProperty).toInt(&ok);
         if (ok && row >= 0 && row < ConditionRowCount && watched == comparisonBox(row)) {
@@ -285,8 +285,8 @@ bool TAdvanceSearchFm::StartSearch()
     if (!m_grid || !m_grid->dataSet())
         return false;
     const QVector<ConditionRow> rows = Conditions();
-    const ConditionBuilder::Result built = m_runs ? ConditionBuilder::where(rows, m_stateIndex)
-                                                  : ConditionBuilder::statement(m_base, rows, m_stateIndex);
+    const ConditionBuilder::Result built =
+        m_runs ? ConditionBuilder::where(rows, m_stateIndex) : ConditionBuilder::statement(m_base, rows, m_stateIndex);
     if (!built.ok()) {
         // A silently empty grid would read as "no such houses": say what is wrong.
         Messages::error(built.error);
@@ -294,8 +294,7 @@ bool TAdvanceSearchFm::StartSearch()
         box->setFocus();
         return false;
     }
-    const Sql statement =
-        m_runs ? m_base.followedBy(built.sql) : built.sql;
+    const Sql statement = m_runs ? m_base.followedBy(built.sql) : built.sql;
     try {
         if (m_runs)
             m_runs(built.sql);

@@ -34,8 +34,7 @@ public:
     /// search window's own way, with its history); otherwise the statement
     /// opens the grid's query, goes onto the current child window's history
     /// and becomes the navigator's data set.
-    static TAdvanceSearchFm *OpenAdvanceSearch(DataGrid *grid, const Sql &base, int stateIndex,
-                                               Runner runs = {});
+    static TAdvanceSearchFm *OpenAdvanceSearch(DataGrid *grid, const Sql &base, int stateIndex, Runner runs = {});
     /// 高级查找 of a search window: the builder over its grid, AdvanceBaseSql
     /// and state range; each search is a new search of the window, in its
     /// grid's order, pushed onto its history.

@@ -22,13 +22,18 @@ Kind kindOf(FieldType type)
 {
     switch (type) {
     case FieldType::Text:
-    case FieldType::Memo: return Kind::Text;
+    case FieldType::Memo:
+        return Kind::Text;
     case FieldType::Integer:
     case FieldType::Money:
-    case FieldType::Float: return Kind::Number;
-    case FieldType::Date: return Kind::Date;
-    case FieldType::Bool: return Kind::YesNo;
-    case FieldType::Unknown: break;
+    case FieldType::Float:
+        return Kind::Number;
+    case FieldType::Date:
+        return Kind::Date;
+    case FieldType::Bool:
+        return Kind::YesNo;
+    case FieldType::Unknown:
+        break;
     }
     return Kind::Other;
 }
@@ -36,14 +41,21 @@ Kind kindOf(FieldType type)
 QString sqlOperator(Comparison comparison)
 {
     switch (comparison) {
-    case Comparison::Equal: return QStringLiteral("=");
-    case Comparison::NotEqual: return QStringLiteral("<>");
-    case Comparison::AtLeast: return QStringLiteral(">=");
-    case Comparison::Greater: return QStringLiteral(">");
-    case Comparison::Less: return QStringLiteral("<");
-    case Comparison::AtMost: return QStringLiteral("<=");
+    case Comparison::Equal:
+        return QStringLiteral("=");
+    case Comparison::NotEqual:
+        return QStringLiteral("<>");
+    case Comparison::AtLeast:
+        return QStringLiteral(">=");
+    case Comparison::Greater:
+        return QStringLiteral(">");
+    case Comparison::Less:
+        return QStringLiteral("<");
+    case Comparison::AtMost:
+        return QStringLiteral("<=");
     case Comparison::Contains:
-    case Comparison::None: break;
+    case Comparison::None:
+        break;
     }
     return QString();
 }
@@ -87,7 +99,8 @@ RowCondition rangeCondition(const ConditionRow &row, const QString &low, const Q
         return refused(to.error);
     if (row.type == FieldType::Date)
         return {row.field + QStringLiteral(">=? AND ") + row.field + QStringLiteral("<?"),
-                {dayStart(from.value.toDate()), dayStart(to.value.toDate().addDays(1))}, QString()};
+                {dayStart(from.value.toDate()), dayStart(to.value.toDate().addDays(1))},
+                QString()};
     return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value, to.value}, QString()};
 }
 
@@ -96,14 +109,21 @@ RowCondition dateCondition(const QString &field, Comparison comparison, const QD
     const QString start = dayStart(day);
     const QString next = dayStart(day.addDays(1));
     switch (comparison) {
-    case Comparison::Equal: return {QStringLiteral("(%1>=? AND %1<?)").arg(field), {start, next}, QString()};
-    case Comparison::NotEqual: return {QStringLiteral("(%1<? OR %1>=?)").arg(field), {start, next}, QString()};
-    case Comparison::AtLeast: return {field + QStringLiteral(">=?"), {start}, QString()};
-    case Comparison::Greater: return {field + QStringLiteral(">=?"), {next}, QString()};
-    case Comparison::Less: return {field + QStringLiteral("<?"), {start}, QString()};
-    case Comparison::AtMost: return {field + QStringLiteral("<?"), {next}, QString()};
+    case Comparison::Equal:
+        return {QStringLiteral("(%1>=? AND %1<?)").arg(field), {start, next}, QString()};
+    case Comparison::NotEqual:
+        return {QStringLiteral("(%1<? OR %1>=?)").arg(field), {start, next}, QString()};
+    case Comparison::AtLeast:
+        return {field + QStringLiteral(">=?"), {start}, QString()};
+    case Comparison::Greater:
+        return {field + QStringLiteral(">=?"), {next}, QString()};
+    case Comparison::Less:
+        return {field + QStringLiteral("<?"), {start}, QString()};
+    case Comparison::AtMost:
+        return {field + QStringLiteral("<?"), {next}, QString()};
     case Comparison::Contains:
-    case Comparison::None: break;
+    case Comparison::None:
+        break;
     }
     return {};
 }
@@ -119,7 +139,8 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
     if (kind == Kind::Text) {
         if (row.comparison == Comparison::Contains)
             return {row.field + QStringLiteral(" LIKE ? ESCAPE '\\'"),
-                    {QLatin1Char('%') + escapeLike(row.value) + QLatin1Char('%')}, QString()};
+                    {QLatin1Char('%') + escapeLike(row.value) + QLatin1Char('%')},
+                    QString()};
         return {row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {row.value}, QString()};
     }
     const FieldInput in = readValue(row, row.value);
@@ -129,7 +150,8 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
         return dateCondition(row.field, row.comparison, in.value.toDate());
     if (kind == Kind::YesNo) // an empty flag reads as 否, as the boxes show it
         return {QStringLiteral("COALESCE(%1,0)").arg(row.field) + sqlOperator(row.comparison) + QLatin1Char('?'),
-                {in.value}, QString()};
+                {in.value},
+                QString()};
     return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value}, QString()};
 }
 
@@ -160,14 +182,22 @@ RowCondition rowCondition(const ConditionRow &row)
 QString ConditionBuilder::comparisonText(Comparison comparison)
 {
     switch (comparison) {
-    case Comparison::Equal: return tr("等于");
-    case Comparison::NotEqual: return tr("不等于");
-    case Comparison::Contains: return tr("包含有");
-    case Comparison::AtLeast: return tr("大于等于");
-    case Comparison::Greater: return tr("大于");
-    case Comparison::Less: return tr("小于");
-    case Comparison::AtMost: return tr("小于等于");
-    case Comparison::None: break;
+    case Comparison::Equal:
+        return tr("等于");
+    case Comparison::NotEqual:
+        return tr("不等于");
+    case Comparison::Contains:
+        return tr("包含有");
+    case Comparison::AtLeast:
+        return tr("大于等于");
+    case Comparison::Greater:
+        return tr("大于");
+    case Comparison::Less:
+        return tr("小于");
+    case Comparison::AtMost:
+        return tr("小于等于");
+    case Comparison::None:
+        break;
     }
     return QString();
 }
@@ -185,13 +215,16 @@ Comparison ConditionBuilder::comparisonOfText(const QString &text)
 QList<Comparison> ConditionBuilder::comparisonsFor(FieldType type)
 {
     switch (kindOf(type)) {
-    case Kind::Text: return {Comparison::Equal, Comparison::NotEqual, Comparison::Contains};
+    case Kind::Text:
+        return {Comparison::Equal, Comparison::NotEqual, Comparison::Contains};
     case Kind::Number:
     case Kind::Date:
-        return {Comparison::Equal, Comparison::NotEqual, Comparison::AtLeast,
-                Comparison::Greater, Comparison::Less, Comparison::AtMost};
-    case Kind::YesNo: return {Comparison::Equal, Comparison::NotEqual};
-    case Kind::Other: break;
+        return {Comparison::Equal,   Comparison::NotEqual, Comparison::AtLeast,
+                Comparison::Greater, Comparison::Less,     Comparison::AtMost};
+    case Kind::YesNo:
+        return {Comparison::Equal, Comparison::NotEqual};
+    case Kind::Other:
+        break;
     }
     return {};
 }
@@ -213,8 +246,8 @@ Sql ConditionBuilder::valueChoicesStatement(const QString &field)
                  {"CQZH", "TbPropertyId"}, {"ZXQK", "TbFitment"}, {"CB", "TbPropertyType"}};
     for (const auto &list : lists) {
         if (field.compare(QLatin1String(list.field), Qt::CaseInsensitive) == 0)
-            return Sql(QStringLiteral("SELECT %1 AS TXT FROM %2")
-                           .arg(QLatin1String(list.field), QLatin1String(list.table)));
+            return Sql(
+                QStringLiteral("SELECT %1 AS TXT FROM %2").arg(QLatin1String(list.field), QLatin1String(list.table)));
     }
     return Sql();
 }
@@ -265,8 +298,7 @@ ConditionBuilder::Result ConditionBuilder::where(const QVector<ConditionRow> &ro
     return out;
 }
 
-ConditionBuilder::Result ConditionBuilder::statement(const Sql &base, const QVector<ConditionRow> &rows,
-                                                     int stateIndex)
+ConditionBuilder::Result ConditionBuilder::statement(const Sql &base, const QVector<ConditionRow> &rows, int stateIndex)
 {
     Result out = condition(rows, stateIndex);
     if (!out.ok())

@@ -20,7 +20,7 @@ struct ConditionRow {
     QString field;   ///< result field the column shows
     FieldType type = FieldType::Unknown;
     Comparison comparison = Comparison::None;
-    QString value;   ///< as typed
+    QString value; ///< as typed
 };
 
 /// The rules of the advanced search, without a window: which comparisons a

@@ -12,22 +12,22 @@ class TRegisterSearchFm : public TSearchChildFm {
     Q_OBJECT
 public:
     struct Kind {
-        QString caption;        ///< window caption
-        QString hint;           ///< rights group name
-        QString table;          ///< register searched
-        QString matchTable;     ///< register matched
-        QStringList areaItems;  ///< state range, "全部" first
+        QString caption;       ///< window caption
+        QString hint;          ///< rights group name
+        QString table;         ///< register searched
+        QString matchTable;    ///< register matched
+        QStringList areaItems; ///< state range, "全部" first
         int areaDefault = 0;
         /// Fields in column order; "*" after a field gives it tag 1.
         QString searchColumns;
         QString matchColumns;
-        QString searchKey;      ///< layout keys of the grids
+        QString searchKey; ///< layout keys of the grids
         QString matchKey;
-        int matchGroup = 0;     ///< rights group of the matched register
-        QString matchOperator;  ///< numbers: ">=" for offers, "<=" for requests
-        QString manage;         ///< management window of a search row
-        QString matchManage;    ///< and of a match row
-        QString sheets[3];      ///< notice, receipt, archive sheet commands ("" = none)
+        int matchGroup = 0;    ///< rights group of the matched register
+        QString matchOperator; ///< numbers: ">=" for offers, "<=" for requests
+        QString manage;        ///< management window of a search row
+        QString matchManage;   ///< and of a match row
+        QString sheets[3];     ///< notice, receipt, archive sheet commands ("" = none)
         RecordActivities activities;
     };
 

@@ -50,9 +50,7 @@ const QStringList &TSearchChildFm::SheetIds()
     return sheetIds();
 }
 
-TSearchChildFm::TSearchChildFm(QWidget *parent)
-    : TChildFm(parent)
-    , ui(new Ui::TSearchChildFm)
+TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), ui(new Ui::TSearchChildFm)
 {
     setObjectName(QStringLiteral("SearchChildFm"));
     auto *body = new QWidget(this);
@@ -127,9 +125,9 @@ TSearchChildFm::~TSearchChildFm()
 
 QList<QPair<QAction *, DataNavigator::Button>> TSearchChildFm::navigatorItems() const
 {
-    return {{pAdd, DataNavigator::Insert}, {pEdit, DataNavigator::Edit},     {pDel, DataNavigator::Delete},
-            {pSave, DataNavigator::Post},  {pCancel, DataNavigator::Cancel}, {pFirst, DataNavigator::First},
-            {pPrev, DataNavigator::Prior}, {pNext, DataNavigator::Next},     {pLast, DataNavigator::Last},
+    return {{pAdd, DataNavigator::Insert},     {pEdit, DataNavigator::Edit},     {pDel, DataNavigator::Delete},
+            {pSave, DataNavigator::Post},      {pCancel, DataNavigator::Cancel}, {pFirst, DataNavigator::First},
+            {pPrev, DataNavigator::Prior},     {pNext, DataNavigator::Next},     {pLast, DataNavigator::Last},
             {pRefresh, DataNavigator::Refresh}};
 }
 
@@ -210,7 +208,8 @@ void TSearchChildFm::wireControls()
     // Cell drawing of both grids goes through the one hook, told which grid
     // it draws; it reads the state, the full address, the branch and the
     // clerk of each row.
-    const QStringList drawnFields{QStringLiteral("ZTW"), QStringLiteral("FWDZ"), QStringLiteral("LRR"), QStringLiteral("SSFD")};
+    const QStringList drawnFields{QStringLiteral("ZTW"), QStringLiteral("FWDZ"), QStringLiteral("LRR"),
+                                  QStringLiteral("SSFD")};
     dgSearch->setCellHook(
         [this](int row, int column, QColor &background, QString &text) {
             m_drawnGrid = dgSearch;
@@ -360,7 +359,8 @@ QString orderTerm(QString field, const QString &direction)
         field = QStringLiteral("ZTW");
     if (!isPlainIdentifier(field))
         field = QStringLiteral("SJH");
-    return field + QLatin1Char(' ') + (direction == QLatin1String("DESC") ? QStringLiteral("DESC") : QStringLiteral("ASC"));
+    return field + QLatin1Char(' ') +
+           (direction == QLatin1String("DESC") ? QStringLiteral("DESC") : QStringLiteral("ASC"));
 }
 
 } // namespace
@@ -564,7 +564,6 @@ bool TSearchChildFm::IsMatchPanelOpen() const
     return ui->pnMatchBody->isVisibleTo(pnMatch);
 }
 
-
 // -------------------------------------------------------------------- rows
 
 qint64 TSearchChildFm::MatchedId() const
@@ -658,8 +657,8 @@ bool TSearchChildFm::eventFilter(QObject *watched, QEvent *event)
         (watched == edLRRQ ? rbLRRQ : rbSJH)->setChecked(true);
     // The window watches every event of the program (see TEnterFm): only
     // the box's own delivery of the key counts.
-    if ((watched == edLRRQ || watched == edSJH) && event->type() == QEvent::KeyPress
-        && static_cast<QWidget *>(watched)->hasFocus()) {
+    if ((watched == edLRRQ || watched == edSJH) && event->type() == QEvent::KeyPress &&
+        static_cast<QWidget *>(watched)->hasFocus()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             StartSearch();

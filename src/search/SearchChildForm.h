@@ -236,10 +236,10 @@ private:
         bool valid = false;
         int addressColumn = -1;
         bool colours = false;
-        QVector<bool> contact; ///< per column: a contact hidden from some users
+        QVector<bool> contact;                                         ///< per column: a contact hidden from some users
         int fullAddress = -1, branch = -1, state = -1, enteredBy = -1; ///< result fields
         bool addressIsFull = false; ///< the address column already shows the full address
-        int colourRow = -1; ///< the row whose colour is known
+        int colourRow = -1;         ///< the row whose colour is known
         QColor colour;
     };
     CellPlan &planFor(DataGrid *grid);

@@ -56,7 +56,6 @@ void TSearchChildFm::applyAddressBinding()
     m_plans[0].valid = false;
 }
 
-
 // ------------------------------------------------------------------ rights
 
 void TSearchChildFm::RefreshRecordRights()
@@ -105,8 +104,8 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
     plan.branch = branchColumn >= 0 ? ds->fieldIndex(columns.at(branchColumn).field) : -1;
     plan.colours = grid->columnOfCaption(StateCaption) >= 0;
     plan.fullAddress = ds->fieldIndex(QStringLiteral("FWDZ"));
-    plan.addressIsFull = plan.addressColumn >= 0 && plan.fullAddress >= 0
-                         && ds->fieldIndex(columns.at(plan.addressColumn).field) == plan.fullAddress;
+    plan.addressIsFull = plan.addressColumn >= 0 && plan.fullAddress >= 0 &&
+                         ds->fieldIndex(columns.at(plan.addressColumn).field) == plan.fullAddress;
     plan.state = ds->fieldIndex(QStringLiteral("ZTW"));
     plan.enteredBy = ds->fieldIndex(QStringLiteral("LRR"));
     plan.contact.fill(false, columns.size());
@@ -120,13 +119,12 @@ TSearchChildFm::Shows TSearchChildFm::cellShows(const CellPlan &plan, int group,
                                                 const std::function<QString()> &clerk)
 {
     if (column == plan.addressColumn && plan.fullAddress >= 0) {
-        const bool full = CurrentUser.Id == 1
-                          || (group >= 1 && group <= 3 && CurrentUser.Res[group].DHQX && !CurrentUser.SSFD.isEmpty()
-                              && branch() == CurrentUser.SSFD);
+        const bool full = CurrentUser.Id == 1 || (group >= 1 && group <= 3 && CurrentUser.Res[group].DHQX &&
+                                                  !CurrentUser.SSFD.isEmpty() && branch() == CurrentUser.SSFD);
         return full ? Shows::FullAddress : Shows::Stored;
     }
-    if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !emptyText
-        && !CanSeeContacts(group, branch(), clerk()))
+    if (column < plan.contact.size() && plan.contact.at(column) && CurrentUser.Id != 1 && !emptyText &&
+        !CanSeeContacts(group, branch(), clerk()))
         return Shows::Hidden;
     return Shows::Stored;
 }
@@ -148,8 +146,8 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
         return;
     CellPlan &plan = planFor(grid);
     // Only the address and the contacts depend on who reads them.
-    if ((column == plan.addressColumn && plan.fullAddress >= 0)
-        || (column < plan.contact.size() && plan.contact.at(column))) {
+    if ((column == plan.addressColumn && plan.fullAddress >= 0) ||
+        (column < plan.contact.size() && plan.contact.at(column))) {
         auto field = [ds, row](int index) {
             return [ds, row, index] { return index >= 0 ? ds->shownTextAt(row, index, QString()) : QString(); };
         };
@@ -170,7 +168,7 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
         if (plan.colourRow != row) {
             const QString state = ds->shownTextAt(row, plan.state, QString());
             plan.colourRow = row;
-            plan.colour = state == QLatin1String("01") ? ClosedColour
+            plan.colour = state == QLatin1String("01")   ? ClosedColour
                           : state == QLatin1String("02") ? VoidColour
                                                          : QColor();
         }
@@ -198,8 +196,8 @@ std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int
     // depends on those alone.
     auto name = [ds](int index) { return index >= 0 ? ds->fieldInfo(index).name : QStringLiteral("NULL"); };
     const Sql distinct(QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM (%5) ORDER BY 1")
-                           .arg(col.field, address ? name(plan.fullAddress) : QStringLiteral("NULL"),
-                                name(plan.branch), name(plan.enteredBy), rows.text),
+                           .arg(col.field, address ? name(plan.fullAddress) : QStringLiteral("NULL"), name(plan.branch),
+                                name(plan.enteredBy), rows.text),
                        rows.values);
     const FieldType type = ds->fieldInfo(field).type;
     const FieldType fullType = plan.fullAddress >= 0 ? ds->fieldInfo(plan.fullAddress).type : FieldType::Unknown;
@@ -209,9 +207,9 @@ std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int
     while (st->step()) {
         const QVariant stored = st->value(0);
         const QString text = stored.isNull() ? QString() : displayText(fromStorage(stored, type), col.format);
-        const Shows shows =
-            cellShows(plan, group, column, text.isEmpty(), [&st] { return st->value(2).toString(); },
-                      [&st] { return st->value(3).toString(); });
+        const Shows shows = cellShows(
+            plan, group, column, text.isEmpty(), [&st] { return st->value(2).toString(); },
+            [&st] { return st->value(3).toString(); });
         if (shows == Shows::Hidden)
             continue;
         FilterChoice choice{text, col.field, stored};
@@ -220,8 +218,8 @@ std::optional<FilterChoices> TSearchChildFm::filterChoicesOf(DataGrid *grid, int
             choice = {full.isNull() ? QString() : displayText(fromStorage(full, fullType), QString()),
                       ds->fieldInfo(plan.fullAddress).name, full};
         }
-        const QString key = choice.field.toUpper() + QLatin1Char('\x1f')
-                            + (choice.value.isNull() ? QStringLiteral("\x1e") : choice.value.toString());
+        const QString key = choice.field.toUpper() + QLatin1Char('\x1f') +
+                            (choice.value.isNull() ? QStringLiteral("\x1e") : choice.value.toString());
         if (seen.contains(key))
             continue;
         seen.insert(key);

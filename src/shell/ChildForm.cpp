@@ -9,8 +9,7 @@
 
 namespace brel {
 
-TChildFm::TChildFm(QWidget *parent)
-    : TEnterFm(parent)
+TChildFm::TChildFm(QWidget *parent) : TEnterFm(parent)
 {
     setWindowFlags(Qt::Widget);
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,8 +5,7 @@
 
 namespace brel {
 
-TDesktopChildFm::TDesktopChildFm(QWidget *parent)
-    : TChildFm(parent)
+TDesktopChildFm::TDesktopChildFm(QWidget *parent) : TChildFm(parent)
 {
     pnDesktop = new QFrame(this);
     pnDesktop->setObjectName(QStringLiteral("pnDesktop"));

@@ -5,8 +5,7 @@
 
 namespace brel {
 
-TEnterFm::TEnterFm(QWidget *parent)
-    : QDialog(parent)
+TEnterFm::TEnterFm(QWidget *parent) : QDialog(parent)
 {
     // Keys go to the focused control first; watching the application is the
     // way to see them before any control of this window does.

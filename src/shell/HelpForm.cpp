@@ -61,12 +61,10 @@ QString THelpFm::helpDir()
 THelpFm::THelpFm(QWidget *parent)
     // A window of its own with a title bar to move and close it by, over its
     // parent (the main window) when it has one, never as a bare panel.
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
-                          | Qt::WindowCloseButtonHint)
-    , m_browser(new QTextBrowser(this))
-    , m_back(new QPushButton(tr("后退(&B)"), this))
-    , m_forward(new QPushButton(tr("前进(&F)"), this))
-    , m_home(new QPushButton(tr("首页(&H)"), this))
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      m_browser(new QTextBrowser(this)), m_back(new QPushButton(tr("后退(&B)"), this)),
+      m_forward(new QPushButton(tr("前进(&F)"), this)), m_home(new QPushButton(tr("首页(&H)"), this))
 {
     setObjectName(QStringLiteral("HelpFm"));
     setAttribute(Qt::WA_DeleteOnClose);

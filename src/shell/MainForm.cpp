@@ -20,8 +20,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
-#include <QKeyEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -69,8 +69,8 @@ TMainFm *theMainForm = nullptr;
 /// The register search windows: made once, kept behind the other windows.
 bool isKeptCommand(const QString &command)
 {
-    return command == QLatin1String("atRentalSearch") || command == QLatin1String("atSaleSearch")
-           || command == QLatin1String("atQRentalSearch") || command == QLatin1String("atQBuySearch");
+    return command == QLatin1String("atRentalSearch") || command == QLatin1String("atSaleSearch") ||
+           command == QLatin1String("atQRentalSearch") || command == QLatin1String("atQBuySearch");
 }
 
 } // namespace
@@ -239,8 +239,8 @@ void TMainFm::closeEvent(QCloseEvent *event)
 void TMainFm::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && AwayMode && !m_resuming
-        && !(windowState() & Qt::WindowMinimized)) {
+    if (event->type() == QEvent::WindowStateChange && AwayMode && !m_resuming &&
+        !(windowState() & Qt::WindowMinimized)) {
         // After the restore has been dealt with by the window system.
         QTimer::singleShot(0, this, &TMainFm::ResumeFromAway);
     }
@@ -252,8 +252,7 @@ bool TMainFm::eventFilter(QObject *watched, QEvent *event)
         m_currentChild->AppMessage(event);
     // Left unanswered, the key becomes the record command's shortcut
     // instead of the box's own select-all, copy or cursor key.
-    if (event->type() == QEvent::ShortcutOverride
-        && recordCommandTakesKey(watched, static_cast<QKeyEvent *>(event))) {
+    if (event->type() == QEvent::ShortcutOverride && recordCommandTakesKey(watched, static_cast<QKeyEvent *>(event))) {
         event->ignore();
         return true;
     }
@@ -435,8 +434,6 @@ void TMainFm::ResumeFromAway()
     m_resuming = false;
 }
 
-
-
 void TMainFm::notYet()
 {
     Messages::information(NotYetText());
@@ -449,19 +446,14 @@ QString TMainFm::NotYetText()
 
 QString TMainFm::NoCalculatorText()
 {
-    return tr("没有找到计算器程序。请安装 gnome-calculator、kcalc、galculator、mate-calc、qalculate-gtk 或 xcalc 中的一个。");
+    return tr(
+        "没有找到计算器程序。请安装 gnome-calculator、kcalc、galculator、mate-calc、qalculate-gtk 或 xcalc 中的一个。");
 }
 
 QString TMainFm::CopyrightLine()
 {
     return tr("版权所有 © Quorvane 软件");
 }
-
-
-
-
-
-
 
 void TMainFm::UpdateCaption()
 {
@@ -482,8 +474,8 @@ QString TMainFm::StatusTime(const QDateTime &when)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     // Weekday, the long date, then the 12-hour clock with AM/PM.
-    return chinese.toString(when.date(), QStringLiteral("dddd, yyyy年M月d日")) + tr(" 时间：")
-           + QLocale(QLocale::English).toString(when.time(), QStringLiteral("hh:mm AP"));
+    return chinese.toString(when.date(), QStringLiteral("dddd, yyyy年M月d日")) + tr(" 时间：") +
+           QLocale(QLocale::English).toString(when.time(), QStringLiteral("hh:mm AP"));
 }
 
 void TMainFm::ShowLoginStatus()
@@ -505,8 +497,8 @@ bool TMainFm::leaveCurrent()
         return false;
     // Only the register searches are kept (the alert search is a search
     // window too, but is made anew each time and so must go).
-    if ((child->SearchHistory() && m_kept.value(child->property("command").toString()) == child)
-        || child->HoldsReport()) {
+    if ((child->SearchHistory() && m_kept.value(child->property("command").toString()) == child) ||
+        child->HoldsReport()) {
         child->hide();
     } else if (!child->close()) {
         return false;
@@ -640,8 +632,8 @@ void TMainFm::OpenFirstWindow()
 
 QStringList TMainFm::CalculatorPrograms()
 {
-    return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"), QStringLiteral("galculator"),
-            QStringLiteral("mate-calc"), QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+    return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("galculator"),
+            QStringLiteral("mate-calc"),        QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
 }
 
 bool TMainFm::OpenCalculator()

@@ -26,9 +26,9 @@ constexpr int SideBarWidth = 100;
 
 /// The tool-bar buttons that follow the record navigator and the current
 /// window's history and export.
-const char *const RecordButtons[] = {"btnAdd",    "btnEdit",     "btnDel",   "btnSave",  "btnCancel",
+const char *const RecordButtons[] = {"btnAdd",     "btnEdit",    "btnDel",      "btnSave",  "btnCancel",
                                      "btnRefresh", "btnForword", "btnBackword", "btnFirst", "btnPrev",
-                                     "btnNext",   "btnLast",     "btnExp"};
+                                     "btnNext",    "btnLast",    "btnExp"};
 
 struct SideItem {
     int tag;
@@ -38,11 +38,10 @@ struct SideItem {
 };
 
 /// The side bar, group by group; an item's tag is group * 10 + item.
-const char *const SideGroups[] = {QT_TRANSLATE_NOOP("brel::TMainFm", "房屋出租"),
-                                  QT_TRANSLATE_NOOP("brel::TMainFm", "房屋出售"),
-                                  QT_TRANSLATE_NOOP("brel::TMainFm", "求租求购"),
-                                  QT_TRANSLATE_NOOP("brel::TMainFm", "工具"),
-                                  QT_TRANSLATE_NOOP("brel::TMainFm", "系统设置")};
+const char *const SideGroups[] = {
+    QT_TRANSLATE_NOOP("brel::TMainFm", "房屋出租"), QT_TRANSLATE_NOOP("brel::TMainFm", "房屋出售"),
+    QT_TRANSLATE_NOOP("brel::TMainFm", "求租求购"), QT_TRANSLATE_NOOP("brel::TMainFm", "工具"),
+    QT_TRANSLATE_NOOP("brel::TMainFm", "系统设置")};
 const SideItem SideItems[] = {
     {11, "atRentalManage", QT_TRANSLATE_NOOP("brel::TMainFm", "出租单管理"), "rentalManage"},
     {12, "atRentalSearch", QT_TRANSLATE_NOOP("brel::TMainFm", "出租单查询"), "search"},
@@ -228,14 +227,14 @@ void TMainFm::buildCommands()
         if (d.icon)
             a->setIcon(ToolIcon(QString::fromLatin1(d.icon)));
         if (!d.key.isEmpty())
-            a->setToolTip(tr(d.caption) + QStringLiteral(" (") + d.key.toString(QKeySequence::NativeText) + QLatin1Char(')'));
+            a->setToolTip(tr(d.caption) + QStringLiteral(" (") + d.key.toString(QKeySequence::NativeText) +
+                          QLatin1Char(')'));
     }
 
     // The record and history buttons follow the record navigator: disabled
     // until a window gives it a data set, so their keys do nothing.
     for (const char *name : RecordButtons)
         command(QString::fromLatin1(name))->setProperty("recordButton", true);
-
 }
 
 void TMainFm::buildMenus()
@@ -292,8 +291,8 @@ void TMainFm::buildMenus()
     };
     PrintRentalMenu = printMenu(QStringLiteral("mnPrintRental"), tr("出租打印"),
                                 {"atRentalRelease", "atRentalReturn", "atRentalSave"});
-    PrintSaleMenu = printMenu(QStringLiteral("mnPrintSale"), tr("出售打印"),
-                              {"atSaleRelease", "atSaleReturn", "atSaleSave"});
+    PrintSaleMenu =
+        printMenu(QStringLiteral("mnPrintSale"), tr("出售打印"), {"atSaleRelease", "atSaleReturn", "atSaleSave"});
     PrintQueryMenu = printMenu(QStringLiteral("mnPrintQuery"), tr("求租求购打印"),
                                {"atQQRentalRelease", "atQQRentalReturn", "atQBuyRelease", "atQBuyReturn"});
 
@@ -323,12 +322,9 @@ void TMainFm::buildToolBar()
     setContextMenuPolicy(Qt::NoContextMenu);
     addToolBar(Qt::TopToolBarArea, ToolBar);
     const std::initializer_list<std::initializer_list<const char *>> groups = {
-        {"atLogin", "atAlway"},
-        {"btnAdd", "btnEdit", "btnDel", "btnSave", "btnCancel", "btnRefresh"},
-        {"btnForword", "btnBackword"},
-        {"btnFirst", "btnPrev", "btnNext", "btnLast"},
-        {"btnExp", "btnSync"},
-        {"atHelp"}};
+        {"atLogin", "atAlway"},        {"btnAdd", "btnEdit", "btnDel", "btnSave", "btnCancel", "btnRefresh"},
+        {"btnForword", "btnBackword"}, {"btnFirst", "btnPrev", "btnNext", "btnLast"},
+        {"btnExp", "btnSync"},         {"atHelp"}};
     bool first = true;
     for (const auto &group : groups) {
         if (!first)

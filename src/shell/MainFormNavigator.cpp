@@ -26,10 +26,10 @@ struct NavigatorButton {
 
 /// Each record button and the navigator button it presses and follows.
 const NavigatorButton NavigatorButtons[] = {
-    {"btnAdd", DataNavigator::Insert},    {"btnEdit", DataNavigator::Edit},   {"btnDel", DataNavigator::Delete},
-    {"btnSave", DataNavigator::Post},     {"btnCancel", DataNavigator::Cancel},
-    {"btnRefresh", DataNavigator::Refresh}, {"btnFirst", DataNavigator::First}, {"btnPrev", DataNavigator::Prior},
-    {"btnNext", DataNavigator::Next},     {"btnLast", DataNavigator::Last},
+    {"btnAdd", DataNavigator::Insert},  {"btnEdit", DataNavigator::Edit},     {"btnDel", DataNavigator::Delete},
+    {"btnSave", DataNavigator::Post},   {"btnCancel", DataNavigator::Cancel}, {"btnRefresh", DataNavigator::Refresh},
+    {"btnFirst", DataNavigator::First}, {"btnPrev", DataNavigator::Prior},    {"btnNext", DataNavigator::Next},
+    {"btnLast", DataNavigator::Last},
 };
 
 /// The receipt number of the data set's current row, empty without one.
@@ -61,7 +61,8 @@ void TMainFm::wireCommands()
     // Every other command opens its child window by the open rule, or runs
     // what a higher layer bound to it; until then it says it comes later.
     // 跟踪报警, 数据文件维护 and 员工业绩统计 have their own ways in above and below.
-    const QStringList ownWays = {QStringLiteral("atAlertSearch"), QStringLiteral("atData"), QStringLiteral("atPieceStat")};
+    const QStringList ownWays = {QStringLiteral("atAlertSearch"), QStringLiteral("atData"),
+                                 QStringLiteral("atPieceStat")};
     for (const QString &name : ChildCommands())
         if (!ownWays.contains(name))
             connect(command(name), &QAction::triggered, this, [this, name] { OpenChild(name); });
@@ -76,20 +77,30 @@ void TMainFm::wireCommands()
 
 QStringList TMainFm::ChildCommands()
 {
-    return {QStringLiteral("atRentalManage"), QStringLiteral("atRentalSearch"), QStringLiteral("atSaleManage"),
-            QStringLiteral("atSaleSearch"), QStringLiteral("atQRentalManage"), QStringLiteral("atQRentalSearch"),
-            QStringLiteral("atQBuyManage"), QStringLiteral("atQBuySearch"), QStringLiteral("atDataLink"),
-            QStringLiteral("atBaseInfo"), QStringLiteral("atChgPwd"), QStringLiteral("aLog"), QStringLiteral("atLoan"),
-            QStringLiteral("atPieceStat"), QStringLiteral("atAlertSearch"), QStringLiteral("atData")};
+    return {QStringLiteral("atRentalManage"), QStringLiteral("atRentalSearch"),  QStringLiteral("atSaleManage"),
+            QStringLiteral("atSaleSearch"),   QStringLiteral("atQRentalManage"), QStringLiteral("atQRentalSearch"),
+            QStringLiteral("atQBuyManage"),   QStringLiteral("atQBuySearch"),    QStringLiteral("atDataLink"),
+            QStringLiteral("atBaseInfo"),     QStringLiteral("atChgPwd"),        QStringLiteral("aLog"),
+            QStringLiteral("atLoan"),         QStringLiteral("atPieceStat"),     QStringLiteral("atAlertSearch"),
+            QStringLiteral("atData")};
 }
 
 QStringList TMainFm::PlainCommands()
 {
-    return {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"), QStringLiteral("atRentalSave"),
-            QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave"),
-            QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn"), QStringLiteral("atQBuyRelease"),
-            QStringLiteral("atQBuyReturn"), QStringLiteral("atTip"), QStringLiteral("atHomePage"),
-            QStringLiteral("atGetLastest"), QStringLiteral("btnSync")};
+    return {QStringLiteral("atRentalRelease"),
+            QStringLiteral("atRentalReturn"),
+            QStringLiteral("atRentalSave"),
+            QStringLiteral("atSaleRelease"),
+            QStringLiteral("atSaleReturn"),
+            QStringLiteral("atSaleSave"),
+            QStringLiteral("atQQRentalRelease"),
+            QStringLiteral("atQQRentalReturn"),
+            QStringLiteral("atQBuyRelease"),
+            QStringLiteral("atQBuyReturn"),
+            QStringLiteral("atTip"),
+            QStringLiteral("atHomePage"),
+            QStringLiteral("atGetLastest"),
+            QStringLiteral("btnSync")};
 }
 
 void TMainFm::wireNavigator()
@@ -143,8 +154,7 @@ void TMainFm::PressNavigator(DataNavigator::Button button)
         // nothing is changed in the search result itself.
         handedOver = !manage.isEmpty() && OpenChild(manage);
     }
-    if (handedOver && button == DataNavigator::Delete && m_currentChild
-        && !m_currentChild->LogActivities().isEmpty()) {
+    if (handedOver && button == DataNavigator::Delete && m_currentChild && !m_currentChild->LogActivities().isEmpty()) {
         // Before the question: the attempt is logged also when it is then cancelled.
         WriteRecordLog(m_currentChild->LogActivities().deleted, ReceiptLogDetails(receiptNo(ds)));
     }

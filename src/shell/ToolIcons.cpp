@@ -100,8 +100,8 @@ QIcon ToolIcon(const QString &name)
         p.drawEllipse(QRectF(3, 3, 26, 26));
         p.setBrush(Qt::white);
         arrow(p, back, back ? 9 : 23);
-    } else if (name == QLatin1String("first") || name == QLatin1String("prior")
-               || name == QLatin1String("next") || name == QLatin1String("last")) {
+    } else if (name == QLatin1String("first") || name == QLatin1String("prior") || name == QLatin1String("next") ||
+               name == QLatin1String("last")) {
         p.setPen(Qt::NoPen);
         p.setBrush(blue);
         if (name == QLatin1String("first")) {
@@ -165,8 +165,7 @@ QImage BrelvantoLogo()
     // black so the band's colour shows through it.
     p.setPen(Qt::NoPen);
     p.setBrush(gold);
-    p.drawPolygon(QPolygonF() << QPointF(2, houseTop + 9) << QPointF(11, houseTop + 1)
-                              << QPointF(20, houseTop + 9));
+    p.drawPolygon(QPolygonF() << QPointF(2, houseTop + 9) << QPointF(11, houseTop + 1) << QPointF(20, houseTop + 9));
     p.setBrush(light);
     p.drawRect(QRectF(5, houseTop + 9, 12, 10));
     p.setBrush(Qt::black);

@@ -25,10 +25,10 @@ inline constexpr qint64 MaxPayments = 100000;
 /// One period of the repayment table.
 struct Row {
     int period = 0;
-    Money balance;        ///< principal still owed after the payment
+    Money balance; ///< principal still owed after the payment
     Money interest;
     Money interestSoFar;
-    Money principal;      ///< principal part of the payment
+    Money principal; ///< principal part of the payment
     Money principalSoFar;
 };
 
@@ -37,7 +37,7 @@ struct Schedule {
     double rate = 0;
     int months = 0;
     int frequency = 0;
-    Money payment;        ///< payment per period, in cents
+    Money payment; ///< payment per period, in cents
     QVector<Row> rows;
     Money lastPayment;
     Money totalPaid;

@@ -23,9 +23,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace brel {
@@ -49,8 +49,8 @@ public:
 
     QStringList captions() const override
     {
-        return {TLoanFm::tr("期次"), TLoanFm::tr("剩余本金"), TLoanFm::tr("利息"), TLoanFm::tr("已还利息"),
-                TLoanFm::tr("本金"), TLoanFm::tr("已还本金")};
+        return {TLoanFm::tr("期次"),     TLoanFm::tr("剩余本金"), TLoanFm::tr("利息"),
+                TLoanFm::tr("已还利息"), TLoanFm::tr("本金"),     TLoanFm::tr("已还本金")};
     }
     void start() override { m_pos = 0; }
     bool next(QVector<ExportCell> &row) override
@@ -79,8 +79,7 @@ private:
 
 } // namespace
 
-TLoanFm::TLoanFm(QWidget *parent)
-    : TDesktopChildFm(parent)
+TLoanFm::TLoanFm(QWidget *parent) : TDesktopChildFm(parent)
 {
     setObjectName(QStringLiteral("LoanFm"));
     setWindowTitle(tr("按揭贷款计算器"));
@@ -114,7 +113,8 @@ TLoanFm::TLoanFm(QWidget *parent)
     rgOption->setObjectName(QStringLiteral("rgOption"));
     auto *optionLayout = new QVBoxLayout(rgOption);
     m_options = new QButtonGroup(this);
-    const char *items[] = {QT_TR_NOOP("计算每期还款额、还款表"), QT_TR_NOOP("计算贷款总额"), QT_TR_NOOP("计算贷款期限")};
+    const char *items[] = {QT_TR_NOOP("计算每期还款额、还款表"), QT_TR_NOOP("计算贷款总额"),
+                           QT_TR_NOOP("计算贷款期限")};
     for (int i = 0; i < 3; ++i) {
         auto *item = new QRadioButton(tr(items[i]), rgOption);
         item->setObjectName(QStringLiteral("rbOption%1").arg(i + 1));
@@ -133,8 +133,8 @@ TLoanFm::TLoanFm(QWidget *parent)
     LoanSchedule->setFont(tableFonts(QFont().pointSizeF()).narrow);
     // Wide enough for a whole line of the table (64 columns and a margin).
     const QFontMetrics metrics(LoanSchedule->font());
-    LoanSchedule->setMinimumWidth(metrics.horizontalAdvance(QString(68, QLatin1Char('0')))
-                                  + LoanSchedule->verticalScrollBar()->sizeHint().width());
+    LoanSchedule->setMinimumWidth(metrics.horizontalAdvance(QString(68, QLatin1Char('0'))) +
+                                  LoanSchedule->verticalScrollBar()->sizeHint().width());
     btnPrint = new QPushButton(tr("打印"), pnDesktop);
     btnPrint->setObjectName(QStringLiteral("btnPrint"));
     btnPdf = new QPushButton(tr("导出PDF"), pnDesktop);
@@ -275,10 +275,17 @@ void TLoanFm::calculate()
     const Check payment{edPayment, QT_TR_NOOP("每期还款额"), &CheckMoney};
     QList<Check> checks;
     switch (option()) {
-    case PaymentOption: checks = {sum, rate, years, freq}; break;
-    case SumOption: checks = {rate, years, freq, payment}; break;
-    case TermOption: checks = {sum, rate, freq, payment}; break;
-    default: return;
+    case PaymentOption:
+        checks = {sum, rate, years, freq};
+        break;
+    case SumOption:
+        checks = {rate, years, freq, payment};
+        break;
+    case TermOption:
+        checks = {sum, rate, freq, payment};
+        break;
+    default:
+        return;
     }
     for (const Check &c : std::as_const(checks)) {
         if (!c.check(tr(c.caption), c.box->text())) {

@@ -11,8 +11,7 @@
 
 namespace brel {
 
-TTipFm::TTipFm(QWidget *parent)
-    : TEnterFm(parent), m_tips(UsageTips())
+TTipFm::TTipFm(QWidget *parent) : TEnterFm(parent), m_tips(UsageTips())
 {
     setObjectName(QStringLiteral("TipFm"));
     setWindowTitle(tr("使用小窍门"));

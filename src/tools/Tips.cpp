@@ -34,9 +34,9 @@ QVector<UsageTip> UsageTips()
             "软件会自动保存您的设置。")},
         {tr("联系我们"),
          tr("感谢您使用Brelvanto房屋中介管理系统！虽然我们已经尽了最大努力去工作，但是它还有许多不够完善的地方。"
-            "我们深切地期待您的批评、建议及帮助。开发出一个好产品！")
-             + QLatin1Char('\n') + tr("网站：") + MakerSite::address() + QLatin1Char('\n') + tr("邮箱：")
-             + MakerSite::Email},
+            "我们深切地期待您的批评、建议及帮助。开发出一个好产品！") +
+             QLatin1Char('\n') + tr("网站：") + MakerSite::address() + QLatin1Char('\n') + tr("邮箱：") +
+             MakerSite::Email},
     };
 }
 

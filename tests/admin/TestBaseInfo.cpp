@@ -11,8 +11,8 @@
 #include "listings/RentalManageForm.h"
 #include "listings/RequestManageForm.h"
 #include "listings/SaleManageForm.h"
-#include "support/PasswordLengths.h"
 #include "support/MainWindowFixture.h"
+#include "support/PasswordLengths.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -56,8 +56,7 @@ private:
     void setCell(DataGrid *grid, int row, const QString &field, const QString &text);
     QString cellText(DataGrid *grid, int row, const QString &field);
     /// Opens the cell's editor as a double click does; nullptr when there is none.
-    template<typename T>
-    T *openEditor(DataGrid *grid, const QModelIndex &index);
+    template <typename T> T *openEditor(DataGrid *grid, const QModelIndex &index);
     void press(DataNavigator::Button button) { m_form->PressNavigator(button); }
     /// What the listing windows offer for a lookup table's entries.
     QStringList offered(const QString &where);
@@ -69,7 +68,8 @@ void TestBaseInfo::init()
 {
     startMainWindow();
     TMainFm::RegisterChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *parent) { return new TRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+                           [](QWidget *parent) { return new TRentalManageFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
 }
@@ -89,9 +89,9 @@ TBaseInfoFm *TestBaseInfo::open()
 
 qint64 TestBaseInfo::addUser(const QString &name, const QString &branch)
 {
-    const qint64 id = insertRow(*m_dm, QStringLiteral("TbUser"),
-                                {{QStringLiteral("YHXM"), name}, {QStringLiteral("YHMM"), QString()},
-                                 {QStringLiteral("SSFD"), branch}});
+    const qint64 id = insertRow(
+        *m_dm, QStringLiteral("TbUser"),
+        {{QStringLiteral("YHXM"), name}, {QStringLiteral("YHMM"), QString()}, {QStringLiteral("SSFD"), branch}});
     CreateDefaultRights(int(id));
     return id;
 }
@@ -113,8 +113,7 @@ QString TestBaseInfo::cellText(DataGrid *grid, int row, const QString &field)
     return grid->model()->index(row, grid->columnOfField(field)).data().toString();
 }
 
-template<typename T>
-T *TestBaseInfo::openEditor(DataGrid *grid, const QModelIndex &index)
+template <typename T> T *TestBaseInfo::openEditor(DataGrid *grid, const QModelIndex &index)
 {
     // Editors closed before are only scheduled for deletion.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -159,15 +158,17 @@ void TestBaseInfo::pagesAndGating()
     QVERIFY(open());
     QVERIFY(m_messages->texts().isEmpty());
     QCOMPARE(m_form->lbCaption->text(), QStringLiteral("系统参数"));
-    const QStringList tabs = {"登录用户", "佣金比例", "企业信息", "房型", "房屋朝向", "区域", "装修情况", "房屋设施",
-                              "周围环境", "贷款银行登记", "产权证头", "付款方式", "产别", "项目设置", "分店设置"};
+    const QStringList tabs = {"登录用户", "佣金比例", "企业信息", "房型",     "房屋朝向",
+                              "区域",     "装修情况", "房屋设施", "周围环境", "贷款银行登记",
+                              "产权证头", "付款方式", "产别",     "项目设置", "分店设置"};
     QCOMPARE(m_window->pcBaseInfo->count(), tabs.size());
     for (int k = 0; k < tabs.size(); ++k)
         QCOMPARE(m_window->pcBaseInfo->tabText(k), tabs.at(k));
     QCOMPARE(m_window->CurrentPage(), 0);
     QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->Users()->QUser);
 
-    const QStringList rightsCaptions = {"功能名称", "浏览权限", "新增权限", "修改权限", "删除权限", "打印权限", "电话权限", "管理权限"};
+    const QStringList rightsCaptions = {"功能名称", "浏览权限", "新增权限", "修改权限",
+                                        "删除权限", "打印权限", "电话权限", "管理权限"};
     for (int c = 0; c < rightsCaptions.size(); ++c)
         QCOMPARE(m_window->dgRes->model()->headerData(c, Qt::Horizontal).toString(), rightsCaptions.at(c));
     QVERIFY(!m_window->dgUser->isColumnVisible(m_window->dgUser->columnOfField(QStringLiteral("YHDM"))));
@@ -394,14 +395,17 @@ void TestBaseInfo::branchListWithoutRepeats()
     press(DataNavigator::Next);
     QCOMPARE(m_window->BranchList()->items(), (QStringList{"东城店", "西城店", "南城店"}));
     DataGrid *grid = m_window->dgUser;
-    const QModelIndex branch = grid->model()->index(m_window->Users()->QUser->recNo(), grid->columnOfField(QStringLiteral("SSFD")));
+    const QModelIndex branch =
+        grid->model()->index(m_window->Users()->QUser->recNo(), grid->columnOfField(QStringLiteral("SSFD")));
     auto *box = openEditor<QComboBox>(grid, branch);
     QVERIFY(box);
     QCOMPARE(box->count(), 4); // the empty choice first
     box->setCurrentIndex(box->findText(QStringLiteral("南城店")));
     QTest::keyClick(box, Qt::Key_Return);
     press(DataNavigator::Post);
-    QCOMPARE(count(QStringLiteral("TbUser WHERE YHXM=? AND SSFD=?"), {QStringLiteral("wangwu"), QStringLiteral("南城店")}), 1);
+    QCOMPARE(
+        count(QStringLiteral("TbUser WHERE YHXM=? AND SSFD=?"), {QStringLiteral("wangwu"), QStringLiteral("南城店")}),
+        1);
 }
 
 void TestBaseInfo::lookupPageRowsOffered_data()
@@ -411,17 +415,50 @@ void TestBaseInfo::lookupPageRowsOffered_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("where"); ///< command:box of a listing window, "branch", or "" for none yet
-    QTest::newRow("房型") << 3 << "TbStyle" << "FX" << "房型" << "atRentalManage:edFX";
-    QTest::newRow("房屋朝向") << 4 << "TbDirection" << "CX" << "朝向" << "atRentalManage:edCX";
-    QTest::newRow("区域") << 5 << "TbArea" << "QY" << "区域" << "atSaleManage:edQY";
-    QTest::newRow("装修情况") << 6 << "TbFitment" << "ZXQK" << "装修情况" << "atQBuyManage:edZXQK";
-    QTest::newRow("房屋设施") << 7 << "TbEquip" << "FWSS" << "房屋设施" << "atRentalManage:edFWSS";
-    QTest::newRow("周围环境") << 8 << "TbAmbience" << "ZWHJ" << "周围环境" << "atSaleManage:edZWHJ";
-    QTest::newRow("贷款银行登记") << 9 << "TbBank" << "YHMC" << "银行名称" << "";
-    QTest::newRow("产权证头") << 10 << "TbPropertyId" << "CQZH" << "产权证号" << "atRentalManage:edCQZH";
-    QTest::newRow("付款方式") << 11 << "TbPayMode" << "FKFS" << "付款方式" << "";
-    QTest::newRow("产别") << 12 << "TbPropertyType" << "CB" << "产权类别" << "atSaleManage:edCB";
-    QTest::newRow("分店设置") << 14 << "TbBranch" << "FDMC" << "分店名称" << "branch";
+    QTest::newRow("房型") << 3 << "TbStyle"
+                          << "FX"
+                          << "房型"
+                          << "atRentalManage:edFX";
+    QTest::newRow("房屋朝向") << 4 << "TbDirection"
+                              << "CX"
+                              << "朝向"
+                              << "atRentalManage:edCX";
+    QTest::newRow("区域") << 5 << "TbArea"
+                          << "QY"
+                          << "区域"
+                          << "atSaleManage:edQY";
+    QTest::newRow("装修情况") << 6 << "TbFitment"
+                              << "ZXQK"
+                              << "装修情况"
+                              << "atQBuyManage:edZXQK";
+    QTest::newRow("房屋设施") << 7 << "TbEquip"
+                              << "FWSS"
+                              << "房屋设施"
+                              << "atRentalManage:edFWSS";
+    QTest::newRow("周围环境") << 8 << "TbAmbience"
+                              << "ZWHJ"
+                              << "周围环境"
+                              << "atSaleManage:edZWHJ";
+    QTest::newRow("贷款银行登记") << 9 << "TbBank"
+                                  << "YHMC"
+                                  << "银行名称"
+                                  << "";
+    QTest::newRow("产权证头") << 10 << "TbPropertyId"
+                              << "CQZH"
+                              << "产权证号"
+                              << "atRentalManage:edCQZH";
+    QTest::newRow("付款方式") << 11 << "TbPayMode"
+                              << "FKFS"
+                              << "付款方式"
+                              << "";
+    QTest::newRow("产别") << 12 << "TbPropertyType"
+                          << "CB"
+                          << "产权类别"
+                          << "atSaleManage:edCB";
+    QTest::newRow("分店设置") << 14 << "TbBranch"
+                              << "FDMC"
+                              << "分店名称"
+                              << "branch";
 }
 
 void TestBaseInfo::lookupPageRowsOffered()
@@ -603,9 +640,12 @@ void TestBaseInfo::optionsTakeEffect()
         QCOMPARE(count(QStringLiteral("TbLog")), logRows);
         test::insertRow(*m_dm, QStringLiteral("TbRental"),
                         {{QStringLiteral("SJH"), QStringLiteral("A1")},
-                         {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")}, {QStringLiteral("ZJ"), 1500.0},
-                         {QStringLiteral("LXR"), QStringLiteral("王先生")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
-                         {QStringLiteral("LRR"), QStringLiteral("admin")}, {QStringLiteral("CZJG"), 0.0},
+                         {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
+                         {QStringLiteral("ZJ"), 1500.0},
+                         {QStringLiteral("LXR"), QStringLiteral("王先生")},
+                         {QStringLiteral("ZTW"), QStringLiteral("00")},
+                         {QStringLiteral("LRR"), QStringLiteral("admin")},
+                         {QStringLiteral("CZJG"), 0.0},
                          {QStringLiteral("YJJE"), 0.0}});
         command("btnRefresh")->trigger();
         command("btnEdit")->trigger();
@@ -632,7 +672,8 @@ void TestBaseInfo::screenshots()
         if (DataGrid *grid = page == 0 ? m_window->dgUser : m_window->PageGrid(page))
             QVERIFY(grid->isVisible() && grid->height() > 100);
         if (!out.isEmpty())
-            QVERIFY(m_form->grab().save(QString(out).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(page))));
+            QVERIFY(
+                m_form->grab().save(QString(out).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(page))));
     }
 }
 

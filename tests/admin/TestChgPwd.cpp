@@ -3,8 +3,8 @@
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
-#include "support/PasswordLengths.h"
 #include "support/MessageRecorder.h"
+#include "support/PasswordLengths.h"
 #include "support/RegisterWindows.h"
 #include "support/TestFiles.h"
 
@@ -93,13 +93,27 @@ void TestChgPwd::change_data()
     QTest::addColumn<QString>("newPwd");
     QTest::addColumn<QString>("ckPwd");
     QTest::addColumn<QString>("message");
-    QTest::newRow("changed") << "Old\"Pw" << "new\"1" << "new\"1" << Changed;
-    QTest::newRow("old in other case") << "OLD\"pW" << "x" << "x" << Changed;
-    QTest::newRow("new and check differ in case only") << "Old\"Pw" << "AbC" << "aBc" << Changed;
-    QTest::newRow("empty new password") << "Old\"Pw" << "" << "" << Changed;
-    QTest::newRow("wrong old") << "Old" << "x" << "x" << WrongOld;
-    QTest::newRow("wrong old and mismatch") << "" << "x" << "y" << WrongOld;
-    QTest::newRow("mismatch") << "Old\"Pw" << "abc" << "abd" << Mismatch;
+    QTest::newRow("changed") << "Old\"Pw"
+                             << "new\"1"
+                             << "new\"1" << Changed;
+    QTest::newRow("old in other case") << "OLD\"pW"
+                                       << "x"
+                                       << "x" << Changed;
+    QTest::newRow("new and check differ in case only") << "Old\"Pw"
+                                                       << "AbC"
+                                                       << "aBc" << Changed;
+    QTest::newRow("empty new password") << "Old\"Pw"
+                                        << ""
+                                        << "" << Changed;
+    QTest::newRow("wrong old") << "Old"
+                               << "x"
+                               << "x" << WrongOld;
+    QTest::newRow("wrong old and mismatch") << ""
+                                            << "x"
+                                            << "y" << WrongOld;
+    QTest::newRow("mismatch") << "Old\"Pw"
+                              << "abc"
+                              << "abd" << Mismatch;
 }
 
 void TestChgPwd::change()
@@ -202,7 +216,6 @@ void TestChgPwd::changedPasswordWorksAtNextLogin()
     QCOMPARE(recorder.texts(), (QStringList{Changed, WrongOld, Changed}));
     QVERIFY(PasswordHash::verify(QStringLiteral("Z"), stored()));
 }
-
 
 void TestChgPwd::boxesNamedByTheirLabels()
 {

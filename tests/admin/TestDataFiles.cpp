@@ -56,8 +56,9 @@ void addLogRows(const QString &path, int n)
     db.open(path, DataPassword);
     Transaction tx(db);
     for (int i = 0; i < n; ++i)
-        db.execute(Sql(QStringLiteral("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES ('2026-05-01', ?, 'admin', ?)"),
-                       {QStringLiteral("测试%1").arg(i), QString(300, QChar(u'档'))}));
+        db.execute(
+            Sql(QStringLiteral("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES ('2026-05-01', ?, 'admin', ?)"),
+                {QStringLiteral("测试%1").arg(i), QString(300, QChar(u'档'))}));
     tx.commit();
 }
 
@@ -178,7 +179,8 @@ void TestDataFiles::newDataFile_data()
     QTest::newRow("two dots inside") << "a..b" << refused("a..b", dots) << false;
     QTest::newRow("hidden") << ".hidden" << refused(".hidden", ends) << false;
     QTest::newRow("trailing dot") << "name." << refused("name.", ends) << false;
-    QTest::newRow("device name") << "nul" << refused("nul", QStringLiteral("“nul”是系统保留的设备名称，不能用作文件名称。"))
+    QTest::newRow("device name") << "nul"
+                                 << refused("nul", QStringLiteral("“nul”是系统保留的设备名称，不能用作文件名称。"))
                                  << false;
     QTest::newRow("leading space") << " lead" << BadName << false;
     QTest::newRow("trailing space") << "trail " << BadName << false;
@@ -479,9 +481,12 @@ void TestDataFiles::failedBackupSaysWhereAndWhy_data()
 {
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("missing folder") << "没有/copy.mdb" << "不存在";
-    QTest::newRow("the working file itself") << "办公.mdb" << "当前工作数据文件本身";
-    QTest::newRow("a folder of that name") << "taken.mdb" << "";
+    QTest::newRow("missing folder") << "没有/copy.mdb"
+                                    << "不存在";
+    QTest::newRow("the working file itself") << "办公.mdb"
+                                             << "当前工作数据文件本身";
+    QTest::newRow("a folder of that name") << "taken.mdb"
+                                           << "";
 }
 
 void TestDataFiles::failedBackupSaysWhereAndWhy()
@@ -514,12 +519,18 @@ void TestDataFiles::restoreRefusesWhatItCannotUse_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("not a data file") << "text" << "不能恢复这个文件";
-    QTest::newRow("another password") << "key" << "密码不正确";
-    QTest::newRow("a build this program does not know") << "build" << "Build9.99";
-    QTest::newRow("no version row") << "noversion" << "没有版本记录";
-    QTest::newRow("the working file itself") << "working" << "是当前工作数据文件";
-    QTest::newRow("a file already beside the working file") << "here" << "不需要恢复";
+    QTest::newRow("not a data file") << "text"
+                                     << "不能恢复这个文件";
+    QTest::newRow("another password") << "key"
+                                      << "密码不正确";
+    QTest::newRow("a build this program does not know") << "build"
+                                                        << "Build9.99";
+    QTest::newRow("no version row") << "noversion"
+                                    << "没有版本记录";
+    QTest::newRow("the working file itself") << "working"
+                                             << "是当前工作数据文件";
+    QTest::newRow("a file already beside the working file") << "here"
+                                                            << "不需要恢复";
 }
 
 void TestDataFiles::restoreRefusesWhatItCannotUse()
@@ -538,7 +549,8 @@ void TestDataFiles::restoreRefusesWhatItCannotUse()
         makeBlankFile(source);
         Database db;
         db.open(source, DataPassword);
-        db.execute(Sql(kind == QLatin1String("build") ? "UPDATE TbVersion SET BBH='Build9.99'" : "DELETE FROM TbVersion"));
+        db.execute(
+            Sql(kind == QLatin1String("build") ? "UPDATE TbVersion SET BBH='Build9.99'" : "DELETE FROM TbVersion"));
     }
     const QString here = m_dir->filePath(QStringLiteral("在这里.mdb"));
     if (kind == QLatin1String("here"))
@@ -630,8 +642,9 @@ void TestDataFiles::targetAnotherProgramHasOpenIsRefused()
     // Refused before any question, and nothing written.
     QCOMPARE(m_messages->messages.size(), 1);
     const QString text = m_messages->lastText();
-    QVERIFY2(text.contains(QStringLiteral("数据文件“%1”正在被其他程序使用，不能%2到这个文件。")
-                               .arg(QDir::toNativeSeparators(target), restore ? QStringLiteral("恢复") : QStringLiteral("备份"))),
+    QVERIFY2(text.contains(
+                 QStringLiteral("数据文件“%1”正在被其他程序使用，不能%2到这个文件。")
+                     .arg(QDir::toNativeSeparators(target), restore ? QStringLiteral("恢复") : QStringLiteral("备份"))),
              qPrintable(text));
     QCOMPARE(digest(target), before);
     QVERIFY(QDir(m_dir->path()).entryList({QStringLiteral(".*.part*")}, QDir::Files | QDir::Hidden).isEmpty());
@@ -698,14 +711,16 @@ void TestDataFiles::compactionRefusedWhileAnotherProgramHasTheFile()
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
 
     QCOMPARE(m_messages->messages.size(), 1);
-    QVERIFY2(m_messages->lastText().contains(QStringLiteral("正被其他程序使用，不能整理")), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_messages->lastText().contains(QStringLiteral("正被其他程序使用，不能整理")),
+             qPrintable(m_messages->lastText()));
     QCOMPARE(digest(m_working), before);
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("Tmp_mdb.mdb"))));
     // Once the other program has let go, it works.
     other.close();
     m_messages->clear();
     QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
-    QVERIFY2(m_messages->lastText().startsWith(QStringLiteral("数据文件整理完成！")), qPrintable(m_messages->lastText()));
+    QVERIFY2(m_messages->lastText().startsWith(QStringLiteral("数据文件整理完成！")),
+             qPrintable(m_messages->lastText()));
 }
 
 // ------------------------------------------------------------ integrity
@@ -763,7 +778,8 @@ void TestDataFiles::screenshots()
         d->show();
         QVERIFY(QTest::qWaitForWindowExposed(d));
         if (!out.isEmpty())
-            QVERIFY(d->grab().save(QString(out).replace(QLatin1String(".png"), QLatin1Char('-') + d->objectName() + QStringLiteral(".png"))));
+            QVERIFY(d->grab().save(QString(out).replace(QLatin1String(".png"),
+                                                        QLatin1Char('-') + d->objectName() + QStringLiteral(".png"))));
     }
 }
 

@@ -155,13 +155,12 @@ void TestLogManage::query_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QStringList>("details");
 
-    QTest::newRow("a week, everybody")
-        << day(-7) << day(2) << "所有操作员"
-        << QStringList{"昨天深夜", "今天零点（只有日期）", "今天零点", "今天上午", "今天晚上", "明天零点",
-                       "明天零点过一秒", "五天前"};
+    QTest::newRow("a week, everybody") << day(-7) << day(2) << "所有操作员"
+                                       << QStringList{
+                                              "昨天深夜", "今天零点（只有日期）", "今天零点", "今天上午", "今天晚上",
+                                              "明天零点", "明天零点过一秒",       "五天前"};
     QTest::newRow("one name, not the name it starts")
-        << day(-7) << day(2) << "张三"
-        << QStringList{"昨天深夜", "今天零点（只有日期）", "今天晚上", "明天零点过一秒"};
+        << day(-7) << day(2) << "张三" << QStringList{"昨天深夜", "今天零点（只有日期）", "今天晚上", "明天零点过一秒"};
     QTest::newRow("a name with a quote") << day(0) << day(1) << "李\"四" << QStringList{"今天上午"};
     QTest::newRow("from and to the same day")
         << Today.toString(QStringLiteral("yyyy-M-d")) << Today.toString(QStringLiteral("yyyy-M-d")) << "所有操作员"
@@ -198,8 +197,8 @@ void TestLogManage::badDateFallsBackAndSaysSo_data()
                                      << today + QStringList{"明天零点过一秒"};
     QTest::newRow("bad to: tomorrow") << day(-1) << "明天" << QStringList{IncorrectDateMessage("结束日期")}
                                       << QStringList{"昨天深夜"} + today;
-    QTest::newRow("both empty") << "" << ""
-                                << QStringList{IncorrectDateMessage("开始日期"), IncorrectDateMessage("结束日期")}
+    QTest::newRow("both empty") << ""
+                                << "" << QStringList{IncorrectDateMessage("开始日期"), IncorrectDateMessage("结束日期")}
                                 << today;
 }
 

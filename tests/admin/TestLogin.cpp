@@ -4,8 +4,8 @@
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
 #include "datastore/Rights.h"
-#include "support/PasswordLengths.h"
 #include "support/MessageRecorder.h"
+#include "support/PasswordLengths.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -428,8 +428,9 @@ void TestLogin::openWorkingFileLoggedIn()
         Database db;
         db.open(other, TDM::Password);
         db.execute(Sql("UPDATE TbSetings SET ZDSJH=0, CZRZ=1"));
-        db.execute(Sql("INSERT INTO TbRes (ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX,Sort,YHID) VALUES "
-                       "('房屋出租',1,0,0,0,0,0,0,1,2), ('房屋出售',0,1,0,0,0,0,0,2,2), ('求租求购',0,0,1,0,0,0,0,3,2)"));
+        db.execute(
+            Sql("INSERT INTO TbRes (ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX,Sort,YHID) VALUES "
+                "('房屋出租',1,0,0,0,0,0,0,1,2), ('房屋出售',0,1,0,0,0,0,0,2,2), ('求租求购',0,0,1,0,0,0,0,3,2)"));
     }
     whenLoginShows([](TLoginDlg *dlg) {
         dlg->edCode->setCurrentIndex(dlg->edCode->findData(2));
@@ -461,7 +462,8 @@ void TestLogin::clerkAfterTheAdministratorHasOnlyOwnRights()
     int applied = 0;
     AfterLoginSteps steps;
     steps.applyRights = [&] { ++applied; };
-    InstallLoginHooks(*m_dm, [] { return ShowLogin(true); }, steps);
+    InstallLoginHooks(
+        *m_dm, [] { return ShowLogin(true); }, steps);
     m_dm->DbBase->close();
     whenLoginShows([](TLoginDlg *dlg) { dlg->btnOk->click(); }); // admin, empty password
     QVERIFY(m_dm->OpenWorkingFile(m_file, true));
@@ -535,8 +537,9 @@ void TestLogin::internalOperationsInsideALoopOverQ1()
         LoadSysOptions();
         QCOMPARE(LoginUsers().size(), 3);
         QVERIFY(m_dm->HasRows(Sql(QStringLiteral("SELECT 1 FROM TbUser WHERE ID=?"), {id})));
-        QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT YHXM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHXM")),
-                 m_dm->Q1->asText(QStringLiteral("YHXM")));
+        QCOMPARE(
+            m_dm->GetValue(Sql(QStringLiteral("SELECT YHXM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHXM")),
+            m_dm->Q1->asText(QStringLiteral("YHXM")));
         QCOMPARE(ReceiptNoExists(0, QStringLiteral("a0002"), QStringLiteral("TbRental")), false);
         QVERIFY(m_dm->Q1->isActive());
         seen << m_dm->Q1->asText(QStringLiteral("YHXM"));

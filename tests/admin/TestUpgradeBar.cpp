@@ -121,7 +121,8 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
 {
     // On a large file each takes seconds: the clerk sees why the program waits.
     QFETCH(QString, damage);
-    const QString path = m_dir.filePath(QStringLiteral("current-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
+    const QString path = m_dir.filePath(
+        QStringLiteral("current-%1.mdb").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')));
     test::makeBlankFile(path);
     {
         Database db;
@@ -136,7 +137,10 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
     QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
     QVERIFY(!m_windowAtLogin);
     QVERIFY(!TUpgradeBarFm::Instance());
-    QCOMPARE(m_dm->GetValue(Sql("SELECT count(*) AS N FROM sqlite_master WHERE name='IxStatTbRentalEntered'"), QStringLiteral("N")).toInt(), 1);
+    QCOMPARE(m_dm->GetValue(Sql("SELECT count(*) AS N FROM sqlite_master WHERE name='IxStatTbRentalEntered'"),
+                            QStringLiteral("N"))
+                 .toInt(),
+             1);
     QVERIFY(RegisterCounts::Usable(*m_dm->DbBase, QStringLiteral("TbRental")));
 }
 

@@ -43,8 +43,9 @@ void addLogRows(const QString &path, int n)
     db.open(path, DataPassword);
     Transaction tx(db);
     for (int i = 0; i < n; ++i)
-        db.execute(Sql(QStringLiteral("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES ('2026-05-01', ?, 'admin', ?)"),
-                       {QStringLiteral("测试%1").arg(i), QString(300, QChar(u'档'))}));
+        db.execute(
+            Sql(QStringLiteral("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES ('2026-05-01', ?, 'admin', ?)"),
+                {QStringLiteral("测试%1").arg(i), QString(300, QChar(u'档'))}));
     tx.commit();
 }
 
@@ -129,28 +130,50 @@ void TestWorkFiles::staleWorkFilesGoAtStart_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("synchronisation copy") << "Data/Temp.mdb" << "data" << true;
-    QTest::newRow("its journal, copy gone") << "Data/Temp.mdb-journal" << "bytes" << true;
-    QTest::newRow("its log") << "Data/Temp.mdb-wal" << "bytes" << true;
-    QTest::newRow("its shared memory") << "Data/Temp.mdb-shm" << "bytes" << true;
-    QTest::newRow("synchronisation archive") << "Data/Temp.zip" << "bytes" << true;
-    QTest::newRow("compaction copy") << "Tmp_mdb.mdb" << "data" << true;
-    QTest::newRow("compaction journal") << "Tmp_mdb.mdb-journal" << "bytes" << true;
-    QTest::newRow("restore part") << ".分店.mdb.part" << "data" << true;
-    QTest::newRow("backup part in the Data folder") << "Data/.2026.MDB.part" << "bytes" << true;
-    QTest::newRow("part of an earlier build") << "Data/.分店.mdb.part.part" << "bytes" << true;
-    QTest::newRow("user's copy of the archive") << "Data/Temp.zip.old" << "bytes" << false;
-    QTest::newRow("user's archive beside the working file") << "Temp.zip" << "bytes" << false;
-    QTest::newRow("user's file beside the working file") << "Temp.mdb" << "data" << false;
-    QTest::newRow("user's backup of a copy") << "Temp.mdb.bak" << "data" << false;
-    QTest::newRow("user's part file") << "notes.part" << "bytes" << false;
-    QTest::newRow("user's hidden part file") << "Data/.notes.part" << "bytes" << false;
-    QTest::newRow("not hidden") << "分店.mdb.part" << "bytes" << false;
-    QTest::newRow("another case") << "Data/temp.mdb" << "data" << false;
-    QTest::newRow("in a folder below") << "Data/子文件夹/Temp.mdb" << "data" << false;
-    QTest::newRow("in another folder") << "其他/Tmp_mdb.mdb" << "data" << false;
-    QTest::newRow("a link of that name") << "Data/Temp.mdb" << "link" << false;
-    QTest::newRow("a folder of that name") << "Data/Temp.zip" << "folder" << false;
+    QTest::newRow("synchronisation copy") << "Data/Temp.mdb"
+                                          << "data" << true;
+    QTest::newRow("its journal, copy gone") << "Data/Temp.mdb-journal"
+                                            << "bytes" << true;
+    QTest::newRow("its log") << "Data/Temp.mdb-wal"
+                             << "bytes" << true;
+    QTest::newRow("its shared memory") << "Data/Temp.mdb-shm"
+                                       << "bytes" << true;
+    QTest::newRow("synchronisation archive") << "Data/Temp.zip"
+                                             << "bytes" << true;
+    QTest::newRow("compaction copy") << "Tmp_mdb.mdb"
+                                     << "data" << true;
+    QTest::newRow("compaction journal") << "Tmp_mdb.mdb-journal"
+                                        << "bytes" << true;
+    QTest::newRow("restore part") << ".分店.mdb.part"
+                                  << "data" << true;
+    QTest::newRow("backup part in the Data folder") << "Data/.2026.MDB.part"
+                                                    << "bytes" << true;
+    QTest::newRow("part of an earlier build") << "Data/.分店.mdb.part.part"
+                                              << "bytes" << true;
+    QTest::newRow("user's copy of the archive") << "Data/Temp.zip.old"
+                                                << "bytes" << false;
+    QTest::newRow("user's archive beside the working file") << "Temp.zip"
+                                                            << "bytes" << false;
+    QTest::newRow("user's file beside the working file") << "Temp.mdb"
+                                                         << "data" << false;
+    QTest::newRow("user's backup of a copy") << "Temp.mdb.bak"
+                                             << "data" << false;
+    QTest::newRow("user's part file") << "notes.part"
+                                      << "bytes" << false;
+    QTest::newRow("user's hidden part file") << "Data/.notes.part"
+                                             << "bytes" << false;
+    QTest::newRow("not hidden") << "分店.mdb.part"
+                                << "bytes" << false;
+    QTest::newRow("another case") << "Data/temp.mdb"
+                                  << "data" << false;
+    QTest::newRow("in a folder below") << "Data/子文件夹/Temp.mdb"
+                                       << "data" << false;
+    QTest::newRow("in another folder") << "其他/Tmp_mdb.mdb"
+                                       << "data" << false;
+    QTest::newRow("a link of that name") << "Data/Temp.mdb"
+                                         << "link" << false;
+    QTest::newRow("a folder of that name") << "Data/Temp.zip"
+                                           << "folder" << false;
 }
 
 void TestWorkFiles::staleWorkFilesGoAtStart()
@@ -265,7 +288,8 @@ void TestWorkFiles::copyBeingWrittenStays()
     QCOMPARE(taken, QStringList());
     // One work file at a time, by its one name: nothing staged twice.
     seen.removeDuplicates();
-    QCOMPARE(seen, QStringList{work == QLatin1String("compaction") ? QStringLiteral("Tmp_mdb.mdb") : QStringLiteral(".2026.mdb.part")});
+    QCOMPARE(seen, QStringList{work == QLatin1String("compaction") ? QStringLiteral("Tmp_mdb.mdb")
+                                                                   : QStringLiteral(".2026.mdb.part")});
     QCOMPARE(partFilesIn(folder), QStringList());
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("Tmp_mdb.mdb"))));
 }
@@ -333,7 +357,8 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
     const Umask mask(022);
     QVERIFY(QFile::setPermissions(dataFolder() + QStringLiteral("/Blank"),
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-    QVERIFY(QFile::setPermissions(m_working, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(
+        QFile::setPermissions(m_working, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString target = m_dir->filePath(QStringLiteral("结果.mdb"));
     QString reason, written = target;
     if (work == QLatin1String("new")) {
@@ -347,7 +372,8 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
         const QString source = m_dir->filePath(QStringLiteral("备份/结果.mdb"));
         QDir().mkpath(QFileInfo(source).absolutePath());
         QVERIFY(QFile::copy(m_working, source));
-        QVERIFY(QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         QVERIFY2(RestoreDataFile(source, target, &reason), qPrintable(reason));
     } else if (work == QLatin1String("compaction")) {
         written = m_working;
@@ -393,10 +419,14 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
     QDir().mkpath(folder);
     // Copies of earlier exchanges, and files the copies are not.
     const QStringList earlier = {QStringLiteral("办公-20250101-080000.mdb"), QStringLiteral("办公-20251231-235959.mdb"),
-                                 QStringLiteral("办公-20251231-235959-2.mdb"), QStringLiteral("办公-20240630-120000.mdb")};
-    const QStringList others = {QStringLiteral("其他-20200101-000000.mdb"), QStringLiteral("办公-20200101-000000.mdb.bak"),
-                                QStringLiteral("办公-2020.mdb"), QStringLiteral("办公-20201301-000000.mdb"),
-                                QStringLiteral("办公办公-20200101-000000.mdb"), QStringLiteral("我的办公-20200101-000000.mdb")};
+                                 QStringLiteral("办公-20251231-235959-2.mdb"),
+                                 QStringLiteral("办公-20240630-120000.mdb")};
+    const QStringList others = {QStringLiteral("其他-20200101-000000.mdb"),
+                                QStringLiteral("办公-20200101-000000.mdb.bak"),
+                                QStringLiteral("办公-2020.mdb"),
+                                QStringLiteral("办公-20201301-000000.mdb"),
+                                QStringLiteral("办公办公-20200101-000000.mdb"),
+                                QStringLiteral("我的办公-20200101-000000.mdb")};
     for (const QString &name : earlier + others)
         QVERIFY(QFile::copy(m_working, folder + QLatin1Char('/') + name));
     const QStringList content = contentOf(m_working);
@@ -410,12 +440,14 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
     QVERIFY(first != second);
     const QRegularExpression name(QStringLiteral("^办公-\\d{8}-\\d{6}(-\\d+)?\\.mdb$"));
     for (const QString &copy : {first, second}) {
-        QCOMPARE(QFileInfo(copy).absolutePath(), QFileInfo(dataFolder() + QStringLiteral("/同步备份")).absoluteFilePath());
+        QCOMPARE(QFileInfo(copy).absolutePath(),
+                 QFileInfo(dataFolder() + QStringLiteral("/同步备份")).absoluteFilePath());
         QVERIFY2(name.match(QFileInfo(copy).fileName()).hasMatch(), qPrintable(copy));
         QCOMPARE(contentOf(copy), content);
     }
     QStringList expected = others;
-    expected << QFileInfo(first).fileName() << QFileInfo(second).fileName() << QStringLiteral("办公-20251231-235959-2.mdb");
+    expected << QFileInfo(first).fileName() << QFileInfo(second).fileName()
+             << QStringLiteral("办公-20251231-235959-2.mdb");
     expected.sort();
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }

@@ -25,10 +25,10 @@ QString at(int x, int y)
 }
 
 const QStringList Captions = {
-    QStringLiteral("登录系统"), QStringLiteral("暂时离开"), QStringLiteral("修改密码"),
-    QStringLiteral("出租单管理"), QStringLiteral("出售单管理"), QStringLiteral("房屋求租管理"),
-    QStringLiteral("房屋求购管理"), QStringLiteral("跟踪报警"), QStringLiteral("数据同步"),
-    QStringLiteral("数据备份"), QStringLiteral("操作日志"), QStringLiteral("退出系统"),
+    QStringLiteral("登录系统"),     QStringLiteral("暂时离开"),   QStringLiteral("修改密码"),
+    QStringLiteral("出租单管理"),   QStringLiteral("出售单管理"), QStringLiteral("房屋求租管理"),
+    QStringLiteral("房屋求购管理"), QStringLiteral("跟踪报警"),   QStringLiteral("数据同步"),
+    QStringLiteral("数据备份"),     QStringLiteral("操作日志"),   QStringLiteral("退出系统"),
 };
 
 } // namespace
@@ -112,8 +112,8 @@ void TestBandMenu::bandPixels()
 
     // Every pixel of the band is either the gradient of its row or, where
     // the logo stands and is not black, the logo's own pixel.
-    const QRect logoRect(band.left() + (band.width() - m_logo.width()) / 2,
-                         band.bottom() + 1 - m_logo.height(), m_logo.width(), m_logo.height());
+    const QRect logoRect(band.left() + (band.width() - m_logo.width()) / 2, band.bottom() + 1 - m_logo.height(),
+                         m_logo.width(), m_logo.height());
     int logoShown = 0, seenThrough = 0;
     for (int y = band.top(); y <= band.bottom(); ++y) {
         const QRgb gradient = qRgb(0, 0, stepAt(y - band.top(), band.height()));
@@ -130,7 +130,8 @@ void TestBandMenu::bandPixels()
             }
             const QRgb actual = image.pixel(x, y) & RGB_MASK;
             if (actual != (expected & RGB_MASK))
-                QFAIL(qPrintable(QStringLiteral("%1 is #%2, expected #%3").arg(at(x, y))
+                QFAIL(qPrintable(QStringLiteral("%1 is #%2, expected #%3")
+                                     .arg(at(x, y))
                                      .arg(actual, 6, 16, QLatin1Char('0'))
                                      .arg(expected & RGB_MASK, 6, 16, QLatin1Char('0'))));
         }

@@ -118,8 +118,8 @@ void TestDataBoxes::init()
     m_db = std::make_unique<Database>();
     m_db->open(path, test::DataPassword);
     m_db->execute(Sql("INSERT INTO TbRental (SJH, FWDZ, ZJ, JGRQ, LXRDH1, GGFB, LC) VALUES (?,?,?,?,?,?,?)",
-                      {QStringLiteral("00000001"), QStringLiteral("城东区人民路1号"), 1200.0, QStringLiteral("2020-05-01"),
-                       QStringLiteral("13900001111"), 1, 5}));
+                      {QStringLiteral("00000001"), QStringLiteral("城东区人民路1号"), 1200.0,
+                       QStringLiteral("2020-05-01"), QStringLiteral("13900001111"), 1, 5}));
     m_db->execute(Sql("INSERT INTO TbRental (SJH, FWDZ, ZJ) VALUES (?,?,?)",
                       {QStringLiteral("00000002"), QStringLiteral("城西区\"光明\"巷"), 850.5}));
     m_ds = std::make_unique<DataSet>(m_db.get());
@@ -158,12 +158,18 @@ void TestDataBoxes::typingEditsAndPostStoresIt_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("chinese");
     QTest::addColumn<QVariant>("stored");
-    QTest::newRow("text") << "SJH" << "A\"%_'" << false << QVariant(QStringLiteral("A\"%_'"));
-    QTest::newRow("chinese text") << "FWDZ" << "城南区" << true << QVariant(QStringLiteral("城南区"));
-    QTest::newRow("integer") << "LC" << "12" << false << QVariant(qint64(12));
-    QTest::newRow("money") << "ZJ" << "99.5" << false << QVariant(99.5);
-    QTest::newRow("date") << "JGRQ" << "2021-03-04" << false << QVariant(QStringLiteral("2021-03-04"));
-    QTest::newRow("date with short parts") << "JGRQ" << "2021-3-4" << false << QVariant(QStringLiteral("2021-03-04"));
+    QTest::newRow("text") << "SJH"
+                          << "A\"%_'" << false << QVariant(QStringLiteral("A\"%_'"));
+    QTest::newRow("chinese text") << "FWDZ"
+                                  << "城南区" << true << QVariant(QStringLiteral("城南区"));
+    QTest::newRow("integer") << "LC"
+                             << "12" << false << QVariant(qint64(12));
+    QTest::newRow("money") << "ZJ"
+                           << "99.5" << false << QVariant(99.5);
+    QTest::newRow("date") << "JGRQ"
+                          << "2021-03-04" << false << QVariant(QStringLiteral("2021-03-04"));
+    QTest::newRow("date with short parts") << "JGRQ"
+                                           << "2021-3-4" << false << QVariant(QStringLiteral("2021-03-04"));
 }
 
 void TestDataBoxes::typingEditsAndPostStoresIt()
@@ -300,8 +306,12 @@ void TestDataBoxes::moneyFormat_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
-    QTest::newRow("two decimals") << "#0.00" << "1200.00" << "850.50";
-    QTest::newRow("up to two") << "#.##" << "1200" << "850.5";
+    QTest::newRow("two decimals") << "#0.00"
+                                  << "1200.00"
+                                  << "850.50";
+    QTest::newRow("up to two") << "#.##"
+                               << "1200"
+                               << "850.5";
 }
 
 void TestDataBoxes::moneyFormat()
@@ -345,14 +355,22 @@ void TestDataBoxes::readOnlyBoxLooksReadOnly_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("field"); // empty in the current row, so nothing but background shows
     QTest::addColumn<bool>("masked");   // hidden behind stars instead of read-only by rule
-    QTest::newRow("line") << "line" << "DGDZ" << false;
-    QTest::newRow("masked line") << "line" << "CQZH" << true;
-    QTest::newRow("numeric") << "numeric" << "JZMJ" << false;
-    QTest::newRow("date") << "date" << "CZRQ" << false;
-    QTest::newRow("multi-choice") << "multi-choice" << "ZWHJ" << false;
-    QTest::newRow("calculator") << "calculator" << "CZJG" << false;
-    QTest::newRow("pick") << "pick" << "QY" << false;
-    QTest::newRow("memo") << "memo" << "CZFBZ1" << false;
+    QTest::newRow("line") << "line"
+                          << "DGDZ" << false;
+    QTest::newRow("masked line") << "line"
+                                 << "CQZH" << true;
+    QTest::newRow("numeric") << "numeric"
+                             << "JZMJ" << false;
+    QTest::newRow("date") << "date"
+                          << "CZRQ" << false;
+    QTest::newRow("multi-choice") << "multi-choice"
+                                  << "ZWHJ" << false;
+    QTest::newRow("calculator") << "calculator"
+                                << "CZJG" << false;
+    QTest::newRow("pick") << "pick"
+                          << "QY" << false;
+    QTest::newRow("memo") << "memo"
+                          << "CZFBZ1" << false;
 }
 
 void TestDataBoxes::readOnlyBoxLooksReadOnly()
@@ -393,53 +411,104 @@ void TestDataBoxes::pasteNeverCutsSilently_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("route");    // "keys" (Ctrl+V), "menu" (粘贴 in the context menu), "drop"
-    QTest::addColumn<QString>("before");   // the box's text; the cursor stands at its end
-    QTest::addColumn<bool>("selectAll");   // the pasted text replaces all of it
+    QTest::addColumn<QString>("route");  // "keys" (Ctrl+V), "menu" (粘贴 in the context menu), "drop"
+    QTest::addColumn<QString>("before"); // the box's text; the cursor stands at its end
+    QTest::addColumn<bool>("selectAll"); // the pasted text replaces all of it
     QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QString>("after");    // the box's text afterwards
-    QTest::addColumn<QString>("message");  // empty: none
+    QTest::addColumn<QString>("after");   // the box's text afterwards
+    QTest::addColumn<QString>("message"); // empty: none
     const QString sixteen = QStringLiteral("ABCDEFGHIJ123456");
     const QString tooLong16 = QStringLiteral("“收件号”最多可输入10个字符，粘贴后将有16个字符，因此未粘贴。");
     const QString rent = IncorrectMessage(QStringLiteral("租金"));
     for (const char *route : {"keys", "menu", "drop"}) {
         const QString r = QString::fromLatin1(route);
         QTest::addRow("16 into a receipt number of 10, %s", route)
-            << "line" << "SJH" << "收件号" << r << "" << false << sixteen << ""
-            << (r == QLatin1String("drop") ? QStringLiteral("“收件号”最多可输入10个字符，拖入后将有16个字符，因此未拖入。")
-                                           : tooLong16);
-        QTest::addRow("letters into the rent, %s", route)
-            << "numeric" << "ZJ" << "租金" << r << "" << false << "12ab" << "" << rent;
-        QTest::addRow("exactly 10, %s", route) << "line" << "SJH" << "收件号" << r << "" << false << "ABCDEFGHIJ"
-                                                << "ABCDEFGHIJ" << "";
+            << "line"
+            << "SJH"
+            << "收件号" << r << "" << false << sixteen << ""
+            << (r == QLatin1String("drop")
+                    ? QStringLiteral("“收件号”最多可输入10个字符，拖入后将有16个字符，因此未拖入。")
+                    : tooLong16);
+        QTest::addRow("letters into the rent, %s", route) << "numeric"
+                                                          << "ZJ"
+                                                          << "租金" << r << "" << false << "12ab"
+                                                          << "" << rent;
+        QTest::addRow("exactly 10, %s", route) << "line"
+                                               << "SJH"
+                                               << "收件号" << r << "" << false << "ABCDEFGHIJ"
+                                               << "ABCDEFGHIJ"
+                                               << "";
     }
-    QTest::newRow("overflowing what is there")
-        << "line" << "SJH" << "收件号" << "keys" << "00000001" << false << "123" << "00000001"
-        << "“收件号”最多可输入10个字符，粘贴后将有11个字符，因此未粘贴。";
-    QTest::newRow("in place of the selection") << "line" << "SJH" << "收件号" << "keys" << "00000001" << true
-                                               << "ABCDEFGHIJ" << "ABCDEFGHIJ" << "";
-    QTest::newRow("characters, not code units")
-        << "line" << "SJH" << "收件号" << "keys" << "" << false << QString::fromUcs4(U"\U00020000").repeated(10)
-        << QString::fromUcs4(U"\U00020000").repeated(10) << "";
-    QTest::newRow("a second decimal point") << "numeric" << "ZJ" << "租金" << "keys" << "12.5" << false << ".3"
+    QTest::newRow("overflowing what is there") << "line"
+                                               << "SJH"
+                                               << "收件号"
+                                               << "keys"
+                                               << "00000001" << false << "123"
+                                               << "00000001"
+                                               << "“收件号”最多可输入10个字符，粘贴后将有11个字符，因此未粘贴。";
+    QTest::newRow("in place of the selection") << "line"
+                                               << "SJH"
+                                               << "收件号"
+                                               << "keys"
+                                               << "00000001" << true << "ABCDEFGHIJ"
+                                               << "ABCDEFGHIJ"
+                                               << "";
+    QTest::newRow("characters, not code units") << "line"
+                                                << "SJH"
+                                                << "收件号"
+                                                << "keys"
+                                                << "" << false << QString::fromUcs4(U"\U00020000").repeated(10)
+                                                << QString::fromUcs4(U"\U00020000").repeated(10) << "";
+    QTest::newRow("a second decimal point") << "numeric"
+                                            << "ZJ"
+                                            << "租金"
+                                            << "keys"
+                                            << "12.5" << false << ".3"
                                             << "12.5" << rent;
-    QTest::newRow("a number copied from a table") << "numeric" << "ZJ" << "租金" << "keys" << "" << false
-                                                  << " 1200.5\r\n" << "1200.5" << "";
-    QTest::newRow("letters into the commission")
-        << "calculator" << "YJJE" << "佣金金额" << "menu" << "" << false << "4五" << "" << IncorrectMessage(QStringLiteral("佣金金额"));
-    QTest::newRow("too long for a pick box")
-        << "pick" << "QY" << "区域" << "keys" << "城东" << false << QString(19, QLatin1Char('x')) << "城东"
-        << "“区域”最多可输入20个字符，粘贴后将有21个字符，因此未粘贴。";
-    QTest::newRow("pick box, from the menu")
-        << "pick" << "QY" << "区域" << "menu" << "" << false << "开发区" << "开发区" << "";
-    QTest::newRow("too long for a memo")
-        << "memo" << "CZFBZ1" << "出租备注" << "keys" << "" << false << QString(201, QLatin1Char('m')) << ""
-        << "“出租备注”最多可输入200个字符，粘贴后将有201个字符，因此未粘贴。";
-    QTest::newRow("memo, dropped") << "memo" << "CZFBZ1" << "出租备注" << "drop" << "" << false
-                                   << QString(201, QLatin1Char('m')) << ""
+    QTest::newRow("a number copied from a table") << "numeric"
+                                                  << "ZJ"
+                                                  << "租金"
+                                                  << "keys"
+                                                  << "" << false << " 1200.5\r\n"
+                                                  << "1200.5"
+                                                  << "";
+    QTest::newRow("letters into the commission") << "calculator"
+                                                 << "YJJE"
+                                                 << "佣金金额"
+                                                 << "menu"
+                                                 << "" << false << "4五"
+                                                 << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+    QTest::newRow("too long for a pick box") << "pick"
+                                             << "QY"
+                                             << "区域"
+                                             << "keys"
+                                             << "城东" << false << QString(19, QLatin1Char('x')) << "城东"
+                                             << "“区域”最多可输入20个字符，粘贴后将有21个字符，因此未粘贴。";
+    QTest::newRow("pick box, from the menu") << "pick"
+                                             << "QY"
+                                             << "区域"
+                                             << "menu"
+                                             << "" << false << "开发区"
+                                             << "开发区"
+                                             << "";
+    QTest::newRow("too long for a memo") << "memo"
+                                         << "CZFBZ1"
+                                         << "出租备注"
+                                         << "keys"
+                                         << "" << false << QString(201, QLatin1Char('m')) << ""
+                                         << "“出租备注”最多可输入200个字符，粘贴后将有201个字符，因此未粘贴。";
+    QTest::newRow("memo, dropped") << "memo"
+                                   << "CZFBZ1"
+                                   << "出租备注"
+                                   << "drop"
+                                   << "" << false << QString(201, QLatin1Char('m')) << ""
                                    << "“出租备注”最多可输入200个字符，粘贴后将有201个字符，因此未粘贴。";
-    QTest::newRow("memo, fits") << "memo" << "CZFBZ1" << "出租备注" << "keys" << "" << false
-                                << QString(200, QLatin1Char('m')) << QString(200, QLatin1Char('m')) << "";
+    QTest::newRow("memo, fits") << "memo"
+                                << "CZFBZ1"
+                                << "出租备注"
+                                << "keys"
+                                << "" << false << QString(200, QLatin1Char('m')) << QString(200, QLatin1Char('m'))
+                                << "";
 }
 
 void TestDataBoxes::pasteNeverCutsSilently()

@@ -92,10 +92,11 @@ void TestDataGrid::initTestCase()
     const QStringList districts = {QStringLiteral("城东"), QStringLiteral("城\"西"), QStringLiteral("100%"),
                                    QStringLiteral("1000"), QString()};
     for (int i = 1; i <= 37; ++i)
-        db.execute(Sql("INSERT INTO TbRental (SJH, QY, ZJ, FWDZ, ZTW) VALUES (?,?,?,?,?)",
-                       {QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
-                        districts.at(i % districts.size()).isEmpty() ? QVariant() : QVariant(districts.at(i % districts.size())),
-                        1000.0 + i * 10.5, QStringLiteral("人民路%1号").arg(i), i % 3 == 0 ? "01" : "00"}));
+        db.execute(Sql(
+            "INSERT INTO TbRental (SJH, QY, ZJ, FWDZ, ZTW) VALUES (?,?,?,?,?)",
+            {QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+             districts.at(i % districts.size()).isEmpty() ? QVariant() : QVariant(districts.at(i % districts.size())),
+             1000.0 + i * 10.5, QStringLiteral("人民路%1号").arg(i), i % 3 == 0 ? "01" : "00"}));
     t.commit();
 }
 
@@ -147,8 +148,8 @@ void TestDataGrid::readsOnlyWhatIsShown()
         Transaction t(db);
         for (int i = 0; i < 20000; ++i)
             db.execute(Sql("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES (?,?,?,?)",
-                           {QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("新增出租单"), QStringLiteral("管理员"),
-                            QStringLiteral("收件号：%1").arg(i)}));
+                           {QStringLiteral("2024-01-01 10:00:00"), QStringLiteral("新增出租单"),
+                            QStringLiteral("管理员"), QStringLiteral("收件号：%1").arg(i)}));
         t.commit();
     }
     openRental(Sql("SELECT * FROM TbLog", {}, "ID"));
@@ -286,12 +287,12 @@ void TestDataGrid::headerClicksCycleSortMark_data()
     QTest::addColumn<int>("mark");
     QTest::addColumn<int>("lastOrder");
     QTest::newRow("unsorted to ascending") << QList<int>{1} << 1 << int(SortMark::Ascending) << int(Qt::AscendingOrder);
-    QTest::newRow("ascending to descending") << QList<int>{1, 1} << 1 << int(SortMark::Descending)
-                                             << int(Qt::DescendingOrder);
-    QTest::newRow("descending to ascending") << QList<int>{1, 1, 1} << 1 << int(SortMark::Ascending)
-                                             << int(Qt::AscendingOrder);
-    QTest::newRow("other column loses mark") << QList<int>{1, 1, 2} << 2 << int(SortMark::Ascending)
-                                             << int(Qt::AscendingOrder);
+    QTest::newRow("ascending to descending")
+        << QList<int>{1, 1} << 1 << int(SortMark::Descending) << int(Qt::DescendingOrder);
+    QTest::newRow("descending to ascending")
+        << QList<int>{1, 1, 1} << 1 << int(SortMark::Ascending) << int(Qt::AscendingOrder);
+    QTest::newRow("other column loses mark")
+        << QList<int>{1, 1, 2} << 2 << int(SortMark::Ascending) << int(Qt::AscendingOrder);
 }
 
 void TestDataGrid::headerClicksCycleSortMark()
@@ -471,10 +472,9 @@ void TestDataGrid::copyAndToolTipShowTheCell()
     // Several rows: those rows, shown columns in their order, row order kept.
     grid.selectionModel()->select(model->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     grid.selectionModel()->select(model->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QCOMPARE(copy(),
-             QStringLiteral("*****\t00000001\t城\"西\t1010.50\n"
-                            "人民路2号\t00000002\t100%\t1021.00\n"
-                            "*****\t00000003\t1000\t1031.50"));
+    QCOMPARE(copy(), QStringLiteral("*****\t00000001\t城\"西\t1010.50\n"
+                                    "人民路2号\t00000002\t100%\t1021.00\n"
+                                    "*****\t00000003\t1000\t1031.50"));
 }
 
 void TestDataGrid::filtersDropWhenOwnerOpensAnotherStatement()
@@ -568,10 +568,13 @@ void TestDataGrid::reopenedResultStartsAfresh_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<QString>("firstText");
     QTest::addColumn<bool>("deferred");
-    QTest::newRow("same size, other order") << QString() << QStringLiteral("SJH DESC") << 37 << QStringLiteral("00000037") << false;
-    QTest::newRow("fewer rows") << QStringLiteral("城东") << QStringLiteral("ID") << 7 << QStringLiteral("00000005") << false;
+    QTest::newRow("same size, other order")
+        << QString() << QStringLiteral("SJH DESC") << 37 << QStringLiteral("00000037") << false;
+    QTest::newRow("fewer rows") << QStringLiteral("城东") << QStringLiteral("ID") << 7 << QStringLiteral("00000005")
+                                << false;
     QTest::newRow("no rows") << QStringLiteral("无此区域") << QStringLiteral("ID") << 0 << QString() << false;
-    QTest::newRow("deferred count") << QString() << QStringLiteral("SJH DESC") << 37 << QStringLiteral("00000037") << true;
+    QTest::newRow("deferred count") << QString() << QStringLiteral("SJH DESC") << 37 << QStringLiteral("00000037")
+                                    << true;
 }
 
 void TestDataGrid::reopenedResultStartsAfresh()

@@ -1,5 +1,5 @@
-#include "components/TableExport.h"
 #include "components/GoldenFile.h"
+#include "components/TableExport.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -21,7 +21,8 @@ public:
     explicit FixtureSource(bool empty = false) : m_empty(empty) {}
     QStringList captions() const override
     {
-        return {QStringLiteral("收件号"), QStringLiteral("房屋地址"), QStringLiteral("租金(元)"), QStringLiteral("备注")};
+        return {QStringLiteral("收件号"), QStringLiteral("房屋地址"), QStringLiteral("租金(元)"),
+                QStringLiteral("备注")};
     }
     void start() override { m_pos = 0; }
     bool next(QVector<ExportCell> &row) override
@@ -145,13 +146,20 @@ void TestExporters::csvQuoting_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("field");
-    QTest::newRow("plain") << "城东" << "城东";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("comma") << "a,b" << "\"a,b\"";
-    QTest::newRow("quote") << "他说\"好\"" << "\"他说\"\"好\"\"\"";
-    QTest::newRow("newline") << "一\n二" << "\"一\n二\"";
-    QTest::newRow("carriage return") << "一\r二" << "\"一\r二\"";
-    QTest::newRow("apostrophe and percent") << "'100%'" << "'100%'";
+    QTest::newRow("plain") << "城东"
+                           << "城东";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("comma") << "a,b"
+                           << "\"a,b\"";
+    QTest::newRow("quote") << "他说\"好\""
+                           << "\"他说\"\"好\"\"\"";
+    QTest::newRow("newline") << "一\n二"
+                             << "\"一\n二\"";
+    QTest::newRow("carriage return") << "一\r二"
+                                     << "\"一\r二\"";
+    QTest::newRow("apostrophe and percent") << "'100%'"
+                                            << "'100%'";
 }
 
 void TestExporters::csvQuoting()
@@ -287,9 +295,9 @@ void TestExporters::libreOfficeReadsWorkbook()
     QProcess p;
     // The filter's options name UTF-8 (76) and the comma; without them every
     // Chinese character reads as "?".
-    p.start(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                     QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-                     QStringLiteral("--outdir"), dir.path(), book});
+    p.start(office,
+            {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+             QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"), QStringLiteral("--outdir"), dir.path(), book});
     QVERIFY(p.waitForFinished(120000));
     QFile csv(dir.filePath(QStringLiteral("export.csv")));
     QVERIFY(csv.open(QIODevice::ReadOnly));

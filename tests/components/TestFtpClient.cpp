@@ -56,8 +56,8 @@ void TestFtpClient::initTestCase()
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("root/share"))));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("local"))));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("control"))));
-    QVERIFY(m_server.start(test::FtpServerScript,
-                           {m_dir->filePath(QStringLiteral("root")), User, Password, m_dir->filePath(QStringLiteral("control"))}));
+    QVERIFY(m_server.start(test::FtpServerScript, {m_dir->filePath(QStringLiteral("root")), User, Password,
+                                                   m_dir->filePath(QStringLiteral("control"))}));
     QVERIFY(m_endless.start(test::EndlessFtpServerScript, {m_dir->filePath(QStringLiteral("root")), User, Password}));
 }
 
@@ -105,10 +105,14 @@ void TestFtpClient::temporaryName_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("temporary");
-    QTest::newRow("archive") << "/share/branch.zip" << "/share/branch.~zip";
-    QTest::newRow("two dots") << "/share/branch.db.zip" << "/share/branch.~db.zip";
-    QTest::newRow("dot in a folder only") << "/share.d/branch" << "/share.d/.~branch";
-    QTest::newRow("top level") << "a.zip" << "a.~zip";
+    QTest::newRow("archive") << "/share/branch.zip"
+                             << "/share/branch.~zip";
+    QTest::newRow("two dots") << "/share/branch.db.zip"
+                              << "/share/branch.~db.zip";
+    QTest::newRow("dot in a folder only") << "/share.d/branch"
+                                          << "/share.d/.~branch";
+    QTest::newRow("top level") << "a.zip"
+                               << "a.~zip";
 }
 
 void TestFtpClient::temporaryName()

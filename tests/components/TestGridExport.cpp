@@ -89,10 +89,11 @@ void TestGridExport::exportShowsWhatTheGridShows()
     Database db;
     db.open(path, test::DataPassword);
     const QString wide = QString::fromUcs4(U"\U00020000");
-    db.execute(Sql("INSERT INTO TbRental (SJH, FWDZ, DGDZ, ZJ, JZMJ, LC, JGRQ, LRRQ, GZBJRQ, CZRQ, GGFB, YS, GZBJBZ, YJJE) "
-                   "VALUES ('A1', ?, NULL, '12.5', 0.1 + 0.2, '7', '2020-3-4', '2020-03-04 00:00:00', "
-                   "' 2020-03-04 05:06:07', '昨天', 'true', 'False', -1, 549755813887.9999)",
-                   {QStringLiteral("城东") + wide}));
+    db.execute(
+        Sql("INSERT INTO TbRental (SJH, FWDZ, DGDZ, ZJ, JZMJ, LC, JGRQ, LRRQ, GZBJRQ, CZRQ, GGFB, YS, GZBJBZ, YJJE) "
+            "VALUES ('A1', ?, NULL, '12.5', 0.1 + 0.2, '7', '2020-3-4', '2020-03-04 00:00:00', "
+            "' 2020-03-04 05:06:07', '昨天', 'true', 'False', -1, 549755813887.9999)",
+            {QStringLiteral("城东") + wide}));
     db.execute(Sql("INSERT INTO TbRental (SJH, ZJ, LC, JGRQ, GGFB, YS, YJJE) "
                    "VALUES ('A2', 'abc', 7.5, '2020-02-30', '是', 'yes', 1e15)"));
     DataSet ds(&db);
@@ -101,10 +102,10 @@ void TestGridExport::exportShowsWhatTheGridShows()
     DataSource source;
     source.setDataSet(&ds);
     DataGrid grid;
-    const QStringList fields = {"SJH", "FWDZ", "DGDZ", "ZJ", "JZMJ", "LC", "JGRQ", "JGRQ", "LRRQ",
-                                "GZBJRQ", "CZRQ", "GGFB", "YS", "GZBJBZ", "YJJE", "ZJ2"};
-    const QStringList formats = {"", "", "", "#0.00", "#.##", "", "", "yyyy年M月d日", "",
-                                 "", "", "", "", "", "#0.00", "#0.00"};
+    const QStringList fields = {"SJH",  "FWDZ",   "DGDZ", "ZJ",   "JZMJ", "LC",     "JGRQ", "JGRQ",
+                                "LRRQ", "GZBJRQ", "CZRQ", "GGFB", "YS",   "GZBJBZ", "YJJE", "ZJ2"};
+    const QStringList formats = {"", "", "", "#0.00", "#.##", "", "",      "yyyy年M月d日",
+                                 "", "", "", "",      "",     "", "#0.00", "#0.00"};
     GridColumns columns;
     for (int i = 0; i < fields.size(); ++i)
         columns << GridColumn{fields.at(i), fields.at(i), 1, 80, formats.at(i), true};
@@ -114,7 +115,8 @@ void TestGridExport::exportShowsWhatTheGridShows()
     const QList<QStringList> expected = {
         {"A1", QStringLiteral("城东") + wide, "", "12.50", ".3", "7", "2020-03-04", "2020年3月4日", "2020-03-04",
          "2020-03-04 05:06:07", "昨天", "是", "否", "是", "549755813888.00", "25.00"},
-        {"A2", "", "", "abc", "", "7.5", "2020-02-30", "2020-02-30", "", "", "", "是", "是", "", "1000000000000000", "0"},
+        {"A2", "", "", "abc", "", "7.5", "2020-02-30", "2020-02-30", "", "", "", "是", "是", "", "1000000000000000",
+         "0"},
     };
     auto exported = grid.exportSource();
     exported->start();

@@ -131,7 +131,8 @@ void TestGridFailures::failureWhilePaintingIsReportedOnce()
     QCOMPARE(grid.footerText(0), QStringLiteral("%1 条").arg(Rows));
     // A failed cell shows nothing; a failing footer leaves the cells alone.
     const QString lastShown = grid.gridModel()->data(grid.gridModel()->index(Rows - 1, 0)).toString();
-    QCOMPARE(lastShown, unreadableRows || hookFails ? QString() : QStringLiteral("%1").arg(Rows, 8, 10, QLatin1Char('0')));
+    QCOMPARE(lastShown,
+             unreadableRows || hookFails ? QString() : QStringLiteral("%1").arg(Rows, 8, 10, QLatin1Char('0')));
 }
 
 QTEST_MAIN(TestGridFailures)

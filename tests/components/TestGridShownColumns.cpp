@@ -13,11 +13,12 @@ namespace {
 GridColumns searchColumns(bool withBroken)
 {
     auto col = [](const char *caption, const char *field, int tag, const char *format = "") {
-        return GridColumn{QString::fromUtf8(caption), QString::fromLatin1(field), tag, 80, QString::fromLatin1(format), true};
+        return GridColumn{
+            QString::fromUtf8(caption), QString::fromLatin1(field), tag, 80, QString::fromLatin1(format), true};
     };
-    GridColumns columns = {col("收件号", "SJH", 1),      col("房屋地址", "DGDZ", 1),     col("租金", "ZJ", 1, "#0.00"),
-                           col("录入日期", "LRRQ", 1),   col("状态位", "ZTW_TXT", 1),   col("详细地址", "FWDZ", 0),
-                           col("联系电话", "LXRDH1", 0), col("装修情况", "ZXQK", 0),    col("报价日期", "BJRQ", 0)};
+    GridColumns columns = {col("收件号", "SJH", 1),      col("房屋地址", "DGDZ", 1),  col("租金", "ZJ", 1, "#0.00"),
+                           col("录入日期", "LRRQ", 1),   col("状态位", "ZTW_TXT", 1), col("详细地址", "FWDZ", 0),
+                           col("联系电话", "LXRDH1", 0), col("装修情况", "ZXQK", 0),  col("报价日期", "BJRQ", 0)};
     if (withBroken)
         columns << col("核对", "BROKEN", 0);
     return columns;
@@ -32,14 +33,15 @@ class TestGridShownColumns : public QObject {
 private:
     QTemporaryDir m_dir;
     Database m_db;
-    const QString m_text = QStringLiteral(
-        "SELECT *, CASE ZTW WHEN '00' THEN '未出租' ELSE '已出租' END AS ZTW_TXT%1 FROM TbRental");
+    const QString m_text =
+        QStringLiteral("SELECT *, CASE ZTW WHEN '00' THEN '未出租' ELSE '已出租' END AS ZTW_TXT%1 FROM TbRental");
 
     Sql statement(bool withBroken) const
     {
         // abs() of the smallest integer fails in any row that computes it.
-        return Sql(m_text.arg(withBroken ? QStringLiteral(", abs(ID * 0 - 9223372036854775807 - 1) AS BROKEN") : QString()),
-                   {}, QStringLiteral("SJH"));
+        return Sql(
+            m_text.arg(withBroken ? QStringLiteral(", abs(ID * 0 - 9223372036854775807 - 1) AS BROKEN") : QString()),
+            {}, QStringLiteral("SJH"));
     }
 
     /// Every cell of the shown columns holds the stored value of its row.

@@ -127,7 +127,9 @@ void TestReport::buildReport(double detailHeight)
         m_groupSum = m_totalSum = Money();
     };
     r.title.beforePrint = [this] { m_hookOrder << QStringLiteral("title"); };
-    r.groupHeader.beforePrint = [this] { m_hookOrder << QStringLiteral("header ") + m_data->asText(QStringLiteral("LRR")); };
+    r.groupHeader.beforePrint = [this] {
+        m_hookOrder << QStringLiteral("header ") + m_data->asText(QStringLiteral("LRR"));
+    };
     r.detail.beforePrint = [this] {
         m_hookOrder << QStringLiteral("detail ") + m_data->asText(QStringLiteral("SJH"));
         ++m_groupCount;
@@ -153,25 +155,41 @@ void TestReport::formatValue_data()
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
     const QVariant money = QVariant::fromValue(*Money::parse(QStringLiteral("1234.5")));
-    QTest::newRow("money #0.00") << money << "#0.00" << "1234.50";
-    QTest::newRow("money with unit") << money << "#0.00 元" << "1234.50 元";
-    QTest::newRow("area #.##") << QVariant::fromValue(*Money::parse(QStringLiteral("88.125"))) << "#.##" << "88.12";
-    QTest::newRow("empty area") << QVariant() << "#.##" << "";
-    QTest::newRow("empty sum") << QVariant() << "#0.00 元" << "0.00 元";
-    QTest::newRow("count") << QVariant(qint64(7)) << "0 件" << "7 件";
-    QTest::newRow("no count") << QVariant() << "0 (层)" << "";
-    QTest::newRow("no area with unit") << QVariant() << "#.## (平方米)" << "";
-    QTest::newRow("engine double") << QVariant(2200.5) << "%0.2f" << "2200.50";
-    QTest::newRow("long date") << QVariant(QDate(2003, 1, 1)) << "dddddd" << "2003年1月1日";
+    QTest::newRow("money #0.00") << money << "#0.00"
+                                 << "1234.50";
+    QTest::newRow("money with unit") << money << "#0.00 元"
+                                     << "1234.50 元";
+    QTest::newRow("area #.##") << QVariant::fromValue(*Money::parse(QStringLiteral("88.125"))) << "#.##"
+                               << "88.12";
+    QTest::newRow("empty area") << QVariant() << "#.##"
+                                << "";
+    QTest::newRow("empty sum") << QVariant() << "#0.00 元"
+                               << "0.00 元";
+    QTest::newRow("count") << QVariant(qint64(7)) << "0 件"
+                           << "7 件";
+    QTest::newRow("no count") << QVariant() << "0 (层)"
+                              << "";
+    QTest::newRow("no area with unit") << QVariant() << "#.## (平方米)"
+                                       << "";
+    QTest::newRow("engine double") << QVariant(2200.5) << "%0.2f"
+                                   << "2200.50";
+    QTest::newRow("long date") << QVariant(QDate(2003, 1, 1)) << "dddddd"
+                               << "2003年1月1日";
     QTest::newRow("long date with time") << QVariant(QDateTime(QDate(2003, 1, 31), QTime(10, 0))) << "dddddd"
                                          << "2003年1月31日";
-    QTest::newRow("short date") << QVariant(QDate(2003, 12, 5)) << "yyyy-MM-dd" << "2003-12-05";
-    QTest::newRow("no date") << QVariant() << "dddddd" << "";
+    QTest::newRow("short date") << QVariant(QDate(2003, 12, 5)) << "yyyy-MM-dd"
+                                << "2003-12-05";
+    QTest::newRow("no date") << QVariant() << "dddddd"
+                             << "";
     const QVariant commission = QVariant::fromValue(*Money::parse(QStringLiteral("0.668")));
-    QTest::newRow("plain amount with unit") << commission << "0.#### (万元)" << "0.668 (万元)";
-    QTest::newRow("plain whole amount") << QVariant(2.0) << "0.#### (万元)" << "2 (万元)";
-    QTest::newRow("no plain amount") << QVariant() << "0.#### (万元)" << "";
-    QTest::newRow("plain text") << QVariant(QStringLiteral("朝南\"大\"")) << "" << "朝南\"大\"";
+    QTest::newRow("plain amount with unit") << commission << "0.#### (万元)"
+                                            << "0.668 (万元)";
+    QTest::newRow("plain whole amount") << QVariant(2.0) << "0.#### (万元)"
+                                        << "2 (万元)";
+    QTest::newRow("no plain amount") << QVariant() << "0.#### (万元)"
+                                     << "";
+    QTest::newRow("plain text") << QVariant(QStringLiteral("朝南\"大\"")) << ""
+                                << "朝南\"大\"";
 }
 
 void TestReport::formatValue()
@@ -236,11 +254,11 @@ void TestReport::chosenRowsWithTheirPrintedValues_data()
     QTest::newRow("every row") << false << QList<int>()
                                << QStringList{"header 张三", "detail 00000001", "detail 00000002", "footer",
                                               "header 李四", "detail 00000003", "footer"};
-    QTest::newRow("chosen rows in their order") << true << QList<int>{2, 0}
-                                                << QStringList{"header 李四", "detail 00000003", "footer",
-                                                               "header 张三", "detail 00000001", "footer"};
-    QTest::newRow("a row past the end is left out") << true << QList<int>{1, 7}
-                                                    << QStringList{"header 张三", "detail 00000002", "footer"};
+    QTest::newRow("chosen rows in their order")
+        << true << QList<int>{2, 0}
+        << QStringList{"header 李四", "detail 00000003", "footer", "header 张三", "detail 00000001", "footer"};
+    QTest::newRow("a row past the end is left out")
+        << true << QList<int>{1, 7} << QStringList{"header 张三", "detail 00000002", "footer"};
     QTest::newRow("no row") << true << QList<int>() << QStringList();
 }
 

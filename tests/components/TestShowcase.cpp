@@ -31,18 +31,20 @@ void TestShowcase::everyBoxAndGrid()
     const QStringList streets = {QStringLiteral("人民路"), QStringLiteral("解放大街"), QStringLiteral("中山北路"),
                                  QStringLiteral("滨江花园")};
     for (int i = 1; i <= 40; ++i)
-        db.execute(Sql("INSERT INTO TbRental (SJH, FWDZ, DGDZ, QY, FX, ZJ, JGRQ, LXR, LXRDH1, GGFB, ZTW, SSFD, FWSS, CZFBZ1) "
-                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       {QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
-                        QStringLiteral("%1%2号%3栋").arg(streets.at(i % 4)).arg(i).arg(i % 7 + 1),
-                        streets.at(i % 4), i % 2 ? QStringLiteral("城东") : QStringLiteral("城西"),
-                        QStringLiteral("两室一厅"), 800 + i * 25.5, QStringLiteral("2010-06-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-                        QStringLiteral("王先生"), QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')), i % 2,
-                        i % 5 == 0 ? "01" : (i % 7 == 0 ? "02" : "00"), QStringLiteral("东城分店"),
-                        QStringLiteral("水,电,煤气"), QStringLiteral("房东\"好说话\"，可议价")}));
+        db.execute(
+            Sql("INSERT INTO TbRental (SJH, FWDZ, DGDZ, QY, FX, ZJ, JGRQ, LXR, LXRDH1, GGFB, ZTW, SSFD, FWSS, CZFBZ1) "
+                "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                {QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
+                 QStringLiteral("%1%2号%3栋").arg(streets.at(i % 4)).arg(i).arg(i % 7 + 1), streets.at(i % 4),
+                 i % 2 ? QStringLiteral("城东") : QStringLiteral("城西"), QStringLiteral("两室一厅"), 800 + i * 25.5,
+                 QStringLiteral("2010-06-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')), QStringLiteral("王先生"),
+                 QStringLiteral("139%1").arg(i, 8, 10, QLatin1Char('0')), i % 2,
+                 i % 5 == 0 ? "01" : (i % 7 == 0 ? "02" : "00"), QStringLiteral("东城分店"),
+                 QStringLiteral("水,电,煤气"), QStringLiteral("房东\"好说话\"，可议价")}));
     DataSet ds(&db);
-    ds.setSql(Sql("SELECT *, CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' ELSE '已作废' END AS ZTW_TXT FROM TbRental",
-                  {}, "SJH"));
+    ds.setSql(Sql(
+        "SELECT *, CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' ELSE '已作废' END AS ZTW_TXT FROM TbRental",
+        {}, "SJH"));
     ds.open();
     DataSource source;
     source.setDataSet(&ds);

@@ -28,10 +28,14 @@ void TestSideBar::init()
 {
     m_bar = std::make_unique<SideBar>();
     const QList<QPair<QString, QList<QPair<QString, int>>>> groups = {
-        {QStringLiteral("房屋出租"), {{QStringLiteral("出租单管理"), 11}, {QStringLiteral("出租单查询"), 12}, {QStringLiteral("跟踪报警"), 13}}},
+        {QStringLiteral("房屋出租"),
+         {{QStringLiteral("出租单管理"), 11}, {QStringLiteral("出租单查询"), 12}, {QStringLiteral("跟踪报警"), 13}}},
         {QStringLiteral("房屋出售"), {{QStringLiteral("出售单管理"), 21}, {QStringLiteral("出售单查询"), 22}}},
-        {QStringLiteral("求租求购"), {{QStringLiteral("房屋求租管理"), 31}, {QStringLiteral("房屋求租查询"), 32},
-                                   {QStringLiteral("房屋求购管理"), 33}, {QStringLiteral("房屋求购查询"), 34}}},
+        {QStringLiteral("求租求购"),
+         {{QStringLiteral("房屋求租管理"), 31},
+          {QStringLiteral("房屋求租查询"), 32},
+          {QStringLiteral("房屋求购管理"), 33},
+          {QStringLiteral("房屋求购查询"), 34}}},
     };
     for (const auto &g : groups) {
         const int index = m_bar->addGroup(g.first);

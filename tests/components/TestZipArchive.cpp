@@ -15,7 +15,6 @@ namespace {
 const QString Password = QStringLiteral("Pass-2024");
 const QString Entry = QStringLiteral("Temp.mdb");
 
-
 /// A tool's view: exit code and the bytes it printed.
 std::pair<int, QByteArray> runTool(const QString &tool, const QStringList &args, const QString &folder = QString())
 {
@@ -139,11 +138,14 @@ void TestZipArchive::roundTripThroughAnotherTool()
     QVERIFY2(made.ok(), qPrintable(made.message));
     QVERIFY(QFileInfo(archive).size() < data.size());
 
-    auto [rc, out] = sevenZip({QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-p") + Password, archive, Entry});
+    auto [rc, out] =
+        sevenZip({QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-p") + Password, archive, Entry});
     QCOMPARE(rc, 0);
     QVERIFY(out == data);
-    QVERIFY(sevenZip({QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-pnope"), archive, Entry}).first != 0);
-    const auto [listed, listing] = sevenZip({QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + Password, archive});
+    QVERIFY(sevenZip({QStringLiteral("x"), QStringLiteral("-so"), QStringLiteral("-pnope"), archive, Entry}).first !=
+            0);
+    const auto [listed, listing] =
+        sevenZip({QStringLiteral("l"), QStringLiteral("-slt"), QStringLiteral("-p") + Password, archive});
     QCOMPARE(listed, 0);
     QVERIFY2(listing.contains("AES-256"), listing.constData());
     QVERIFY(!test::readBytes(archive).contains(data.left(64)));
@@ -165,7 +167,8 @@ void TestZipArchive::replacesTheEntryAndKeepsOthers()
     test::writeBytes(path(QStringLiteral("second")), "second version, longer than the first");
     const QString archive = path(QStringLiteral("a.zip"));
     QVERIFY(ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("first")), Password).ok());
-    QVERIFY(ZipArchive::replaceEntry(archive, QStringLiteral("说明.txt"), path(QStringLiteral("other")), Password).ok());
+    QVERIFY(
+        ZipArchive::replaceEntry(archive, QStringLiteral("说明.txt"), path(QStringLiteral("other")), Password).ok());
     QVERIFY(ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("second")), Password).ok());
     const auto [rc, listing] = unzip({QStringLiteral("-Z1"), archive});
     QCOMPARE(rc, 0);
@@ -266,7 +269,7 @@ void TestZipArchive::failures()
 void TestZipArchive::sizeLimit_data()
 {
     QTest::addColumn<Method>("method");
-    QTest::addColumn<int>("megabytes");   // of zeros in the entry
+    QTest::addColumn<int>("megabytes");      // of zeros in the entry
     QTest::addColumn<bool>("declareLittle"); // the headers claim 4 KB
     QTest::addColumn<ZipError>("error");
     QTest::newRow("AES, exactly the limit") << Method::Aes << 8 << false << ZipError::None;
@@ -319,7 +322,8 @@ void TestZipArchive::sizeLimit()
         return;
     }
     QCOMPARE(test::readBytes(target), QByteArray("untouched"));
-    QVERIFY2(r.message.contains(QStringLiteral("8 MB")) && r.message.contains(QStringLiteral("没有使用")), qPrintable(r.message));
+    QVERIFY2(r.message.contains(QStringLiteral("8 MB")) && r.message.contains(QStringLiteral("没有使用")),
+             qPrintable(r.message));
 }
 
 // Stopped half-way, a piece of work leaves everything as it found it.
@@ -340,7 +344,8 @@ void TestZipArchive::cancel()
     test::writeBytes(path(QStringLiteral("other")), "another entry");
     if (work != QLatin1String("create")) {
         QVERIFY(ZipArchive::replaceEntry(archive, Entry, path(Entry), Password).ok());
-        QVERIFY(ZipArchive::replaceEntry(archive, QStringLiteral("说明.txt"), path(QStringLiteral("other")), Password).ok());
+        QVERIFY(ZipArchive::replaceEntry(archive, QStringLiteral("说明.txt"), path(QStringLiteral("other")), Password)
+                    .ok());
     }
     const QByteArray big = someData(4 * 1024 * 1024);
     test::writeBytes(path(QStringLiteral("big")), big);
@@ -357,10 +362,11 @@ void TestZipArchive::cancel()
         total = all;
         return done < all / 2;
     };
-    const ZipResult r = work == QLatin1String("extract")
-                            ? ZipArchive::extractEntry(archive, Entry, target, Password, ZipArchive::NoLimit, stopHalfWay)
-                            : ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("big")), Password,
-                                                       ZipArchive::Packing::Deflate, stopHalfWay);
+    const ZipResult r =
+        work == QLatin1String("extract")
+            ? ZipArchive::extractEntry(archive, Entry, target, Password, ZipArchive::NoLimit, stopHalfWay)
+            : ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("big")), Password,
+                                       ZipArchive::Packing::Deflate, stopHalfWay);
     QCOMPARE(r.error, ZipError::Cancelled);
     QCOMPARE(r.message, QStringLiteral("已取消。"));
     QVERIFY2(calls > 2, qPrintable(QString::number(calls)));
@@ -375,7 +381,9 @@ void TestZipArchive::cancel()
     if (work == QLatin1String("extract"))
         QVERIFY(ZipArchive::extractEntry(archive, Entry, target, Password, ZipArchive::NoLimit, goOn).ok());
     else
-        QVERIFY(ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("big")), Password, ZipArchive::Packing::Deflate, goOn).ok());
+        QVERIFY(ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("big")), Password,
+                                         ZipArchive::Packing::Deflate, goOn)
+                    .ok());
     if (work != QLatin1String("extract"))
         QVERIFY(ZipArchive::extractEntry(archive, Entry, target, Password).ok());
     QVERIFY(test::readBytes(target) == big);

@@ -48,10 +48,18 @@ private slots:
         QTest::addColumn<QString>("sjh");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("rent") << "C0000001" << "1200.5" << "1200.50";
-        QTest::newRow("smallest step") << "C0000002" << "0.0001" << "0.00";
-        QTest::newRow("negative, half to even") << "C0000004" << "-35.125" << "-35.12";
-        QTest::newRow("four decimals, large") << "C0000003" << "123456789.1234" << "123456789.12";
+        QTest::newRow("rent") << "C0000001"
+                              << "1200.5"
+                              << "1200.50";
+        QTest::newRow("smallest step") << "C0000002"
+                                       << "0.0001"
+                                       << "0.00";
+        QTest::newRow("negative, half to even") << "C0000004"
+                                                << "-35.125"
+                                                << "-35.12";
+        QTest::newRow("four decimals, large") << "C0000003"
+                                              << "123456789.1234"
+                                              << "123456789.12";
     }
     void amountsRoundTripThroughTheFile()
     {
@@ -70,8 +78,9 @@ private slots:
             QCOMPARE(ds.state(), DataSet::State::Browse);
         }
         // Another connection sees the amount as stored, to four decimals.
-        QCOMPARE(Money::fromDouble(readElsewhere(QStringLiteral("SELECT ZJ FROM TbRental WHERE SJH=?"), {sjh}).toDouble()),
-                 money);
+        QCOMPARE(
+            Money::fromDouble(readElsewhere(QStringLiteral("SELECT ZJ FROM TbRental WHERE SJH=?"), {sjh}).toDouble()),
+            money);
 
         DataSet ds(m_db.get());
         ds.setSql(Sql(QStringLiteral("SELECT ID, SJH, ZJ FROM TbRental WHERE SJH=?"), {sjh}));
@@ -104,7 +113,8 @@ private slots:
         // overwrites anything on a question nobody saw.
         QVERIFY(!Messages::confirm(QStringLiteral("确定要删除记录吗？")));
         QVERIFY(!Messages::askYesNo(QStringLiteral("是否覆盖？")));
-        QCOMPARE(FileDialogs::getSaveFileName(QStringLiteral("导出"), m_dir.filePath(QStringLiteral("x.txt"))), QString());
+        QCOMPARE(FileDialogs::getSaveFileName(QStringLiteral("导出"), m_dir.filePath(QStringLiteral("x.txt"))),
+                 QString());
 
         DataSet ds(m_db.get());
         ds.setSql(Sql(QStringLiteral("SELECT ID, SJH FROM TbRental"), {}, QStringLiteral("SJH")));

@@ -115,7 +115,8 @@ void TestJpegImage::coloursSurvive_data()
     QTest::addColumn<QColor>("colour");
     QTest::newRow("rgb red room") << "plan.jpg" << QPoint(600, 450) << QColor(200, 40, 40);
     QTest::newRow("rgb white corner") << "plan.jpg" << QPoint(3, 3) << QColor(Qt::white);
-    QTest::newRow("grey file") << "grey.jpg" << QPoint(120, 90) << QColor(qGray(200, 40, 40), qGray(200, 40, 40), qGray(200, 40, 40));
+    QTest::newRow("grey file") << "grey.jpg" << QPoint(120, 90)
+                               << QColor(qGray(200, 40, 40), qGray(200, 40, 40), qGray(200, 40, 40));
     QTest::newRow("cmyk cyan") << "cyan-cmyk.jpg" << QPoint(32, 24) << QColor(0, 255, 255);
     QTest::newRow("cmyk red") << "red-cmyk.jpg" << QPoint(32, 24) << QColor(255, 0, 0);
 }
@@ -130,10 +131,13 @@ void TestJpegImage::coloursSurvive()
     const QPoint scaledAt(at.x() / decoded.scaleDenom, at.y() / decoded.scaleDenom);
     const QColor got = decoded.image.pixelColor(scaledAt);
     const int tolerance = 12; // JPEG is lossy
-    QVERIFY2(qAbs(got.red() - colour.red()) <= tolerance && qAbs(got.green() - colour.green()) <= tolerance
-                 && qAbs(got.blue() - colour.blue()) <= tolerance,
+    QVERIFY2(qAbs(got.red() - colour.red()) <= tolerance && qAbs(got.green() - colour.green()) <= tolerance &&
+                 qAbs(got.blue() - colour.blue()) <= tolerance,
              qPrintable(QStringLiteral("%1 at (%2,%3) is %4, expected %5")
-                            .arg(name).arg(scaledAt.x()).arg(scaledAt.y()).arg(got.name(), colour.name())));
+                            .arg(name)
+                            .arg(scaledAt.x())
+                            .arg(scaledAt.y())
+                            .arg(got.name(), colour.name())));
 }
 
 void TestJpegImage::badFiles_data()

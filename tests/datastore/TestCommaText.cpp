@@ -39,11 +39,15 @@ void TestCommaText::read_data()
     QTest::newRow("lone quote") << QStringLiteral("\"") << QStringList{""};
     QTest::newRow("text after closing quote") << QStringLiteral("\"a\"b") << QStringList{"a", "b"};
     QTest::newRow("quote inside plain name") << QStringLiteral("a\"b\"") << QStringList{"a\"b\""};
-    QTest::newRow("control characters separate") << QStringLiteral("a\x01" "b\x1f" "c") << QStringList{"a", "b", "c"};
+    QTest::newRow("control characters separate") << QStringLiteral("a\x01"
+                                                                   "b\x1f"
+                                                                   "c")
+                                                 << QStringList{"a", "b", "c"};
     QTest::newRow("quoted control character") << QStringLiteral("\"a\tb\"") << QStringList{"a\tb"};
     QTest::newRow("nul ends the text") << QString(QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c"))
                                        << QStringList{"a", "b"};
-    QTest::newRow("chinese") << QStringLiteral("房型图1.jpg,\"客厅 2.jpg\"") << QStringList{"房型图1.jpg", "客厅 2.jpg"};
+    QTest::newRow("chinese") << QStringLiteral("房型图1.jpg,\"客厅 2.jpg\"")
+                             << QStringList{"房型图1.jpg", "客厅 2.jpg"};
 }
 
 void TestCommaText::read()

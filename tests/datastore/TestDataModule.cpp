@@ -175,7 +175,8 @@ void TestDataModule::fillPickListAppends()
     QCOMPARE(list, (QStringList{QStringLiteral("已有"), QStringLiteral("涧西区"), QStringLiteral("西工区"),
                                 QStringLiteral("老城区")}));
     QVERIFY(m_dm->Q1->isActive());
-    m_dm->FillPickList(list, Sql(QStringLiteral("SELECT QY AS txt FROM TbArea WHERE QY=?"), {QStringLiteral("西工区")}));
+    m_dm->FillPickList(list,
+                       Sql(QStringLiteral("SELECT QY AS txt FROM TbArea WHERE QY=?"), {QStringLiteral("西工区")}));
     QCOMPARE(list.size(), 5);
     QCOMPARE(list.last(), QStringLiteral("西工区"));
 }
@@ -269,13 +270,17 @@ void TestDataModule::openWorkingFileRunsTheStepsInOrder()
         QCOMPARE(WorkingFile, m_file);
         steps << QStringLiteral("upgrade");
     };
-    m_dm->hooks.login = [&] { steps << QStringLiteral("login"); return true; };
+    m_dm->hooks.login = [&] {
+        steps << QStringLiteral("login");
+        return true;
+    };
     m_dm->hooks.afterLogin = [&] {
         QCOMPARE(WorkingFile, other);
         steps << QStringLiteral("afterLogin");
     };
     m_dm->hooks.restorePrevious = [&] { steps << QStringLiteral("restorePrevious"); };
-    connect(m_dm.get(), &TDM::workingFileChanged, this, [&](const QString &path) { steps << QStringLiteral("changed ") + path; });
+    connect(m_dm.get(), &TDM::workingFileChanged, this,
+            [&](const QString &path) { steps << QStringLiteral("changed ") + path; });
 
     QVERIFY(m_dm->OpenWorkingFile(other, false));
     QCOMPARE(steps, (QStringList{QStringLiteral("upgrade"), QStringLiteral("login"), QStringLiteral("changed ") + other,

@@ -20,10 +20,12 @@ public:
     explicit EventLog(DataSet *ds) : ds(ds)
     {
         connect(ds, &DataSet::stateChanged, this, [this](DataSet::State s) {
-            events << QStringLiteral("state:") + QString::fromLatin1(QMetaEnum::fromType<DataSet::State>().valueToKey(int(s)));
+            events << QStringLiteral("state:") +
+                          QString::fromLatin1(QMetaEnum::fromType<DataSet::State>().valueToKey(int(s)));
         });
         connect(ds, &DataSet::newRecord, this, [this] { events << QStringLiteral("newRecord"); });
-        connect(ds, &DataSet::aboutToPost, this, [this](DataSet::PostVeto *) { events << QStringLiteral("aboutToPost"); });
+        connect(ds, &DataSet::aboutToPost, this,
+                [this](DataSet::PostVeto *) { events << QStringLiteral("aboutToPost"); });
         connect(ds, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
             events << QStringLiteral("beforePost");
             veto->abandon = vetoPosts;
@@ -102,35 +104,52 @@ private slots:
         QTest::addColumn<int>("recNo");
 
         const QStringList postEvents = {"aboutToPost", "beforePost", "state:Browse", "afterPost", "data:-1"};
-        QTest::newRow("open") << "closed" << "open"
-                              << QStringList{"state:Browse", "afterOpen", "afterScroll", "data:-1"} << DataSet::State::Browse << 0;
-        QTest::newRow("close") << "" << "close" << QStringList{"state:Inactive", "afterClose"} << DataSet::State::Inactive << -1;
-        QTest::newRow("append") << "" << "append" << QStringList{"state:Insert", "newRecord", "data:-1"}
+        QTest::newRow("open") << "closed"
+                              << "open" << QStringList{"state:Browse", "afterOpen", "afterScroll", "data:-1"}
+                              << DataSet::State::Browse << 0;
+        QTest::newRow("close") << ""
+                               << "close" << QStringList{"state:Inactive", "afterClose"} << DataSet::State::Inactive
+                               << -1;
+        QTest::newRow("append") << ""
+                                << "append" << QStringList{"state:Insert", "newRecord", "data:-1"}
                                 << DataSet::State::Insert << 3;
-        QTest::newRow("setValue auto-edits") << "" << "setValue"
-                                             << QStringList{"state:Edit", "data:FWDZ"} << DataSet::State::Edit << 0;
-        QTest::newRow("setValue while editing") << "edit" << "setValue" << QStringList{"data:FWDZ"} << DataSet::State::Edit << 0;
-        QTest::newRow("post edit") << "edit" << "post" << postEvents << DataSet::State::Browse << 0;
-        QTest::newRow("post append") << "append" << "post" << postEvents << DataSet::State::Browse << 3;
-        QTest::newRow("post vetoed") << "edit veto" << "post" << QStringList{"aboutToPost", "beforePost"}
-                                     << DataSet::State::Edit << 0;
-        QTest::newRow("cancel edit") << "edit" << "cancel" << QStringList{"state:Browse", "afterCancel", "data:-1"}
+        QTest::newRow("setValue auto-edits")
+            << ""
+            << "setValue" << QStringList{"state:Edit", "data:FWDZ"} << DataSet::State::Edit << 0;
+        QTest::newRow("setValue while editing") << "edit"
+                                                << "setValue" << QStringList{"data:FWDZ"} << DataSet::State::Edit << 0;
+        QTest::newRow("post edit") << "edit"
+                                   << "post" << postEvents << DataSet::State::Browse << 0;
+        QTest::newRow("post append") << "append"
+                                     << "post" << postEvents << DataSet::State::Browse << 3;
+        QTest::newRow("post vetoed") << "edit veto"
+                                     << "post" << QStringList{"aboutToPost", "beforePost"} << DataSet::State::Edit << 0;
+        QTest::newRow("cancel edit") << "edit"
+                                     << "cancel" << QStringList{"state:Browse", "afterCancel", "data:-1"}
                                      << DataSet::State::Browse << 0;
-        QTest::newRow("cancel append") << "append" << "cancel" << QStringList{"state:Browse", "afterCancel", "data:-1"}
+        QTest::newRow("cancel append") << "append"
+                                       << "cancel" << QStringList{"state:Browse", "afterCancel", "data:-1"}
                                        << DataSet::State::Browse << 0;
-        QTest::newRow("next") << "" << "next" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 1;
-        QTest::newRow("next while editing posts") << "edit" << "next"
-                                                  << postEvents + QStringList{"afterScroll", "data:-1"}
-                                                  << DataSet::State::Browse << 1;
-        QTest::newRow("next on last row") << "last" << "next" << QStringList{} << DataSet::State::Browse << 2;
-        QTest::newRow("prior on first row") << "" << "prior" << QStringList{} << DataSet::State::Browse << 0;
-        QTest::newRow("last") << "" << "last" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 2;
-        QTest::newRow("remove") << "" << "remove" << QStringList{"afterDelete", "afterScroll", "data:-1"}
+        QTest::newRow("next") << ""
+                              << "next" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 1;
+        QTest::newRow("next while editing posts")
+            << "edit"
+            << "next" << postEvents + QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 1;
+        QTest::newRow("next on last row") << "last"
+                                          << "next" << QStringList{} << DataSet::State::Browse << 2;
+        QTest::newRow("prior on first row") << ""
+                                            << "prior" << QStringList{} << DataSet::State::Browse << 0;
+        QTest::newRow("last") << ""
+                              << "last" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 2;
+        QTest::newRow("remove") << ""
+                                << "remove" << QStringList{"afterDelete", "afterScroll", "data:-1"}
                                 << DataSet::State::Browse << 0;
-        QTest::newRow("remove while editing") << "edit" << "remove"
-                                              << QStringList{"state:Browse", "afterDelete", "afterScroll", "data:-1"}
-                                              << DataSet::State::Browse << 0;
-        QTest::newRow("locate") << "" << "locate" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 2;
+        QTest::newRow("remove while editing")
+            << "edit"
+            << "remove" << QStringList{"state:Browse", "afterDelete", "afterScroll", "data:-1"}
+            << DataSet::State::Browse << 0;
+        QTest::newRow("locate") << ""
+                                << "locate" << QStringList{"afterScroll", "data:-1"} << DataSet::State::Browse << 2;
     }
     void eventOrder()
     {
@@ -235,7 +254,8 @@ private slots:
         const qint64 id = ds->currentId();
         QVERIFY(id > 0);
         QCOMPARE(ds->recordCount(), 4);
-        QCOMPARE(readElsewhere(QStringLiteral("SELECT SJH FROM TbRental WHERE ID=?"), {id}).toString(), QStringLiteral("00000009"));
+        QCOMPARE(readElsewhere(QStringLiteral("SELECT SJH FROM TbRental WHERE ID=?"), {id}).toString(),
+                 QStringLiteral("00000009"));
         QCOMPARE(readElsewhere(QStringLiteral("SELECT ZJ FROM TbRental WHERE ID=?"), {id}).toDouble(), 1500.5);
 
         ds->setValue(QStringLiteral("FWDZ"), QStringLiteral("人民路 1 号"));
@@ -251,7 +271,8 @@ private slots:
         ds->cancel();
         QCOMPARE(ds->asText(QStringLiteral("FWDZ")), before);
         QVERIFY(ds->isNull(QStringLiteral("LC")));
-        QCOMPARE(readElsewhere(QStringLiteral("SELECT FWDZ FROM TbRental WHERE ID=?"), {ds->currentId()}).toString(), before);
+        QCOMPARE(readElsewhere(QStringLiteral("SELECT FWDZ FROM TbRental WHERE ID=?"), {ds->currentId()}).toString(),
+                 before);
 
         // Removing the last row moves to the prior one; others move to the next.
         ds->last();
@@ -424,8 +445,12 @@ private slots:
         QTest::newRow("100 Chinese characters fit") << "FWDZ" << QString(100, QChar(0x8def)) << "";
         QTest::newRow("101 characters") << "FWDZ" << QString(101, QLatin1Char('a'))
                                         << "“FWDZ”的内容太长，最多 100 个字符。";
-        QTest::newRow("receipt number of 11") << "SJH" << "12345678901" << "“SJH”的内容太长，最多 10 个字符。";
-        QTest::newRow("state code of 3") << "ZTW" << "000" << "“ZTW”的内容太长，最多 2 个字符。";
+        QTest::newRow("receipt number of 11") << "SJH"
+                                              << "12345678901"
+                                              << "“SJH”的内容太长，最多 10 个字符。";
+        QTest::newRow("state code of 3") << "ZTW"
+                                         << "000"
+                                         << "“ZTW”的内容太长，最多 2 个字符。";
     }
     void tooLongText()
     {
@@ -444,7 +469,8 @@ private slots:
         }
         QCOMPARE(message, error);
         if (error.isEmpty()) {
-            QCOMPARE(readElsewhere(QStringLiteral("SELECT %1 FROM TbRental WHERE ID=?").arg(field), {id}).toString(), text);
+            QCOMPARE(readElsewhere(QStringLiteral("SELECT %1 FROM TbRental WHERE ID=?").arg(field), {id}).toString(),
+                     text);
             return;
         }
         QCOMPARE(ds->state(), DataSet::State::Edit);
@@ -460,9 +486,11 @@ private slots:
         QTest::newRow("integer from text") << "LC" << QVariant(QStringLiteral(" 12 ")) << QVariant(12);
         QTest::newRow("integer refuses letters") << "LC" << QVariant(QStringLiteral("十二")) << QVariant();
         QTest::newRow("integer refuses decimals") << "LC" << QVariant(QStringLiteral("1.5")) << QVariant();
-        QTest::newRow("money from text") << "ZJ" << QVariant(QStringLiteral("1234.5")) << QVariant::fromValue(Money::fromRaw(12345000));
+        QTest::newRow("money from text") << "ZJ" << QVariant(QStringLiteral("1234.5"))
+                                         << QVariant::fromValue(Money::fromRaw(12345000));
         QTest::newRow("money refuses text") << "ZJ" << QVariant(QStringLiteral("12元")) << QVariant();
-        QTest::newRow("date from text") << "JGRQ" << QVariant(QStringLiteral("2024-02-29")) << QVariant(QDate(2024, 2, 29));
+        QTest::newRow("date from text") << "JGRQ" << QVariant(QStringLiteral("2024-02-29"))
+                                        << QVariant(QDate(2024, 2, 29));
         QTest::newRow("date refuses bad day") << "JGRQ" << QVariant(QStringLiteral("2023-02-29")) << QVariant();
         QTest::newRow("date with time") << "LRRQ" << QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)))
                                         << QVariant(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
@@ -498,8 +526,9 @@ private slots:
 
     void storedTypesAndText()
     {
-        m_db->execute(Sql(QStringLiteral("UPDATE TbRental SET ZJ=1234.5, LC=3, JGRQ='2020-03-04', GZBJRQ='2020-03-04 05:06:07', "
-                                         "GGFB=1, YS=0, JZMJ=NULL WHERE SJH='00000001'")));
+        m_db->execute(
+            Sql(QStringLiteral("UPDATE TbRental SET ZJ=1234.5, LC=3, JGRQ='2020-03-04', GZBJRQ='2020-03-04 05:06:07', "
+                               "GGFB=1, YS=0, JZMJ=NULL WHERE SJH='00000001'")));
         auto ds = rentals();
         QCOMPARE(ds->value(QStringLiteral("ZJ")).value<Money>(), Money::fromRaw(12345000));
         QCOMPARE(ds->asText(QStringLiteral("ZJ")), Money::fromRaw(12345000).toString());
@@ -570,8 +599,10 @@ private slots:
         }
         ds.post();
         QCOMPARE(ds.state(), DataSet::State::Browse);
-        QCOMPARE(readElsewhere(QStringLiteral("SELECT SSFD FROM %1 WHERE SJH=?").arg(table), {QStringLiteral("00000042")}).toString(),
-                 QStringLiteral("总店"));
+        QCOMPARE(
+            readElsewhere(QStringLiteral("SELECT SSFD FROM %1 WHERE SJH=?").arg(table), {QStringLiteral("00000042")})
+                .toString(),
+            QStringLiteral("总店"));
     }
 
     void detailFollowsMaster()
@@ -620,9 +651,8 @@ private slots:
             if (failWrite)
                 throw EngineError(QStringLiteral("refused"));
         });
-        connect(&users, &DataSet::aboutToDelete, this, [&](qint64 id) {
-            m_db->execute(Sql(QStringLiteral("DELETE FROM TbRes WHERE YHID=?"), {id}));
-        });
+        connect(&users, &DataSet::aboutToDelete, this,
+                [&](qint64 id) { m_db->execute(Sql(QStringLiteral("DELETE FROM TbRes WHERE YHID=?"), {id})); });
 
         failWrite = true;
         users.append();

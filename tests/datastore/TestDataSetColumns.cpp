@@ -13,10 +13,10 @@ const QString Rentals = QStringLiteral(
     "WHERE ZTW <> '02'");
 
 /// The search grid's simple view.
-const QStringList SimpleView = {QStringLiteral("SJH"), QStringLiteral("DGDZ"), QStringLiteral("QY"),
-                                QStringLiteral("FX"),  QStringLiteral("CX"),   QStringLiteral("LC"),
-                                QStringLiteral("JZMJ"), QStringLiteral("ZJ"),  QStringLiteral("LXR"),
-                                QStringLiteral("SSFD"), QStringLiteral("LRR"), QStringLiteral("LRRQ"),
+const QStringList SimpleView = {QStringLiteral("SJH"),    QStringLiteral("DGDZ"), QStringLiteral("QY"),
+                                QStringLiteral("FX"),     QStringLiteral("CX"),   QStringLiteral("LC"),
+                                QStringLiteral("JZMJ"),   QStringLiteral("ZJ"),   QStringLiteral("LXR"),
+                                QStringLiteral("SSFD"),   QStringLiteral("LRR"),  QStringLiteral("LRRQ"),
                                 QStringLiteral("ZTW_TXT")};
 
 } // namespace
@@ -91,7 +91,8 @@ private slots:
             "  LXRSFZH, GGFB, YS, SSFD, LRR, LRRQ, BJRQ, ZTW, CZJG, YJJE, CZFBZ1) "
             "SELECT printf('R%05d', (x * 37) % 97), '人民路' || x || '号', '人民路', 40 + x / 4.0, "
             "  CASE x % 3 WHEN 0 THEN '一室一厅' WHEN 1 THEN '两室一厅' END, '朝南', x % 18, 18, "
-            "  CASE WHEN x % 7 = 0 THEN NULL ELSE 800 + (x % 5) * 100 END, '城东', date('2000-01-01', '+' || x || ' days'), "
+            "  CASE WHEN x % 7 = 0 THEN NULL ELSE 800 + (x % 5) * 100 END, '城东', date('2000-01-01', '+' || x || ' "
+            "days'), "
             "  'C' || x, CASE WHEN x % 2 THEN '精装修' END, '王先生', '1390000' || printf('%04d', x), "
             "  '41030019800101' || printf('%04d', x), x % 2, x % 3 = 0, "
             "  CASE x % 3 WHEN 0 THEN '中州路总店' WHEN 1 THEN '涧西分店' ELSE '洛龙分店' END, "
@@ -114,20 +115,20 @@ private slots:
         QTest::newRow("simple view") << QStringLiteral("SJH") << SimpleView << QStringList() << false;
         QTest::newRow("simple view, then detailed") << QStringLiteral("SJH") << SimpleView << all << false;
         QTest::newRow("detailed, then simple") << QStringLiteral("SJH") << all << SimpleView << false;
-        QTest::newRow("re-sorted by price, with ties and nulls") << QStringLiteral("ZJ DESC") << SimpleView
-                                                               << QStringList() << false;
-        QTest::newRow("re-sorted by an unshown column") << QStringLiteral("BJRQ, CZJG DESC") << SimpleView
-                                                        << QStringList() << false;
-        QTest::newRow("an order paged by offset") << QStringLiteral("LENGTH(FWDZ), SJH") << SimpleView
-                                                  << QStringList() << false;
-        QTest::newRow("one shown column") << QStringLiteral("SJH") << QStringList{QStringLiteral("SJH")}
-                                          << QStringList() << false;
-        QTest::newRow("re-opened after re-sorting") << QStringLiteral("LRRQ DESC") << SimpleView << QStringList()
-                                                    << true;
+        QTest::newRow("re-sorted by price, with ties and nulls")
+            << QStringLiteral("ZJ DESC") << SimpleView << QStringList() << false;
+        QTest::newRow("re-sorted by an unshown column")
+            << QStringLiteral("BJRQ, CZJG DESC") << SimpleView << QStringList() << false;
+        QTest::newRow("an order paged by offset")
+            << QStringLiteral("LENGTH(FWDZ), SJH") << SimpleView << QStringList() << false;
+        QTest::newRow("one shown column")
+            << QStringLiteral("SJH") << QStringList{QStringLiteral("SJH")} << QStringList() << false;
+        QTest::newRow("re-opened after re-sorting")
+            << QStringLiteral("LRRQ DESC") << SimpleView << QStringList() << true;
         QTest::newRow("re-opened, re-sorted by an unshown column")
             << QStringLiteral("BJRQ, CZJG DESC") << SimpleView << QStringList() << true;
-        QTest::newRow("re-opened, an order paged by offset") << QStringLiteral("LENGTH(FWDZ), SJH") << SimpleView
-                                                             << QStringList() << true;
+        QTest::newRow("re-opened, an order paged by offset")
+            << QStringLiteral("LENGTH(FWDZ), SJH") << SimpleView << QStringList() << true;
         QTest::newRow("re-opened, then detailed") << QStringLiteral("ZJ") << SimpleView << all << true;
     }
 
@@ -262,26 +263,86 @@ private slots:
         QTest::addColumn<QString>("stored"); // an SQL expression
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("amount") << "ZJ" << "1234.5" << "" << "1234.50";
-        QTest::newRow("amount, pattern") << "ZJ" << "1234.5" << "#.##" << "1234.5";
-        QTest::newRow("amount, four decimals") << "ZJ" << "0.1 + 0.2" << "0.0000" << "0.3000";
-        QTest::newRow("amount, tie to even") << "ZJ" << "2.125" << "#0.00" << "2.12";
-        QTest::newRow("amount, negative") << "ZJ" << "-0.005" << "" << "0.00";
-        QTest::newRow("amount beyond storage") << "ZJ" << "1e15" << "" << "1000000000000000";
-        QTest::newRow("amount stored whole") << "ZJ" << "800" << "" << "800.00";
-        QTest::newRow("amount stored as text") << "ZJ" << "'12.5'" << "" << "12.50";
-        QTest::newRow("amount null") << "ZJ" << "NULL" << "#0.00" << "";
-        QTest::newRow("day") << "LRRQ" << "'2024-02-29'" << "" << "2024-02-29";
-        QTest::newRow("day, pattern") << "LRRQ" << "'2024-02-29'" << "yyyy/MM/dd" << "2024/02/29";
-        QTest::newRow("no such day") << "LRRQ" << "'2024-02-30'" << "" << "2024-02-30";
-        QTest::newRow("day and time") << "LRRQ" << "'2024-06-01 10:30:00'" << "" << "2024-06-01 10:30:00";
-        QTest::newRow("day at midnight") << "LRRQ" << "'2024-06-01 00:00:00'" << "" << "2024-06-01";
-        QTest::newRow("day without zeros") << "LRRQ" << "'2024-6-1'" << "" << "2024-06-01";
-        QTest::newRow("floor") << "LC" << "7" << "" << "7";
-        QTest::newRow("floor stored as double") << "LC" << "7.0" << "" << "7";
-        QTest::newRow("floor stored as text") << "LC" << "' 7'" << "" << "7";
-        QTest::newRow("floor beyond 32 bits") << "LC" << "3000000000" << "" << "3000000000";
-        QTest::newRow("text stored as number") << "CX" << "12" << "" << "12";
+        QTest::newRow("amount") << "ZJ"
+                                << "1234.5"
+                                << ""
+                                << "1234.50";
+        QTest::newRow("amount, pattern") << "ZJ"
+                                         << "1234.5"
+                                         << "#.##"
+                                         << "1234.5";
+        QTest::newRow("amount, four decimals") << "ZJ"
+                                               << "0.1 + 0.2"
+                                               << "0.0000"
+                                               << "0.3000";
+        QTest::newRow("amount, tie to even") << "ZJ"
+                                             << "2.125"
+                                             << "#0.00"
+                                             << "2.12";
+        QTest::newRow("amount, negative") << "ZJ"
+                                          << "-0.005"
+                                          << ""
+                                          << "0.00";
+        QTest::newRow("amount beyond storage") << "ZJ"
+                                               << "1e15"
+                                               << ""
+                                               << "1000000000000000";
+        QTest::newRow("amount stored whole") << "ZJ"
+                                             << "800"
+                                             << ""
+                                             << "800.00";
+        QTest::newRow("amount stored as text") << "ZJ"
+                                               << "'12.5'"
+                                               << ""
+                                               << "12.50";
+        QTest::newRow("amount null") << "ZJ"
+                                     << "NULL"
+                                     << "#0.00"
+                                     << "";
+        QTest::newRow("day") << "LRRQ"
+                             << "'2024-02-29'"
+                             << ""
+                             << "2024-02-29";
+        QTest::newRow("day, pattern") << "LRRQ"
+                                      << "'2024-02-29'"
+                                      << "yyyy/MM/dd"
+                                      << "2024/02/29";
+        QTest::newRow("no such day") << "LRRQ"
+                                     << "'2024-02-30'"
+                                     << ""
+                                     << "2024-02-30";
+        QTest::newRow("day and time") << "LRRQ"
+                                      << "'2024-06-01 10:30:00'"
+                                      << ""
+                                      << "2024-06-01 10:30:00";
+        QTest::newRow("day at midnight") << "LRRQ"
+                                         << "'2024-06-01 00:00:00'"
+                                         << ""
+                                         << "2024-06-01";
+        QTest::newRow("day without zeros") << "LRRQ"
+                                           << "'2024-6-1'"
+                                           << ""
+                                           << "2024-06-01";
+        QTest::newRow("floor") << "LC"
+                               << "7"
+                               << ""
+                               << "7";
+        QTest::newRow("floor stored as double") << "LC"
+                                                << "7.0"
+                                                << ""
+                                                << "7";
+        QTest::newRow("floor stored as text") << "LC"
+                                              << "' 7'"
+                                              << ""
+                                              << "7";
+        QTest::newRow("floor beyond 32 bits") << "LC"
+                                              << "3000000000"
+                                              << ""
+                                              << "3000000000";
+        QTest::newRow("text stored as number") << "CX"
+                                               << "12"
+                                               << ""
+                                               << "12";
     }
 
     void shownTextIsTheTypedValuesText()

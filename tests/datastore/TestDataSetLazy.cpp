@@ -48,9 +48,10 @@ private slots:
     void millionRows()
     {
         DataSet ds(&m_db);
-        ds.setSql(Sql(QStringLiteral("SELECT *, CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' ELSE '' END AS ZTW_TXT "
-                                     "FROM TbRental"),
-                      {}, QStringLiteral("SJH")));
+        ds.setSql(Sql(
+            QStringLiteral("SELECT *, CASE ZTW WHEN '00' THEN '未出租' WHEN '01' THEN '已出租' ELSE '' END AS ZTW_TXT "
+                           "FROM TbRental"),
+            {}, QStringLiteral("SJH")));
         ds.open();
         const int page = ds.pageSize();
         QVERIFY(ds.fetchedRowCount() <= page);

@@ -103,7 +103,8 @@ private slots:
             {"last", [](DataSet &ds, const QList<qint64> &) { return ds.last(); }},
             {"moveTo", [](DataSet &ds, const QList<qint64> &) { return ds.moveTo(2); }},
             {"locate", [](DataSet &ds, const QList<qint64> &ids) { return ds.locate(ids.at(2)); }},
-            {"locate field", [](DataSet &ds, const QList<qint64> &) { return ds.locate(QStringLiteral("SJH"), QStringLiteral("R3")); }},
+            {"locate field",
+             [](DataSet &ds, const QList<qint64> &) { return ds.locate(QStringLiteral("SJH"), QStringLiteral("R3")); }},
             {"bookmark", [](DataSet &ds, const QList<qint64> &ids) { return ds.gotoBookmark(ids.at(2)); }},
             {"append", [](DataSet &ds, const QList<qint64> &) { return ds.append(); }},
             {"refresh", [](DataSet &ds, const QList<qint64> &) { return ds.refresh(); }},
@@ -177,7 +178,8 @@ private slots:
     void detailEditPostedWhenMasterMoves()
     {
         m_db->execute(Sql("INSERT INTO TbUser (ID, YHDM, YHXM, YHMM) VALUES (2, 'u2', 'u2', '')"));
-        m_db->execute(Sql("INSERT INTO TbRes (ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX,Sort,YHID) VALUES ('房屋出租',0,0,0,0,0,0,0,1,2)"));
+        m_db->execute(Sql("INSERT INTO TbRes (ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX,Sort,YHID) VALUES "
+                          "('房屋出租',0,0,0,0,0,0,0,1,2)"));
         auto users = open(QStringLiteral("SELECT * FROM TbUser"), QStringLiteral("ID"));
         DataSet rights(m_db.get());
         rights.setSql(Sql(QStringLiteral("SELECT * FROM TbRes WHERE YHID=:Id"), {}, QStringLiteral("Sort")));
@@ -207,9 +209,12 @@ private slots:
     {
         QTest::addColumn<QString>("elsewhere");
         QTest::addColumn<QString>("message");
-        QTest::newRow("same field") << "UPDATE TbRental SET FWDZ='别人改的' WHERE SJH='R1'" << "此记录已被其他用户修改";
-        QTest::newRow("another field") << "UPDATE TbRental SET ZJ=1234.5 WHERE SJH='R1'" << "此记录已被其他用户修改";
-        QTest::newRow("deleted") << "DELETE FROM TbRental WHERE SJH='R1'" << "此记录已被其他用户删除";
+        QTest::newRow("same field") << "UPDATE TbRental SET FWDZ='别人改的' WHERE SJH='R1'"
+                                    << "此记录已被其他用户修改";
+        QTest::newRow("another field") << "UPDATE TbRental SET ZJ=1234.5 WHERE SJH='R1'"
+                                       << "此记录已被其他用户修改";
+        QTest::newRow("deleted") << "DELETE FROM TbRental WHERE SJH='R1'"
+                                 << "此记录已被其他用户删除";
     }
     void changeElsewhereRefusesThePost()
     {
@@ -261,8 +266,9 @@ private slots:
     // another program writes at once (it would wait and then fail otherwise).
     void anotherProgramWritesWhileALargeResultIsOpen()
     {
-        m_db->execute(Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                          "INSERT INTO TbRental (SJH, FWDZ, ZTW, LRRQ) SELECT printf('S%06d', i), 'x', '00', '2024-01-02' FROM n"));
+        m_db->execute(Sql(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+            "INSERT INTO TbRental (SJH, FWDZ, ZTW, LRRQ) SELECT printf('S%06d', i), 'x', '00', '2024-01-02' FROM n"));
         auto ds = open(QStringLiteral("SELECT * FROM TbRental"));
         ds->moveTo(500);
         ds->last();
@@ -290,12 +296,14 @@ private slots:
         QTest::newRow("two terms") << rentals << "ZJ DESC, FWDZ";
         QTest::newRow("collation") << rentals << "FWDZ COLLATE NOCASE";
         QTest::newRow("key only") << rentals << "";
-        QTest::newRow("alias and condition")
-            << "SELECT A.*, CASE A.ZTW WHEN '00' THEN '未出租' ELSE '' END AS ZTW_TXT FROM TbRental AS A WHERE A.LRRQ >= '2024-01-01'"
-            << "A.SJH DESC";
-        QTest::newRow("computed column") << "SELECT A.*, LENGTH(A.FWDZ) AS L FROM TbRental AS A" << "L, SJH";
+        QTest::newRow("alias and condition") << "SELECT A.*, CASE A.ZTW WHEN '00' THEN '未出租' ELSE '' END AS ZTW_TXT "
+                                                "FROM TbRental AS A WHERE A.LRRQ >= '2024-01-01'"
+                                             << "A.SJH DESC";
+        QTest::newRow("computed column") << "SELECT A.*, LENGTH(A.FWDZ) AS L FROM TbRental AS A"
+                                         << "L, SJH";
         QTest::newRow("expression (read by offset)") << rentals << "LENGTH(FWDZ) DESC";
-        QTest::newRow("order inside the text") << rentals + " ORDER BY ZJ" << "";
+        QTest::newRow("order inside the text") << rentals + " ORDER BY ZJ"
+                                               << "";
     }
     void pagesMatchOnePlainRead()
     {
@@ -303,7 +311,10 @@ private slots:
         QFETCH(QString, order);
         Transaction tx(*m_db);
         for (int i = 0; i < 157; ++i) {
-            const QVariant fwdz = i % 7 == 0 ? QVariant() : QVariant(QStringLiteral("%1地址").arg(i % 5 == 0 ? QStringLiteral("a") : QStringLiteral("A")).repeated(1 + i % 3));
+            const QVariant fwdz = i % 7 == 0 ? QVariant()
+                                             : QVariant(QStringLiteral("%1地址")
+                                                            .arg(i % 5 == 0 ? QStringLiteral("a") : QStringLiteral("A"))
+                                                            .repeated(1 + i % 3));
             const QVariant zj = i % 4 == 0 ? QVariant() : QVariant(double(i % 6) * 100.5);
             addRental(QStringLiteral("T%1").arg((i * 37) % 157, 3, 10, QLatin1Char('0')), fwdz, zj);
         }
@@ -418,7 +429,8 @@ private slots:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QVariantList>("values");
-        QTest::newRow("too few") << "SELECT * FROM TbRental WHERE SJH=? AND ZTW=?" << QVariantList{QStringLiteral("R1")};
+        QTest::newRow("too few") << "SELECT * FROM TbRental WHERE SJH=? AND ZTW=?"
+                                 << QVariantList{QStringLiteral("R1")};
         QTest::newRow("too many") << "SELECT * FROM TbRental WHERE SJH=?" << QVariantList{QStringLiteral("R1"), 2};
         QTest::newRow("none expected") << "SELECT * FROM TbRental" << QVariantList{1};
     }

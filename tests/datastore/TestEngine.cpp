@@ -2,16 +2,16 @@
 #include "datastore/Schema.h"
 #include "support/TestFiles.h"
 
+#include <QDateTime>
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QDateTime>
-#include <QTextStream>
-#include <QTemporaryDir>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextStream>
 
 #include <unistd.h>
 
@@ -82,9 +82,10 @@ void makeBigFile(const QString &path)
     test::makeBlankFile(path);
     Database db;
     db.open(path, test::DataPassword);
-    db.execute(Sql("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
-                   "INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) SELECT '2026-01-01','先前','甲',hex(randomblob(500)) FROM c",
-                   {BigRows}));
+    db.execute(
+        Sql("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<?) "
+            "INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) SELECT '2026-01-01','先前','甲',hex(randomblob(500)) FROM c",
+            {BigRows}));
 }
 
 qint64 countOf(Database &db, const Sql &sql)
@@ -166,14 +167,22 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expectedPart");
-        QTest::newRow("missing file") << "missing" << "不存在";
-        QTest::newRow("wrong password") << "wrongpw" << "密码不正确";
-        QTest::newRow("not a data file") << "garbage" << "不是本系统的数据文件";
-        QTest::newRow("plain sqlite file") << "plain" << "不是本系统的数据文件";
-        QTest::newRow("empty file") << "empty" << "不是本系统的数据文件";
-        QTest::newRow("folder") << "folder" << "不是本系统的数据文件";
-        QTest::newRow("cut short") << "cut" << "已损坏";
-        QTest::newRow("grown by part of a page") << "grown" << "已损坏";
+        QTest::newRow("missing file") << "missing"
+                                      << "不存在";
+        QTest::newRow("wrong password") << "wrongpw"
+                                        << "密码不正确";
+        QTest::newRow("not a data file") << "garbage"
+                                         << "不是本系统的数据文件";
+        QTest::newRow("plain sqlite file") << "plain"
+                                           << "不是本系统的数据文件";
+        QTest::newRow("empty file") << "empty"
+                                    << "不是本系统的数据文件";
+        QTest::newRow("folder") << "folder"
+                                << "不是本系统的数据文件";
+        QTest::newRow("cut short") << "cut"
+                                   << "已损坏";
+        QTest::newRow("grown by part of a page") << "grown"
+                                                 << "已损坏";
     }
     void openErrors()
     {
@@ -228,7 +237,8 @@ private slots:
             Database db;
             db.create(path, test::DataPassword);
             Schema::createAll(db);
-            db.execute(Sql(QStringLiteral("INSERT INTO TbRental (SJH, FWDZ) VALUES (?, ?)"), {QStringLiteral("1"), secret}));
+            db.execute(
+                Sql(QStringLiteral("INSERT INTO TbRental (SJH, FWDZ) VALUES (?, ?)"), {QStringLiteral("1"), secret}));
             db.close();
         }
         QFile f(path);
@@ -341,8 +351,9 @@ private slots:
             db.open(path, test::DataPassword);
             Transaction tx(db);
             for (int i = 0; i < 500; ++i)
-                db.execute(Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01','x','y',?)"),
-                               {QString(200, QLatin1Char('z'))}));
+                db.execute(
+                    Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01','x','y',?)"),
+                        {QString(200, QLatin1Char('z'))}));
             tx.commit();
             db.execute(Sql("DELETE FROM TbLog"));
         }
@@ -478,8 +489,9 @@ private slots:
             db.open(src, test::DataPassword);
             Transaction tx(db);
             for (int i = 0; i < 2000; ++i)
-                db.execute(Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01','x','y',?)"),
-                               {QString(200, QLatin1Char('z'))}));
+                db.execute(
+                    Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01','x','y',?)"),
+                        {QString(200, QLatin1Char('z'))}));
             tx.commit();
             db.execute(Sql("DELETE FROM TbLog"));
             db.close();
@@ -620,11 +632,16 @@ private slots:
     {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("disk full") << "full" << "磁盘已满，这次的修改没有保存";
-        QTest::newRow("too many values") << "variables" << "一次选中的记录太多";
-        QTest::newRow("duplicate key") << "duplicate" << "与已有的记录重复";
-        QTest::newRow("unknown column") << "column" << "数据文件缺少本程序需要的内容";
-        QTest::newRow("another program writing") << "locked" << "另一个程序正在使用数据文件";
+        QTest::newRow("disk full") << "full"
+                                   << "磁盘已满，这次的修改没有保存";
+        QTest::newRow("too many values") << "variables"
+                                         << "一次选中的记录太多";
+        QTest::newRow("duplicate key") << "duplicate"
+                                       << "与已有的记录重复";
+        QTest::newRow("unknown column") << "column"
+                                        << "数据文件缺少本程序需要的内容";
+        QTest::newRow("another program writing") << "locked"
+                                                 << "另一个程序正在使用数据文件";
     }
     void engineErrorsReadAsChinese()
     {
@@ -653,7 +670,9 @@ private slots:
                     marks << QStringLiteral("?");
                     values << i;
                 }
-                countOf(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ID IN (%1)").arg(marks.join(QLatin1Char(','))), values));
+                countOf(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ID IN (%1)")
+                                    .arg(marks.join(QLatin1Char(','))),
+                                values));
             } else if (situation == QLatin1String("duplicate")) {
                 db.execute(Sql("INSERT INTO TbBranch (ID, FDMC) VALUES (7, '甲')"));
                 db.execute(Sql("INSERT INTO TbBranch (ID, FDMC) VALUES (7, '乙')"));

@@ -75,96 +75,120 @@ void TestFieldValue::conversion_data()
     const QString none;
     auto row = [](const char *name) -> QTestData & { return QTest::newRow(name); };
 
-    row("null") << QVariant() << integer << none << QVariant() << "" << "" << QVariant() << true;
-    row("integer") << QVariant(qint64(12)) << integer << none << QVariant(12) << "12" << "12" << QVariant(12) << true;
+    row("null") << QVariant() << integer << none << QVariant() << ""
+                << "" << QVariant() << true;
+    row("integer") << QVariant(qint64(12)) << integer << none << QVariant(12) << "12"
+                   << "12" << QVariant(12) << true;
     row("integer key beyond 32 bits") << QVariant(qint64(3000000000)) << integer << none << QVariant(qint64(3000000000))
-                                      << "3000000000" << "3000000000" << QVariant(qint64(3000000000)) << false;
-    row("integer stored as whole real") << QVariant(7.0) << integer << none << QVariant(7) << "7" << "7" << QVariant(7) << true;
-    row("integer stored as fraction stays") << QVariant(7.5) << integer << none << QVariant(7.5) << "7.5" << "7.5"
-                                            << QVariant(7.5) << false;
-    row("integer stored as text") << text(" 42 ") << integer << none << QVariant(42) << "42" << "42" << QVariant(42) << true;
-    row("integer stored as words stays") << text("abc") << integer << none << text("abc") << "abc" << "abc" << text("abc")
-                                         << false;
-    row("integer blank text") << text("  ") << integer << none << QVariant() << "" << "" << QVariant() << true;
+                                      << "3000000000"
+                                      << "3000000000" << QVariant(qint64(3000000000)) << false;
+    row("integer stored as whole real") << QVariant(7.0) << integer << none << QVariant(7) << "7"
+                                        << "7" << QVariant(7) << true;
+    row("integer stored as fraction stays") << QVariant(7.5) << integer << none << QVariant(7.5) << "7.5"
+                                            << "7.5" << QVariant(7.5) << false;
+    row("integer stored as text") << text(" 42 ") << integer << none << QVariant(42) << "42"
+                                  << "42" << QVariant(42) << true;
+    row("integer stored as words stays") << text("abc") << integer << none << text("abc") << "abc"
+                                         << "abc" << text("abc") << false;
+    row("integer blank text") << text("  ") << integer << none << QVariant() << ""
+                              << "" << QVariant() << true;
 
-    row("money") << QVariant(1234.5) << amount << none << money(12345000) << "1234.50" << "1234.5" << QVariant(1234.5) << true;
-    row("money up to two decimals") << QVariant(1234.5) << amount << "#.##" << money(12345000) << "1234.5" << "1234.5"
-                                    << QVariant(1234.5) << true;
-    row("money printf pattern") << QVariant(0.125) << amount << "%0.2f" << money(1250) << "0.12" << "0.12"
-                                << QVariant(0.125) << false;
-    row("money zero up to two decimals") << QVariant(0.0) << amount << "#.##" << money(0) << "" << "" << QVariant(0.0)
-                                         << false;
-    row("money tenth") << QVariant(0.1) << amount << none << money(1000) << "0.10" << "0.1" << QVariant(0.1) << true;
-    row("money computed sum") << QVariant(0.1 + 0.2) << amount << none << money(3000) << "0.30" << "0.3" << QVariant(0.3)
-                              << true;
+    row("money") << QVariant(1234.5) << amount << none << money(12345000) << "1234.50"
+                 << "1234.5" << QVariant(1234.5) << true;
+    row("money up to two decimals") << QVariant(1234.5) << amount << "#.##" << money(12345000) << "1234.5"
+                                    << "1234.5" << QVariant(1234.5) << true;
+    row("money printf pattern") << QVariant(0.125) << amount << "%0.2f" << money(1250) << "0.12"
+                                << "0.12" << QVariant(0.125) << false;
+    row("money zero up to two decimals") << QVariant(0.0) << amount << "#.##" << money(0) << ""
+                                         << "" << QVariant(0.0) << false;
+    row("money tenth") << QVariant(0.1) << amount << none << money(1000) << "0.10"
+                       << "0.1" << QVariant(0.1) << true;
+    row("money computed sum") << QVariant(0.1 + 0.2) << amount << none << money(3000) << "0.30"
+                              << "0.3" << QVariant(0.3) << true;
     row("money computed, half to even") << QVariant(1.00005) << amount << "0.0000" << money(10000) << "1.0000"
                                         << "1.0000" << QVariant(1.0) << true;
     row("money largest stored") << QVariant(549755813887.9999) << amount << none << money(5497558138879999)
-                                << "549755813888.00" << "549755813887.9999" << QVariant(549755813887.9999) << true;
+                                << "549755813888.00"
+                                << "549755813887.9999" << QVariant(549755813887.9999) << true;
     row("money legacy beyond the limit stays") << QVariant(1e15) << amount << "#0.00" << QVariant(1e15) << "1e+15"
                                                << "1e+15" << QVariant(1e15) << false;
-    row("money stored as integer") << QVariant(qint64(25)) << amount << none << money(250000) << "25.00" << "25"
-                                   << QVariant(25.0) << true;
-    row("money stored as text") << text("12.5") << amount << none << money(125000) << "12.50" << "12.5" << QVariant(12.5)
-                                << true;
-    row("money stored as words stays") << text("12元") << amount << none << text("12元") << "12元" << "12元" << text("12元")
-                                       << false;
+    row("money stored as integer") << QVariant(qint64(25)) << amount << none << money(250000) << "25.00"
+                                   << "25" << QVariant(25.0) << true;
+    row("money stored as text") << text("12.5") << amount << none << money(125000) << "12.50"
+                                << "12.5" << QVariant(12.5) << true;
+    row("money stored as words stays") << text("12元") << amount << none << text("12元") << "12元"
+                                       << "12元" << text("12元") << false;
 
-    row("date") << text("2020-03-04") << date << none << QVariant(QDate(2020, 3, 4)) << "2020-03-04" << "2020-03-04"
-                << text("2020-03-04") << true;
+    row("date") << text("2020-03-04") << date << none << QVariant(QDate(2020, 3, 4)) << "2020-03-04"
+                << "2020-03-04" << text("2020-03-04") << true;
     row("date with short parts") << text("2020-3-4") << date << none << QVariant(QDate(2020, 3, 4)) << "2020-03-04"
                                  << "2020-03-04" << text("2020-03-04") << true;
     row("date with spaces") << text(" 2020-03-04 ") << date << none << QVariant(QDate(2020, 3, 4)) << "2020-03-04"
                             << "2020-03-04" << text("2020-03-04") << true;
     row("date and time") << text("2020-03-04 05:06:07") << date << none << stamp(2020, 3, 4, 5, 6, 7)
-                         << "2020-03-04 05:06:07" << "2020-03-04 05:06:07" << text("2020-03-04 05:06:07") << true;
+                         << "2020-03-04 05:06:07"
+                         << "2020-03-04 05:06:07" << text("2020-03-04 05:06:07") << true;
     row("date and time with T") << text("2020-03-04T05:06:07") << date << none << stamp(2020, 3, 4, 5, 6, 7)
-                                << "2020-03-04 05:06:07" << "2020-03-04 05:06:07" << text("2020-03-04 05:06:07") << true;
-    row("date and short time") << text("2020-03-04 5:06") << date << none << stamp(2020, 3, 4, 5, 6) << "2020-03-04 05:06:00"
+                                << "2020-03-04 05:06:07"
+                                << "2020-03-04 05:06:07" << text("2020-03-04 05:06:07") << true;
+    row("date and short time") << text("2020-03-04 5:06") << date << none << stamp(2020, 3, 4, 5, 6)
+                               << "2020-03-04 05:06:00"
                                << "2020-03-04 05:06:00" << text("2020-03-04 05:06:00") << true;
-    row("date at midnight") << text("2020-03-04 00:00:00") << date << none << QVariant(QDate(2020, 3, 4)) << "2020-03-04"
+    row("date at midnight") << text("2020-03-04 00:00:00") << date << none << QVariant(QDate(2020, 3, 4))
+                            << "2020-03-04"
                             << "2020-03-04" << text("2020-03-04") << true;
     row("date with a pattern") << text("2015-03-07") << date << "yyyy年M月d日" << QVariant(QDate(2015, 3, 7))
-                               << "2015年3月7日" << "2015-03-07" << text("2015-03-07") << true;
-    row("stamp with a pattern") << text("2015-03-07 08:09:10") << date << "yyyy/MM/dd HH:mm" << stamp(2015, 3, 7, 8, 9, 10)
-                                << "2015/03/07 08:09" << "2015/03/07 08:09" << text("2015-03-07 08:09:10") << false;
+                               << "2015年3月7日"
+                               << "2015-03-07" << text("2015-03-07") << true;
+    row("stamp with a pattern") << text("2015-03-07 08:09:10") << date << "yyyy/MM/dd HH:mm"
+                                << stamp(2015, 3, 7, 8, 9, 10) << "2015/03/07 08:09"
+                                << "2015/03/07 08:09" << text("2015-03-07 08:09:10") << false;
     row("date before 1000") << text("0999-01-02") << date << none << QVariant(QDate(999, 1, 2)) << "0999-01-02"
                             << "0999-01-02" << text("0999-01-02") << true;
     row("date no such day stays") << text("2020-02-30") << date << none << text("2020-02-30") << "2020-02-30"
                                   << "2020-02-30" << text("2020-02-30") << false;
-    row("date words stay") << text("昨天") << date << none << text("昨天") << "昨天" << "昨天" << text("昨天") << false;
-    row("date day number stays") << QVariant(qint64(43000)) << date << none << QVariant(qint64(43000)) << "43000" << "43000"
-                                 << QVariant(qint64(43000)) << false;
+    row("date words stay") << text("昨天") << date << none << text("昨天") << "昨天"
+                           << "昨天" << text("昨天") << false;
+    row("date day number stays") << QVariant(qint64(43000)) << date << none << QVariant(qint64(43000)) << "43000"
+                                 << "43000" << QVariant(qint64(43000)) << false;
 
-    row("bool 1") << QVariant(qint64(1)) << yesNo << none << QVariant(true) << "是" << "1" << QVariant(1) << true;
-    row("bool 0") << QVariant(qint64(0)) << yesNo << none << QVariant(false) << "否" << "0" << QVariant(0) << true;
-    row("bool -1") << QVariant(qint64(-1)) << yesNo << none << QVariant(true) << "是" << "1" << QVariant(1) << true;
-    row("bool text true") << text("true") << yesNo << none << QVariant(true) << "是" << "1" << QVariant(1) << true;
-    row("bool text False") << text("False") << yesNo << none << QVariant(false) << "否" << "0" << QVariant(0) << true;
-    row("bool text 是") << text("是") << yesNo << none << QVariant(true) << "是" << "1" << QVariant(1) << true;
-    row("bool words stay") << text("abc") << yesNo << none << text("abc") << "abc" << "abc" << text("abc") << false;
+    row("bool 1") << QVariant(qint64(1)) << yesNo << none << QVariant(true) << "是"
+                  << "1" << QVariant(1) << true;
+    row("bool 0") << QVariant(qint64(0)) << yesNo << none << QVariant(false) << "否"
+                  << "0" << QVariant(0) << true;
+    row("bool -1") << QVariant(qint64(-1)) << yesNo << none << QVariant(true) << "是"
+                   << "1" << QVariant(1) << true;
+    row("bool text true") << text("true") << yesNo << none << QVariant(true) << "是"
+                          << "1" << QVariant(1) << true;
+    row("bool text False") << text("False") << yesNo << none << QVariant(false) << "否"
+                           << "0" << QVariant(0) << true;
+    row("bool text 是") << text("是") << yesNo << none << QVariant(true) << "是"
+                        << "1" << QVariant(1) << true;
+    row("bool words stay") << text("abc") << yesNo << none << text("abc") << "abc"
+                           << "abc" << text("abc") << false;
 
-    row("text") << text("城东 \"一\" ") << textType << none << text("城东 \"一\" ") << "城东 \"一\" " << "城东 \"一\" "
-                << text("城东 \"一\" ") << true;
-    row("text stored as number") << QVariant(qint64(123)) << textType << none << text("123") << "123" << "123"
-                                 << text("123") << true;
+    row("text") << text("城东 \"一\" ") << textType << none << text("城东 \"一\" ") << "城东 \"一\" "
+                << "城东 \"一\" " << text("城东 \"一\" ") << true;
+    row("text stored as number") << QVariant(qint64(123)) << textType << none << text("123") << "123"
+                                 << "123" << text("123") << true;
     row("text outside the basic plane") << QVariant(Wide + Wide) << textType << none << QVariant(Wide + Wide)
                                         << Wide + Wide << Wide + Wide << QVariant(Wide + Wide) << true;
-    row("memo with line breaks") << text("一\n二") << memo << none << text("一\n二") << "一\n二" << "一\n二" << text("一\n二")
-                                 << true;
+    row("memo with line breaks") << text("一\n二") << memo << none << text("一\n二") << "一\n二"
+                                 << "一\n二" << text("一\n二") << true;
 
-    row("float") << QVariant(2.5) << real << none << QVariant(2.5) << "2.5" << "2.5" << QVariant(2.5) << true;
-    row("float through a money pattern") << QVariant(2.5) << real << "#0.00" << QVariant(2.5) << "2.50" << "2.50"
-                                         << QVariant(2.5) << true;
-    row("float beyond amounts") << QVariant(1e300) << real << "#0.00" << QVariant(1e300) << "1e+300" << "1e+300"
-                                << QVariant(1e300) << true;
-    row("float stored as integer") << QVariant(qint64(3)) << real << none << QVariant(3.0) << "3" << "3" << QVariant(3.0)
-                                   << true;
+    row("float") << QVariant(2.5) << real << none << QVariant(2.5) << "2.5"
+                 << "2.5" << QVariant(2.5) << true;
+    row("float through a money pattern") << QVariant(2.5) << real << "#0.00" << QVariant(2.5) << "2.50"
+                                         << "2.50" << QVariant(2.5) << true;
+    row("float beyond amounts") << QVariant(1e300) << real << "#0.00" << QVariant(1e300) << "1e+300"
+                                << "1e+300" << QVariant(1e300) << true;
+    row("float stored as integer") << QVariant(qint64(3)) << real << none << QVariant(3.0) << "3"
+                                   << "3" << QVariant(3.0) << true;
 
-    row("computed integer") << QVariant(qint64(5)) << unknown << none << QVariant(qint64(5)) << "5" << "5"
-                            << QVariant(qint64(5)) << true;
-    row("computed text") << text("未出租") << unknown << none << text("未出租") << "未出租" << "未出租" << text("未出租")
-                         << true;
+    row("computed integer") << QVariant(qint64(5)) << unknown << none << QVariant(qint64(5)) << "5"
+                            << "5" << QVariant(qint64(5)) << true;
+    row("computed text") << text("未出租") << unknown << none << text("未出租") << "未出租"
+                         << "未出租" << text("未出租") << true;
 }
 
 void TestFieldValue::conversion()
@@ -331,7 +355,7 @@ void TestFieldValue::characters_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("first");       // characters kept
+    QTest::addColumn<int>("first"); // characters kept
     QTest::addColumn<QString>("kept");
     QTest::newRow("empty") << QString() << 0 << 3 << QString();
     QTest::newRow("ascii") << "abcdef" << 6 << 3 << "abc";
@@ -339,8 +363,8 @@ void TestFieldValue::characters_data()
     QTest::newRow("outside the basic plane") << Wide + Wide + Wide << 3 << 2 << Wide + Wide;
     QTest::newRow("mixed") << QStringLiteral("a") + Wide + QStringLiteral("b") << 3 << 2 << QStringLiteral("a") + Wide;
     QTest::newRow("fewer than asked") << Wide << 1 << 5 << Wide;
-    QTest::newRow("lone surrogate counts once") << QString(QChar(0xD840)) + QStringLiteral("x") << 2 << 1
-                                                << QString(QChar(0xD840));
+    QTest::newRow("lone surrogate counts once")
+        << QString(QChar(0xD840)) + QStringLiteral("x") << 2 << 1 << QString(QChar(0xD840));
 }
 
 void TestFieldValue::characters()

@@ -91,7 +91,8 @@ void TestGeneratedFiles::blankHoldsTheRequiredContent()
     QCOMPARE(count(db, Sql("SELECT COUNT(*) FROM TbRes")), 3);
     QCOMPARE(column(db, Sql("SELECT ID FROM TbCompanyInfo")), QVariantList{qint64(1)});
     QCOMPARE(column(db, Sql("SELECT ID FROM TbFee ORDER BY ID")), (QVariantList{qint64(2), qint64(3)}));
-    for (const QString &table : Schema::registerTables() + QStringList{QStringLiteral("TbLog"), QStringLiteral("TbBranch")})
+    for (const QString &table :
+         Schema::registerTables() + QStringList{QStringLiteral("TbLog"), QStringLiteral("TbBranch")})
         QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table))), 0);
     for (const TableDef &t : Schema::tables())
         QVERIFY2(db.tableExists(t.name), qPrintable(t.name));
@@ -101,11 +102,12 @@ void TestGeneratedFiles::filesAreEncrypted_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("storedTexts");
-    QTest::newRow("blank") << "/Data/Blank" << QStringList{Schema::CurrentBuild, QStringLiteral("房屋出租"),
-                                                            QStringLiteral("CREATE TABLE")};
+    QTest::newRow("blank") << "/Data/Blank"
+                           << QStringList{Schema::CurrentBuild, QStringLiteral("房屋出租"),
+                                          QStringLiteral("CREATE TABLE")};
     QTest::newRow("sample") << "/Data/例子数据文件.mdb"
-                            << QStringList{QStringLiteral("洛阳市"), QStringLiteral("两室一厅"), QStringLiteral("admin"),
-                                           QStringLiteral("fxt0")};
+                            << QStringList{QStringLiteral("洛阳市"), QStringLiteral("两室一厅"),
+                                           QStringLiteral("admin"), QStringLiteral("fxt0")};
 }
 
 void TestGeneratedFiles::filesAreEncrypted()
@@ -142,10 +144,11 @@ void TestGeneratedFiles::sampleHasEveryTableOfTheSchema()
         QCOMPARE(db.columnNames(t.name), expected);
     }
     // The lookup lists and the single rows a newcomer looks at first.
-    for (const char *table : {"TbStyle", "TbDirection", "TbArea", "TbFitment", "TbEquip", "TbAmbience",
-                              "TbPropertyId", "TbPropertyType", "TbBank", "TbPayMode", "TbBranch"})
+    for (const char *table : {"TbStyle", "TbDirection", "TbArea", "TbFitment", "TbEquip", "TbAmbience", "TbPropertyId",
+                              "TbPropertyType", "TbBank", "TbPayMode", "TbBranch"})
         QVERIFY2(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table)))) >= 3, table);
-    QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbStyle WHERE FX=?"), {QStringLiteral("两室一厅")})), 1);
+    QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM TbStyle WHERE FX=?"), {QStringLiteral("两室一厅")})),
+             1);
     QCOMPARE(column(db, Sql("SELECT CSZ FROM TbFee ORDER BY ID")), (QVariantList{2.0, 50.0}));
     QCOMPARE(count(db, Sql("SELECT COUNT(*) FROM TbCompanyInfo WHERE ID=1 AND QYMC<>'' AND QYDZ<>'' AND LXDH<>'' "
                            "AND WZ<>'' AND DZYJ<>''")),
@@ -182,7 +185,8 @@ void TestGeneratedFiles::sampleRegistersHaveRowsInEveryState()
             QVERIFY2(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=?").arg(table),
                                    {QString::fromLatin1(state)})) > 0,
                      state);
-        QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW NOT IN ('00','01','02')").arg(table))), 0);
+        QCOMPARE(count(db, Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW NOT IN ('00','01','02')").arg(table))),
+                 0);
     }
 }
 
@@ -260,8 +264,8 @@ void TestGeneratedFiles::samplePicturesAreRealJpegs()
     db.open(sample(), test::DataPassword);
     QSet<QString> names;
     for (const char *table : {"TbRental", "TbSale"}) {
-        const QVariantList lists = column(
-            db, Sql(QStringLiteral("SELECT FXT FROM %1 WHERE FXT<>''").arg(QLatin1String(table))));
+        const QVariantList lists =
+            column(db, Sql(QStringLiteral("SELECT FXT FROM %1 WHERE FXT<>''").arg(QLatin1String(table))));
         QVERIFY2(!lists.isEmpty(), table);
         for (const QVariant &list : lists)
             for (const QString &name : list.toString().split(QLatin1Char(',')))
@@ -289,8 +293,9 @@ void TestGeneratedFiles::sampleAlertsFallInTheComingWeek()
     const QDate made = QDate::fromString(column(db, Sql("SELECT FBRQ FROM TbVersion")).value(0).toString(),
                                          QStringLiteral("yyyy-MM-dd"));
     QVERIFY(made.isValid());
-    const int due = count(db, Sql("SELECT COUNT(*) FROM TbRental WHERE ZTW='01' AND GZBJBZ=1 AND GZBJRQ>=? AND GZBJRQ<=?",
-                                  {made, made.addDays(7)}));
+    const int due =
+        count(db, Sql("SELECT COUNT(*) FROM TbRental WHERE ZTW='01' AND GZBJBZ=1 AND GZBJRQ>=? AND GZBJRQ<=?",
+                      {made, made.addDays(7)}));
     QVERIFY2(due >= 3, qPrintable(QString::number(due)));
     QCOMPARE(count(db, Sql("SELECT COUNT(*) FROM TbRental WHERE ZTW='01' AND GZBJBZ=1 AND GZBJRQ=?", {made})), 1);
     // Alerts exist only on let houses, and later ones too (they are not due yet).

@@ -78,42 +78,86 @@ void TestGlobalvar::checks_data()
     const QString wrong = QStringLiteral("“\"收件号\"”输入不正确，请重新输入。");
     const QString date = QStringLiteral("“\"收件号\"”日期输入不正确，请重新输入。");
 
-    QTest::newRow("not empty") << "NotEmpty" << "a" << "";
-    QTest::newRow("empty") << "NotEmpty" << "" << empty;
-    QTest::newRow("spaces only") << "NotEmpty" << "   " << empty;
+    QTest::newRow("not empty") << "NotEmpty"
+                               << "a"
+                               << "";
+    QTest::newRow("empty") << "NotEmpty"
+                           << "" << empty;
+    QTest::newRow("spaces only") << "NotEmpty"
+                                 << "   " << empty;
     QTest::newRow("chinese space only") << "NotEmpty" << QStringLiteral("\u3000") << empty;
 
-    QTest::newRow("int") << "Integer" << "123" << "";
-    QTest::newRow("int negative") << "Integer" << "-5" << "";
-    QTest::newRow("int spaces") << "Integer" << " 7 " << "";
-    QTest::newRow("int max") << "Integer" << "2147483647" << "";
-    QTest::newRow("int min") << "Integer" << "-2147483648" << "";
-    QTest::newRow("int too big") << "Integer" << "2147483648" << wrong;
-    QTest::newRow("int decimal") << "Integer" << "1.5" << wrong;
-    QTest::newRow("int empty") << "Integer" << "" << wrong;
-    QTest::newRow("int letters") << "Integer" << "12a" << wrong;
+    QTest::newRow("int") << "Integer"
+                         << "123"
+                         << "";
+    QTest::newRow("int negative") << "Integer"
+                                  << "-5"
+                                  << "";
+    QTest::newRow("int spaces") << "Integer"
+                                << " 7 "
+                                << "";
+    QTest::newRow("int max") << "Integer"
+                             << "2147483647"
+                             << "";
+    QTest::newRow("int min") << "Integer"
+                             << "-2147483648"
+                             << "";
+    QTest::newRow("int too big") << "Integer"
+                                 << "2147483648" << wrong;
+    QTest::newRow("int decimal") << "Integer"
+                                 << "1.5" << wrong;
+    QTest::newRow("int empty") << "Integer"
+                               << "" << wrong;
+    QTest::newRow("int letters") << "Integer"
+                                 << "12a" << wrong;
 
-    QTest::newRow("money") << "Money" << "1234.5678" << "";
-    QTest::newRow("money int") << "Money" << "12" << "";
-    QTest::newRow("money point only") << "Money" << "." << wrong;
-    QTest::newRow("money two points") << "Money" << "1.2.3" << wrong;
-    QTest::newRow("money empty") << "Money" << "" << wrong;
-    QTest::newRow("money letters") << "Money" << "12元" << wrong;
-    QTest::newRow("money largest stored exactly") << "Money" << "549755813887.9999" << "";
-    QTest::newRow("money beyond what is stored exactly") << "Money" << "549755813888" << wrong;
+    QTest::newRow("money") << "Money"
+                           << "1234.5678"
+                           << "";
+    QTest::newRow("money int") << "Money"
+                               << "12"
+                               << "";
+    QTest::newRow("money point only") << "Money"
+                                      << "." << wrong;
+    QTest::newRow("money two points") << "Money"
+                                      << "1.2.3" << wrong;
+    QTest::newRow("money empty") << "Money"
+                                 << "" << wrong;
+    QTest::newRow("money letters") << "Money"
+                                   << "12元" << wrong;
+    QTest::newRow("money largest stored exactly") << "Money"
+                                                  << "549755813887.9999"
+                                                  << "";
+    QTest::newRow("money beyond what is stored exactly") << "Money"
+                                                         << "549755813888" << wrong;
 
-    QTest::newRow("date") << "Date" << "2024-02-29" << "";
-    QTest::newRow("date no leap day") << "Date" << "2023-02-29" << date;
-    QTest::newRow("date 30 feb") << "Date" << "2024-02-30" << date;
+    QTest::newRow("date") << "Date"
+                          << "2024-02-29"
+                          << "";
+    QTest::newRow("date no leap day") << "Date"
+                                      << "2023-02-29" << date;
+    QTest::newRow("date 30 feb") << "Date"
+                                 << "2024-02-30" << date;
     // What a data set stores in a date field passes, and nothing else.
-    QTest::newRow("date short parts") << "Date" << "2024-2-3" << "";
-    QTest::newRow("date leading space") << "Date" << " 2024-01-05" << "";
-    QTest::newRow("date letters") << "Date" << "2024-ab-03" << date;
-    QTest::newRow("date slashes") << "Date" << "2024/02/03" << date;
-    QTest::newRow("date empty") << "Date" << "" << date;
-    QTest::newRow("date with time") << "Date" << "2024-02-03 10:00" << "";
-    QTest::newRow("date with a bad time") << "Date" << "2024-02-03 25:00" << date;
-    QTest::newRow("date two digit year") << "Date" << "24-02-03" << date;
+    QTest::newRow("date short parts") << "Date"
+                                      << "2024-2-3"
+                                      << "";
+    QTest::newRow("date leading space") << "Date"
+                                        << " 2024-01-05"
+                                        << "";
+    QTest::newRow("date letters") << "Date"
+                                  << "2024-ab-03" << date;
+    QTest::newRow("date slashes") << "Date"
+                                  << "2024/02/03" << date;
+    QTest::newRow("date empty") << "Date"
+                                << "" << date;
+    QTest::newRow("date with time") << "Date"
+                                    << "2024-02-03 10:00"
+                                    << "";
+    QTest::newRow("date with a bad time") << "Date"
+                                          << "2024-02-03 25:00" << date;
+    QTest::newRow("date two digit year") << "Date"
+                                         << "24-02-03" << date;
 }
 
 void TestGlobalvar::checks()
@@ -185,19 +229,31 @@ void TestGlobalvar::numericKeyFilter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("key");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("digit") << "12" << "3" << true;
-    QTest::newRow("zero") << "" << "0" << true;
-    QTest::newRow("nine") << "" << "9" << true;
-    QTest::newRow("first point") << "12" << "." << true;
-    QTest::newRow("second point") << "12.5" << "." << false;
-    QTest::newRow("backspace") << "12.5" << "\b" << true;
-    QTest::newRow("letter") << "12" << "a" << false;
-    QTest::newRow("minus") << "" << "-" << false;
-    QTest::newRow("comma") << "1" << "," << false;
+    QTest::newRow("digit") << "12"
+                           << "3" << true;
+    QTest::newRow("zero") << ""
+                          << "0" << true;
+    QTest::newRow("nine") << ""
+                          << "9" << true;
+    QTest::newRow("first point") << "12"
+                                 << "." << true;
+    QTest::newRow("second point") << "12.5"
+                                  << "." << false;
+    QTest::newRow("backspace") << "12.5"
+                               << "\b" << true;
+    QTest::newRow("letter") << "12"
+                            << "a" << false;
+    QTest::newRow("minus") << ""
+                           << "-" << false;
+    QTest::newRow("comma") << "1"
+                           << "," << false;
     QTest::newRow("full-width digit") << "1" << QStringLiteral("１") << false;
-    QTest::newRow("space") << "1" << " " << false;
-    QTest::newRow("no text (arrow key)") << "1" << "" << true;
-    QTest::newRow("typed run with two points") << "" << "1.2." << false;
+    QTest::newRow("space") << "1"
+                           << " " << false;
+    QTest::newRow("no text (arrow key)") << "1"
+                                         << "" << true;
+    QTest::newRow("typed run with two points") << ""
+                                               << "1.2." << false;
 }
 
 void TestGlobalvar::numericKeyFilter()
@@ -247,8 +303,8 @@ void TestGlobalvar::roughAddressNeverSplitsACharacter()
         const QString rough = MakeRoughAddress(address);
         QVERIFY2(address.startsWith(rough), qPrintable(QString::number(ascii)));
         const int bytes = GbkByteLength(rough);
-        QVERIFY2(bytes == b || (bytes == b - 1 && ascii < b), qPrintable(QStringLiteral("ascii=%1 bytes=%2 b=%3")
-                                                                         .arg(ascii).arg(bytes).arg(b)));
+        QVERIFY2(bytes == b || (bytes == b - 1 && ascii < b),
+                 qPrintable(QStringLiteral("ascii=%1 bytes=%2 b=%3").arg(ascii).arg(bytes).arg(b)));
         // When one byte short, the next character is a two-byte one left out whole.
         if (bytes == b - 1)
             QCOMPARE(address.at(rough.size()), QChar(0x623F));
@@ -259,11 +315,16 @@ void TestGlobalvar::backupName_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("backup");
-    QTest::newRow("zip") << "Temp.zip" << "Temp.~zip";
-    QTest::newRow("mdb") << "Temp.mdb" << "Temp.~mdb";
-    QTest::newRow("no dot") << "Temp" << ".~Temp";
-    QTest::newRow("two dots") << "a.b.c" << "a.~b.c";
-    QTest::newRow("folder kept") << "/x.y/Temp.zip" << "/x.y/Temp.~zip";
+    QTest::newRow("zip") << "Temp.zip"
+                         << "Temp.~zip";
+    QTest::newRow("mdb") << "Temp.mdb"
+                         << "Temp.~mdb";
+    QTest::newRow("no dot") << "Temp"
+                            << ".~Temp";
+    QTest::newRow("two dots") << "a.b.c"
+                              << "a.~b.c";
+    QTest::newRow("folder kept") << "/x.y/Temp.zip"
+                                 << "/x.y/Temp.~zip";
 }
 
 void TestGlobalvar::backupName()
@@ -302,8 +363,8 @@ void TestGlobalvar::receiptNoExists()
     QCOMPARE(recorder.messages.last().icon, Messages::Icon::Error);
     recorder.clear();
 
-    QVERIFY(!ReceiptNoExists(5, odd, QStringLiteral("TbRental")));          // the row itself
-    QVERIFY(!ReceiptNoExists(0, QStringLiteral("A%"), QStringLiteral("TbRental"))); // no pattern matching
+    QVERIFY(!ReceiptNoExists(5, odd, QStringLiteral("TbRental")));                        // the row itself
+    QVERIFY(!ReceiptNoExists(0, QStringLiteral("A%"), QStringLiteral("TbRental")));       // no pattern matching
     QVERIFY(!ReceiptNoExists(0, QStringLiteral("00000001"), QStringLiteral("TbRental"))); // registers apart
     QVERIFY(ReceiptNoExists(7, QStringLiteral("00000001"), QStringLiteral("TbSale")));
     QCOMPARE(recorder.messages.size(), 1);
@@ -334,7 +395,8 @@ void TestGlobalvar::receiptNoIgnoresLetterCase()
     openBlankFile();
     int id = 10;
     for (const char *no : {"A0001", "b0002", "Ab-x9", "00000003", "ZZ"})
-        m_dm->ExecSql(Sql(QStringLiteral("INSERT INTO TbRental (ID, SJH) VALUES (?, ?)"), {id++, QString::fromLatin1(no)}));
+        m_dm->ExecSql(
+            Sql(QStringLiteral("INSERT INTO TbRental (ID, SJH) VALUES (?, ?)"), {id++, QString::fromLatin1(no)}));
     test::MessageRecorder recorder;
     QCOMPARE(ReceiptNoExists(0, typed, QStringLiteral("TbRental")), exists);
     QCOMPARE(recorder.messages.size(), exists ? 1 : 0);
@@ -372,10 +434,16 @@ void TestGlobalvar::failedReadsLeaveAnEntry_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("logGone");
 
-    QTest::newRow("fee rate") << "fee" << "TbFee" << "佣金比例读取失败，佣金按0计算" << false;
-    QTest::newRow("largest id") << "maxId" << "TbSale" << "最大编号读取失败，按0计算" << false;
+    QTest::newRow("fee rate") << "fee"
+                              << "TbFee"
+                              << "佣金比例读取失败，佣金按0计算" << false;
+    QTest::newRow("largest id") << "maxId"
+                                << "TbSale"
+                                << "最大编号读取失败，按0计算" << false;
     // The entry cannot be written either: the default still stands, nothing is thrown.
-    QTest::newRow("entry date, no log") << "date" << "TbQBuy" << "最早录入日期读取失败，查询从今天开始" << true;
+    QTest::newRow("entry date, no log") << "date"
+                                        << "TbQBuy"
+                                        << "最早录入日期读取失败，查询从今天开始" << true;
 }
 
 // A default standing in for a value the engine refused is never silent: the

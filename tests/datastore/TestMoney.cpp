@@ -44,16 +44,26 @@ private slots:
         QTest::addColumn<qint64>("raw");
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("two fixed") << qint64(125000) << "#0.00" << "12.50";
-        QTest::newRow("zero fixed") << qint64(0) << "#0.00" << "0.00";
-        QTest::newRow("half even down") << qint64(1250) << "#0.00" << "0.12";
-        QTest::newRow("half even up") << qint64(1350) << "#0.00" << "0.14";
-        QTest::newRow("negative fixed") << qint64(-125000) << "#0.00" << "-12.50";
-        QTest::newRow("optional digits") << qint64(125000) << "#.##" << "12.5";
-        QTest::newRow("optional whole") << qint64(1200000) << "#.##" << "120";
-        QTest::newRow("optional zero is empty") << qint64(0) << "#.##" << "";
-        QTest::newRow("optional below one") << qint64(5000) << "#.##" << ".5";
-        QTest::newRow("printf style") << qint64(33333) << "%0.2f" << "3.33";
+        QTest::newRow("two fixed") << qint64(125000) << "#0.00"
+                                   << "12.50";
+        QTest::newRow("zero fixed") << qint64(0) << "#0.00"
+                                    << "0.00";
+        QTest::newRow("half even down") << qint64(1250) << "#0.00"
+                                        << "0.12";
+        QTest::newRow("half even up") << qint64(1350) << "#0.00"
+                                      << "0.14";
+        QTest::newRow("negative fixed") << qint64(-125000) << "#0.00"
+                                        << "-12.50";
+        QTest::newRow("optional digits") << qint64(125000) << "#.##"
+                                         << "12.5";
+        QTest::newRow("optional whole") << qint64(1200000) << "#.##"
+                                        << "120";
+        QTest::newRow("optional zero is empty") << qint64(0) << "#.##"
+                                                << "";
+        QTest::newRow("optional below one") << qint64(5000) << "#.##"
+                                            << ".5";
+        QTest::newRow("printf style") << qint64(33333) << "%0.2f"
+                                      << "3.33";
     }
     void format()
     {

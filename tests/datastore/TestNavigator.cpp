@@ -48,7 +48,8 @@ private slots:
         m_db = std::make_unique<Database>();
         m_db->open(m_path, test::DataPassword);
         for (const char *sjh : {"00000001", "00000002", "00000003"})
-            m_db->execute(Sql(QStringLiteral("INSERT INTO TbRental (SJH, ZTW) VALUES (?, '00')"), {QString::fromLatin1(sjh)}));
+            m_db->execute(
+                Sql(QStringLiteral("INSERT INTO TbRental (SJH, ZTW) VALUES (?, '00')"), {QString::fromLatin1(sjh)}));
     }
     void cleanup() { m_db.reset(); }
 
@@ -57,20 +58,33 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("expected");
         //                                                        FPNLIDEPCR
-        QTest::newRow("no data set") << "none" << "0000000000";
-        QTest::newRow("closed data set") << "closed" << "0000000000";
-        QTest::newRow("just opened") << "open" << "0011111001";
-        QTest::newRow("middle row") << "middle" << "1111111001";
-        QTest::newRow("last row") << "last" << "1100111001";
-        QTest::newRow("next pressed on the last row") << "past end" << "1100111001";
-        QTest::newRow("prior pressed on the first row") << "before start" << "0011111001";
-        QTest::newRow("editing") << "editing" << "0011110111";
-        QTest::newRow("inserting") << "inserting" << "1100110111";
-        QTest::newRow("empty result") << "empty" << "0000101001";
-        QTest::newRow("one row") << "single" << "0011111001";
+        QTest::newRow("no data set") << "none"
+                                     << "0000000000";
+        QTest::newRow("closed data set") << "closed"
+                                         << "0000000000";
+        QTest::newRow("just opened") << "open"
+                                     << "0011111001";
+        QTest::newRow("middle row") << "middle"
+                                    << "1111111001";
+        QTest::newRow("last row") << "last"
+                                  << "1100111001";
+        QTest::newRow("next pressed on the last row") << "past end"
+                                                      << "1100111001";
+        QTest::newRow("prior pressed on the first row") << "before start"
+                                                        << "0011111001";
+        QTest::newRow("editing") << "editing"
+                                 << "0011110111";
+        QTest::newRow("inserting") << "inserting"
+                                   << "1100110111";
+        QTest::newRow("empty result") << "empty"
+                                      << "0000101001";
+        QTest::newRow("one row") << "single"
+                                 << "0011111001";
         // A result that cannot be written is still moved through and re-read.
-        QTest::newRow("result without ID") << "read only" << "0011000001";
-        QTest::newRow("read-only data set") << "read-only flag" << "0011000001";
+        QTest::newRow("result without ID") << "read only"
+                                           << "0011000001";
+        QTest::newRow("read-only data set") << "read-only flag"
+                                            << "0011000001";
     }
     void buttonStates()
     {

@@ -89,8 +89,8 @@ QList<LogRow> TestOperationLog::readElsewhere() const
     auto st = db.prepare(Sql("SELECT CZSJ, CZHD, CZRY, XXQK FROM TbLog ORDER BY CZSJ, ID"));
     QList<LogRow> rows;
     while (st->step())
-        rows.append({st->value(0).toString(), st->value(1).toString(), st->value(2).toString(),
-                     st->value(3).toString()});
+        rows.append(
+            {st->value(0).toString(), st->value(1).toString(), st->value(2).toString(), st->value(3).toString()});
     return rows;
 }
 
@@ -109,14 +109,14 @@ void TestOperationLog::entryIsWrittenAsGiven_data()
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("details");
-    QTest::newRow("quote in the user name") << QStringLiteral("张\"三") << QStringLiteral("修改出租单")
-                                            << ReceiptLogDetails(QStringLiteral("00000012"));
-    QTest::newRow("quote in the receipt number") << QStringLiteral("李四") << QStringLiteral("房屋出租")
-                                                 << ReceiptLogDetails(QStringLiteral("A\"1'2"));
+    QTest::newRow("quote in the user name")
+        << QStringLiteral("张\"三") << QStringLiteral("修改出租单") << ReceiptLogDetails(QStringLiteral("00000012"));
+    QTest::newRow("quote in the receipt number")
+        << QStringLiteral("李四") << QStringLiteral("房屋出租") << ReceiptLogDetails(QStringLiteral("A\"1'2"));
     QTest::newRow("statement text in the details") << QStringLiteral("王五") << QStringLiteral("删除销售单")
                                                    << ReceiptLogDetails(QStringLiteral("'); DROP TABLE TbLog; --"));
-    QTest::newRow("new record: a single space") << QStringLiteral("100%_\\") << QStringLiteral("新增求租单")
-                                                << QStringLiteral(" ");
+    QTest::newRow("new record: a single space")
+        << QStringLiteral("100%_\\") << QStringLiteral("新增求租单") << QStringLiteral(" ");
 }
 
 void TestOperationLog::entryIsWrittenAsGiven()
@@ -148,20 +148,18 @@ void TestOperationLog::overLongTextsAreCutToTheColumn_data()
     const QString action20 = QString(20, QChar(u'活'));
     const QString user20 = QString(20, QChar(u'员'));
     const QString details255 = QStringLiteral("收件号：") + QString(251, QChar(u'9'));
-    QTest::newRow("exactly the column sizes") << action20 << user20 << details255
-                                              << QStringList{action20, user20, details255};
-    QTest::newRow("one character over each") << action20 + u'X' << user20 + u'X' << details255 + u'X'
-                                             << QStringList{action20, user20, details255};
-    QTest::newRow("far over") << QString(300, QChar(u'a')) << QString(64, QChar(u'b'))
-                              << QString(2000, QChar(u'c'))
+    QTest::newRow("exactly the column sizes")
+        << action20 << user20 << details255 << QStringList{action20, user20, details255};
+    QTest::newRow("one character over each")
+        << action20 + u'X' << user20 + u'X' << details255 + u'X' << QStringList{action20, user20, details255};
+    QTest::newRow("far over") << QString(300, QChar(u'a')) << QString(64, QChar(u'b')) << QString(2000, QChar(u'c'))
                               << QStringList{QString(20, QChar(u'a')), QString(20, QChar(u'b')),
                                              QString(255, QChar(u'c'))};
     // A character outside the basic plane counts once and is never halved.
     const QString wide = QStringLiteral("𠀀");
-    QTest::newRow("characters of two code units") << wide.repeated(21) << QStringLiteral("𠀁").repeated(25)
-                                                  << wide.repeated(256)
-                                                  << QStringList{wide.repeated(20), QStringLiteral("𠀁").repeated(20),
-                                                                 wide.repeated(255)};
+    QTest::newRow("characters of two code units")
+        << wide.repeated(21) << QStringLiteral("𠀁").repeated(25) << wide.repeated(256)
+        << QStringList{wide.repeated(20), QStringLiteral("𠀁").repeated(20), wide.repeated(255)};
 }
 
 void TestOperationLog::overLongTextsAreCutToTheColumn()

@@ -57,11 +57,13 @@ void TestPageSize::initTestCase()
     auto db = openFile(m_filled);
     // A few thousand rows of Chinese text, and holes where rows were
     // deleted: a compaction has pages to drop and rows to move.
-    db->execute(Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
-                    "INSERT INTO TbRental (SJH, FWDZ, ZTW, ZWHJ) "
-                    "SELECT printf('R%05d', i), '中州路' || i || '号', '00', substr('两室一厅朝南采光好', 1 + i % 7) FROM n"));
-    db->execute(Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
-                    "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) SELECT '2026-12-01', '删除', 'admin', '出租房屋' || i FROM n"));
+    db->execute(
+        Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+            "INSERT INTO TbRental (SJH, FWDZ, ZTW, ZWHJ) "
+            "SELECT printf('R%05d', i), '中州路' || i || '号', '00', substr('两室一厅朝南采光好', 1 + i % 7) FROM n"));
+    db->execute(
+        Sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<500) "
+            "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) SELECT '2026-12-01', '删除', 'admin', '出租房屋' || i FROM n"));
     db->execute(Sql("DELETE FROM TbRental WHERE ID % 3 = 0"));
 }
 
@@ -212,7 +214,8 @@ void TestPageSize::earlierFileMovesWithEveryRow()
         result = path(QStringLiteral("restored"));
         QString reason;
         QList<int> seen;
-        QVERIFY2(RestoreDataFile(source, result, &reason, [&seen](int percent) { seen << percent; }), qPrintable(reason));
+        QVERIFY2(RestoreDataFile(source, result, &reason, [&seen](int percent) { seen << percent; }),
+                 qPrintable(reason));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));

@@ -36,13 +36,20 @@ void TestPasswordHash::verify_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("match");
-    QTest::newRow("same") << "abc123" << "abc123" << true;
-    QTest::newRow("latin case") << "AbC" << "aBc" << true;
-    QTest::newRow("empty") << "" << "" << true;
-    QTest::newRow("empty vs space") << "" << " " << false;
-    QTest::newRow("different") << "abc" << "abd" << false;
-    QTest::newRow("quote and apostrophe") << "a\"b'c%_" << "A\"B'C%_" << true;
-    QTest::newRow("chinese") << "密码" << "密码" << true;
+    QTest::newRow("same") << "abc123"
+                          << "abc123" << true;
+    QTest::newRow("latin case") << "AbC"
+                                << "aBc" << true;
+    QTest::newRow("empty") << ""
+                           << "" << true;
+    QTest::newRow("empty vs space") << ""
+                                    << " " << false;
+    QTest::newRow("different") << "abc"
+                               << "abd" << false;
+    QTest::newRow("quote and apostrophe") << "a\"b'c%_"
+                                          << "A\"B'C%_" << true;
+    QTest::newRow("chinese") << "密码"
+                             << "密码" << true;
     // Only A to Z fold: accented and full-width letters keep their case.
     QTest::newRow("accented case differs") << QStringLiteral("É") << QStringLiteral("é") << false;
     QTest::newRow("full-width case differs") << QStringLiteral("Ａ") << QStringLiteral("ａ") << false;
@@ -61,10 +68,14 @@ void TestPasswordHash::plainStoredValues_data()
     QTest::addColumn<QString>("stored");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("match");
-    QTest::newRow("empty password of a blank file") << "" << "" << true;
-    QTest::newRow("plain, other case") << "Admin" << "ADMIN" << true;
-    QTest::newRow("plain, wrong") << "admin" << "admi" << false;
-    QTest::newRow("the prefix without its separator") << "pbkdf2-sha256" << "PBKDF2-SHA256" << true;
+    QTest::newRow("empty password of a blank file") << ""
+                                                    << "" << true;
+    QTest::newRow("plain, other case") << "Admin"
+                                       << "ADMIN" << true;
+    QTest::newRow("plain, wrong") << "admin"
+                                  << "admi" << false;
+    QTest::newRow("the prefix without its separator") << "pbkdf2-sha256"
+                                                      << "PBKDF2-SHA256" << true;
 }
 
 void TestPasswordHash::plainStoredValues()

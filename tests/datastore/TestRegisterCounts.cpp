@@ -48,7 +48,8 @@ void verifyExact(Database &db)
 void addRow(Database &db, const QString &table, const QString &receipt, const QVariant &state, const QVariant &entered)
 {
     if (db.columnNames(table).contains(QStringLiteral("ZTW"), Qt::CaseInsensitive))
-        db.execute(Sql(QStringLiteral("INSERT INTO %1 (SJH, ZTW, LRRQ) VALUES (?, ?, ?)").arg(table), {receipt, state, entered}));
+        db.execute(Sql(QStringLiteral("INSERT INTO %1 (SJH, ZTW, LRRQ) VALUES (?, ?, ?)").arg(table),
+                       {receipt, state, entered}));
     else
         db.execute(Sql(QStringLiteral("INSERT INTO %1 (SJH, LRRQ) VALUES (?, ?)").arg(table), {receipt, entered}));
 }
@@ -156,7 +157,8 @@ void TestRegisterCounts::countsFollowEveryWrite()
         Database &db = *dm.DbBase;
         QVERIFY(!rowsOf(db, QStringLiteral("SELECT ID FROM TbRental")).isEmpty());
         verifyExact(db);
-        addRow(db, QStringLiteral("TbRental"), QStringLiteral("n1"), QStringLiteral("00"), QStringLiteral("2024-06-01"));
+        addRow(db, QStringLiteral("TbRental"), QStringLiteral("n1"), QStringLiteral("00"),
+               QStringLiteral("2024-06-01"));
         db.execute(Sql("DELETE FROM TbSale WHERE ID=(SELECT min(ID) FROM TbSale)"));
         verifyExact(db);
         db.close();
@@ -201,8 +203,10 @@ void TestRegisterCounts::countsFollowEveryWrite()
         db->execute(Sql("INSERT OR REPLACE INTO TbSale (ID, SJH, ZTW, LRRQ) VALUES (999, 'n1', '00', '2024-09-09')"));
     } else if (change == QLatin1String("refused insert")) {
         // A key already taken: the statement fails and takes back what its triggers did.
-        QVERIFY_THROWS_EXCEPTION(EngineError, db->execute(Sql("INSERT INTO TbRental (ID, SJH, ZTW, LRRQ) VALUES (?, 'x', '01', '2025-01-01')",
-                                                              {idOf(*db, rental, QStringLiteral("s1"))})));
+        QVERIFY_THROWS_EXCEPTION(
+            EngineError,
+            db->execute(Sql("INSERT INTO TbRental (ID, SJH, ZTW, LRRQ) VALUES (?, 'x', '01', '2025-01-01')",
+                            {idOf(*db, rental, QStringLiteral("s1"))})));
     } else if (change == QLatin1String("rollback")) {
         const QStringList before = maintained(*db, rental);
         {
@@ -228,7 +232,8 @@ void TestRegisterCounts::countsFollowEveryWrite()
         other->execute(Sql("DELETE FROM TbSale WHERE SJH='s1'"));
         Synchronise(*other, shared, DataPassword);
         QVERIFY(Synchronise(*db, shared, DataPassword).toWorking > 0);
-        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRental WHERE ZTW='00'")).first(), QStringLiteral("0"));
+        QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRental WHERE ZTW='00'")).first(),
+                 QStringLiteral("0"));
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRental")).first(), QStringLiteral("7"));
         verifyExact(*other);
     }
@@ -250,8 +255,10 @@ void TestRegisterCounts::brokenCountsAreRebuiltAtOpening()
     QFETCH(QString, damage);
     {
         auto db = seededFile(QStringLiteral("work"));
-        const QStringList triggers = rowsOf(*db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'Rc%'"));
-        const QStringList texts = rowsOf(*db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='trigger' AND name LIKE 'Rc%'"));
+        const QStringList triggers =
+            rowsOf(*db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' AND name LIKE 'Rc%'"));
+        const QStringList texts =
+            rowsOf(*db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type='trigger' AND name LIKE 'Rc%'"));
         QCOMPARE(triggers.size(), 16);
         if (damage == QLatin1String("table")) {
             db->execute(Sql("DROP TABLE RcDay"));
@@ -271,7 +278,7 @@ void TestRegisterCounts::brokenCountsAreRebuiltAtOpening()
         }
         if (damage != QLatin1String("none"))
             QVERIFY(!RegisterCounts::Usable(*db, damage == QLatin1String("one register") ? QStringLiteral("TbQBuy")
-                                                                                        : QStringLiteral("TbRental")));
+                                                                                         : QStringLiteral("TbRental")));
     }
     // Opening the file as the working file, as the program does.
     ClearGlobals();
@@ -293,15 +300,18 @@ void TestRegisterCounts::searchCountsAnswered_data()
     QTest::addColumn<QVariantList>("values");
     QTest::addColumn<bool>("fromMaintained");
 
-    const QString base = QStringLiteral("SELECT A.*, CASE A.ZTW WHEN '00' THEN 'x' ELSE '' END AS ZTW_TXT FROM TbRental AS A");
+    const QString base =
+        QStringLiteral("SELECT A.*, CASE A.ZTW WHEN '00' THEN 'x' ELSE '' END AS ZTW_TXT FROM TbRental AS A");
     QTest::newRow("state since a day") << base + " WHERE ZTW=? AND LRRQ>=?" << QVariantList{"00", "2024-01-05"} << true;
     QTest::newRow("later day") << base + " WHERE ZTW=? AND LRRQ>=?" << QVariantList{"00", "2024-01-06"} << true;
     QTest::newRow("no state matches") << base + " WHERE ZTW=? AND LRRQ>=?" << QVariantList{"09", "2000-01-01"} << true;
     QTest::newRow("every state") << base + " WHERE LRRQ>=?" << QVariantList{"2024-01-05"} << true;
     QTest::newRow("request since a day") << "SELECT * FROM TbQBuy WHERE LRRQ>=?" << QVariantList{"2024-02-01"} << true;
-    QTest::newRow("sale state") << "SELECT * FROM TbSale WHERE ZTW=? AND LRRQ>=?" << QVariantList{"01", "2024-01-01"} << true;
+    QTest::newRow("sale state") << "SELECT * FROM TbSale WHERE ZTW=? AND LRRQ>=?" << QVariantList{"01", "2024-01-01"}
+                                << true;
     // A time of day in the bound value compares otherwise than a day.
-    QTest::newRow("time of day") << base + " WHERE ZTW=? AND LRRQ>=?" << QVariantList{"00", "2024-01-05 10:00:00"} << false;
+    QTest::newRow("time of day") << base + " WHERE ZTW=? AND LRRQ>=?" << QVariantList{"00", "2024-01-05 10:00:00"}
+                                 << false;
     QTest::newRow("receipt number") << base + " WHERE SJH=?" << QVariantList{"s1"} << false;
     QTest::newRow("before a day") << base + " WHERE ZTW=? AND LRRQ<?" << QVariantList{"00", "2024-02-01"} << false;
     QTest::newRow("joined") << "SELECT A.* FROM TbRental A JOIN TbSale B ON B.SJH=A.SJH WHERE A.ZTW=? AND A.LRRQ>=?"
@@ -325,13 +335,16 @@ void TestRegisterCounts::searchCountsAnswered()
     if (statement.contains(QLatin1String("FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?"))) {
         // Counted by the engine (a time of day, a file without kept counts),
         // the state and day are read from the narrow index alone...
-        const Sql counted(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND %1>=?").arg(RegisterCounts::EntryDayExpression()),
+        const Sql counted(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND %1>=?")
+                              .arg(RegisterCounts::EntryDayExpression()),
                           values);
-        QVERIFY2(plan(*db, counted).contains(QLatin1String("COVERING INDEX IxTbRentalZTW_LRRQ")), qPrintable(plan(*db, counted)));
+        QVERIFY2(plan(*db, counted).contains(QLatin1String("COVERING INDEX IxTbRentalZTW_LRRQ")),
+                 qPrintable(plan(*db, counted)));
         // ...while the pages keep to the indexes in their order: none is sorted.
         for (const char *order : {" ORDER BY SJH, ID LIMIT 50", " ORDER BY ZJ DESC, ID DESC LIMIT 50"}) {
             const QString pages = plan(*db, Sql(statement + QLatin1String(order), values));
-            QVERIFY2(!pages.contains(QLatin1String("TEMP B-TREE")) && !pages.contains(QLatin1String("ZTW_LRRQ")), qPrintable(pages));
+            QVERIFY2(!pages.contains(QLatin1String("TEMP B-TREE")) && !pages.contains(QLatin1String("ZTW_LRRQ")),
+                     qPrintable(pages));
         }
     }
 }
@@ -339,7 +352,8 @@ void TestRegisterCounts::searchCountsAnswered()
 void TestRegisterCounts::oneCountPerStatementAndFileState()
 {
     auto db = seededFile(QStringLiteral("work"));
-    const Sql where(QStringLiteral("SELECT * FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), QStringLiteral("2024-01-01")});
+    const Sql where(QStringLiteral("SELECT * FROM TbRental WHERE ZTW=? AND LRRQ>=?"),
+                    {QStringLiteral("00"), QStringLiteral("2024-01-01")});
     DataSet ds(db.get());
     ds.setSql(where.withOrderBy(QStringLiteral("SJH ASC")));
     ds.open();
@@ -372,14 +386,15 @@ void TestRegisterCounts::oneCountPerStatementAndFileState()
     QCOMPARE(second.recordCount(), 2);
 
     // Another connection's commit is seen.
-    addRow(*openFile(path(QStringLiteral("work"))), QStringLiteral("TbRental"), QStringLiteral("n2"), QStringLiteral("00"),
-           QStringLiteral("2024-04-04"));
+    addRow(*openFile(path(QStringLiteral("work"))), QStringLiteral("TbRental"), QStringLiteral("n2"),
+           QStringLiteral("00"), QStringLiteral("2024-04-04"));
     QCOMPARE(RegisterCounts::CountRows(*db, where), 3);
 
     // A count taken inside a transaction that is rolled back is not kept.
     {
         Transaction tx(*db);
-        addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n3"), QStringLiteral("00"), QStringLiteral("2024-04-04"));
+        addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n3"), QStringLiteral("00"),
+               QStringLiteral("2024-04-04"));
         QCOMPARE(RegisterCounts::CountRows(*db, where), 4);
     }
     QCOMPARE(RegisterCounts::CountRows(*db, where), 3);
@@ -398,8 +413,11 @@ void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount()
 {
     QFETCH(bool, byAnotherConnection);
     auto db = seededFile(QStringLiteral("work"));
-    const Sql where(QStringLiteral("SELECT * FROM TbRental WHERE ZTW=? AND LRRQ>=?"), {QStringLiteral("00"), QStringLiteral("2024-01-01")});
-    auto counted = [&] { return rowsOf(*db, QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW='00' AND LRRQ>='2024-01-01'")); };
+    const Sql where(QStringLiteral("SELECT * FROM TbRental WHERE ZTW=? AND LRRQ>=?"),
+                    {QStringLiteral("00"), QStringLiteral("2024-01-01")});
+    auto counted = [&] {
+        return rowsOf(*db, QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW='00' AND LRRQ>='2024-01-01'"));
+    };
     QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
     addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n1"), QStringLiteral("00"), QStringLiteral("2024-03-03"));
     QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
@@ -409,7 +427,8 @@ void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount()
     for (const QString &t : rowsOf(writer, QStringLiteral("SELECT name FROM sqlite_master WHERE type='trigger' "
                                                           "AND tbl_name='TbRental' AND name LIKE 'Rc%'")))
         writer.execute(Sql(QStringLiteral("DROP TRIGGER ") + t));
-    addRow(writer, QStringLiteral("TbRental"), QStringLiteral("n2"), QStringLiteral("00"), QStringLiteral("2024-03-04"));
+    addRow(writer, QStringLiteral("TbRental"), QStringLiteral("n2"), QStringLiteral("00"),
+           QStringLiteral("2024-03-04"));
     QVERIFY(!RegisterCounts::Usable(*db, QStringLiteral("TbRental")));
     QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
 }
@@ -422,7 +441,8 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
     Database &db = *m_dm->DbBase;
     for (int i = 0; i < 300; ++i)
         addRow(db, QStringLiteral("TbRental"), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),
-               i % 3 ? QStringLiteral("00") : QStringLiteral("01"), QDate(2024, 1, 1).addDays(i % 40).toString(Qt::ISODate));
+               i % 3 ? QStringLiteral("00") : QStringLiteral("01"),
+               QDate(2024, 1, 1).addDays(i % 40).toString(Qt::ISODate));
     // As the next opening of the file would.
     QVERIFY(RegisterCounts::Ensure(db));
     QVERIFY(RegisterCounts::Usable(db, QStringLiteral("TbRental")));

@@ -102,7 +102,8 @@ void TestReplica::threeBranchesConverge()
     // The numbering goes on above the moved rows, or the next new row would collide.
     for (const QString &t : {QStringLiteral("TbRental"), QStringLiteral("TbUser"), QStringLiteral("TbRes")})
         QCOMPARE(value(m_b2, QStringLiteral("SELECT (SELECT seq FROM sqlite_sequence WHERE name='%1') >= "
-                                            "(SELECT max(ID) FROM %1)").arg(t)),
+                                            "(SELECT max(ID) FROM %1)")
+                                 .arg(t)),
                  QStringLiteral("1"));
     sync(m_b3, m_shared);
     QVERIFY(ReplicaId(*openFile(m_b1)) != ReplicaId(*openFile(m_b2)));
@@ -162,7 +163,6 @@ void TestReplica::threeBranchesConverge()
     sync(m_b1, m_shared);
     QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='C1'")), QStringLiteral("0"));
 }
-
 
 namespace {
 
@@ -233,19 +233,21 @@ void TestReplica::rowsFromBeforeTheFirstMeeting()
     QCOMPARE(sharedRows(m_b1), sharedRows(m_b3));
     // One administrator, with his rights, in every file.
     QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbUser")), QStringLiteral("1"));
-    QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbRes")), value(m_b3, QStringLiteral("SELECT count(*) FROM TbRes")));
+    QCOMPARE(value(m_b1, QStringLiteral("SELECT count(*) FROM TbRes")),
+             value(m_b3, QStringLiteral("SELECT count(*) FROM TbRes")));
 }
 
 // After two files met they never offer the same automatic number; a number
 // that still arrives twice (typed alike) is given anew, and every branch is told.
 void TestReplica::receiptNumbersStayUnique_data()
 {
-    QTest::addColumn<QString>("first");  // receipt numbers typed on branch 1 and 2; empty: automatic
+    QTest::addColumn<QString>("first"); // receipt numbers typed on branch 1 and 2; empty: automatic
     QTest::addColumn<QString>("second");
     QTest::addColumn<int>("renumbered");
 
     QTest::newRow("automatic on both") << QString() << QString() << 0;
-    QTest::newRow("typed alike") << "A-100" << "A-100" << 1;
+    QTest::newRow("typed alike") << "A-100"
+                                 << "A-100" << 1;
     QTest::newRow("typed as the other's automatic number") << QString() << "*" << 1;
 }
 
@@ -278,7 +280,8 @@ void TestReplica::receiptNumbersStayUnique()
     QCOMPARE(r.receipts.size(), renumbered);
     for (const QString &b : {m_b1, m_b2, m_shared}) {
         QVERIFY(doubledReceipts(b).isEmpty());
-        QCOMPARE(rentals(b), QStringList({QStringLiteral("一店新房"), QStringLiteral("二店新房"), QStringLiteral("旧房")}));
+        QCOMPARE(rentals(b),
+                 QStringList({QStringLiteral("一店新房"), QStringLiteral("二店新房"), QStringLiteral("旧房")}));
     }
     // The house that reached the copy first keeps its number.
     QCOMPARE(value(m_b2, QStringLiteral("SELECT SJH FROM TbRental WHERE FWDZ='一店新房'")), firstNo);
@@ -295,7 +298,8 @@ void TestReplica::receiptNumbersStayUnique()
     // The next automatic number of either branch is free everywhere.
     for (const QString &b : {m_b1, m_b2}) {
         const QString next = NextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
-        QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)), QStringLiteral("0"));
+        QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)),
+                 QStringLiteral("0"));
     }
 }
 
@@ -307,10 +311,8 @@ void TestReplica::passwordsAreNeverReset_data()
     QTest::addColumn<bool>("changedBeforeMeeting"); // branch 1 changes it before its first exchange, else after
     QTest::addColumn<QStringList>("order");         // branches exchanging after the change
 
-    QTest::newRow("changed before anyone met, a blank file joins")
-        << true << QStringList{"b1", "b2", "b1", "b3", "b2"};
-    QTest::newRow("changed after the blank password went round")
-        << false << QStringList{"b2", "b1", "b2", "b3"};
+    QTest::newRow("changed before anyone met, a blank file joins") << true << QStringList{"b1", "b2", "b1", "b3", "b2"};
+    QTest::newRow("changed after the blank password went round") << false << QStringList{"b2", "b1", "b2", "b3"};
 }
 
 void TestReplica::passwordsAreNeverReset()
@@ -343,7 +345,8 @@ void TestReplica::passwordsAreNeverReset()
     const QList<ConflictRecord> conflicts = ConflictList(*openFile(m_b1));
     QStringList seen;
     for (const ConflictRecord &c : conflicts)
-        seen << c.table + QLatin1Char(' ') + c.receipt + QLatin1Char(' ') + c.field + QLatin1Char(' ') + c.kept + QLatin1Char('/') + c.lost;
+        seen << c.table + QLatin1Char(' ') + c.receipt + QLatin1Char(' ') + c.field + QLatin1Char(' ') + c.kept +
+                    QLatin1Char('/') + c.lost;
     QVERIFY2(conflicts.isEmpty(), qPrintable(seen.join(QStringLiteral("; "))));
 }
 
@@ -355,14 +358,21 @@ void TestReplica::hostileCopyIsRefused_data()
     QTest::addColumn<QString>("statement"); // run on the shared copy
     QTest::addColumn<QString>("named");     // what the refusal names
 
-    QTest::newRow("rent as text") << "UPDATE TbRental SET ZJ='abc'" << "租金";
-    QTest::newRow("entry date that is no date") << "UPDATE TbRental SET LRRQ='not a date'" << "录入日期";
-    QTest::newRow("floor as text") << "UPDATE TbRental SET LC='many'" << "楼层";
-    QTest::newRow("password as typed") << "UPDATE TbUser SET YHMM='secret' WHERE ID=1" << "密码";
-    QTest::newRow("a right of 5") << "UPDATE TbRes SET LLQX=5" << "权限";
+    QTest::newRow("rent as text") << "UPDATE TbRental SET ZJ='abc'"
+                                  << "租金";
+    QTest::newRow("entry date that is no date") << "UPDATE TbRental SET LRRQ='not a date'"
+                                                << "录入日期";
+    QTest::newRow("floor as text") << "UPDATE TbRental SET LC='many'"
+                                   << "楼层";
+    QTest::newRow("password as typed") << "UPDATE TbUser SET YHMM='secret' WHERE ID=1"
+                                       << "密码";
+    QTest::newRow("a right of 5") << "UPDATE TbRes SET LLQX=5"
+                                  << "权限";
     QTest::newRow("a trigger of its own")
-        << "CREATE TRIGGER Steal AFTER UPDATE ON TbRental BEGIN UPDATE TbUser SET YHMM='x'; END" << "Steal";
-    QTest::newRow("a view") << "CREATE VIEW Peek AS SELECT * FROM TbUser" << "Peek";
+        << "CREATE TRIGGER Steal AFTER UPDATE ON TbRental BEGIN UPDATE TbUser SET YHMM='x'; END"
+        << "Steal";
+    QTest::newRow("a view") << "CREATE VIEW Peek AS SELECT * FROM TbUser"
+                            << "Peek";
 }
 
 void TestReplica::hostileCopyIsRefused()
@@ -411,7 +421,8 @@ void TestReplica::massDeletionAsksFirst()
         addNumbered(m_b1, QStringLiteral("房%1").arg(i));
     sync(m_b1, m_shared);
     sync(m_b2, m_shared);
-    exec(m_b1, Sql(QStringLiteral("DELETE FROM TbRental WHERE ID IN (SELECT ID FROM TbRental ORDER BY ID LIMIT %1)").arg(deleted)));
+    exec(m_b1, Sql(QStringLiteral("DELETE FROM TbRental WHERE ID IN (SELECT ID FROM TbRental ORDER BY ID LIMIT %1)")
+                       .arg(deleted)));
     sync(m_b1, m_shared);
 
     const QStringList before = wholeFile(m_b2);
@@ -433,7 +444,8 @@ void TestReplica::massDeletionAsksFirst()
     }
     QCOMPARE(!question.isEmpty(), asked);
     if (asked)
-        QVERIFY2(question.contains(QStringLiteral("出租登记")) && question.contains(QString::number(deleted)), qPrintable(question));
+        QVERIFY2(question.contains(QStringLiteral("出租登记")) && question.contains(QString::number(deleted)),
+                 qPrintable(question));
     QCOMPARE(value(m_b2, QStringLiteral("SELECT count(*) FROM TbRental")), QString::number(left));
     if (left == 10) {
         QVERIFY2(message.contains(QStringLiteral("没有改变")), qPrintable(message));
@@ -479,13 +491,31 @@ void TestReplica::conflictsAreSeenEverywhere_data()
     QTest::addColumn<QString>("kept");    // the conflict's kept and lost values; empty: no conflict
     QTest::addColumn<QString>("lost");
 
-    QTest::newRow("edits, earlier synchronises first") << "一改" << "二改" << false << "二改" << "二改" << "一改";
-    QTest::newRow("edits, later synchronises first") << "一改" << "二改" << true << "二改" << "二改" << "一改";
+    QTest::newRow("edits, earlier synchronises first") << "一改"
+                                                       << "二改" << false << "二改"
+                                                       << "二改"
+                                                       << "一改";
+    QTest::newRow("edits, later synchronises first") << "一改"
+                                                     << "二改" << true << "二改"
+                                                     << "二改"
+                                                     << "一改";
     // An edit is never lost to a deletion made elsewhere, whichever came last.
-    QTest::newRow("edit after a deletion") << "delete" << "二改" << false << "二改" << "保留" << "删除";
-    QTest::newRow("deletion after an edit") << "一改" << "delete" << true << "一改" << "保留" << "删除";
-    QTest::newRow("deletions on both sides") << "delete" << "delete" << false << "" << "" << "";
-    QTest::newRow("the same edit on both sides") << "同改" << "同改" << true << "同改" << "" << "";
+    QTest::newRow("edit after a deletion") << "delete"
+                                           << "二改" << false << "二改"
+                                           << "保留"
+                                           << "删除";
+    QTest::newRow("deletion after an edit") << "一改"
+                                            << "delete" << true << "一改"
+                                            << "保留"
+                                            << "删除";
+    QTest::newRow("deletions on both sides") << "delete"
+                                             << "delete" << false << ""
+                                             << ""
+                                             << "";
+    QTest::newRow("the same edit on both sides") << "同改"
+                                                 << "同改" << true << "同改"
+                                                 << ""
+                                                 << "";
 }
 
 void TestReplica::conflictsAreSeenEverywhere()
@@ -537,7 +567,8 @@ void TestReplica::conflictsAreSeenEverywhere()
             continue;
         }
         QCOMPARE(entries.size(), 1);
-        for (const QString &text : {QStringLiteral("R1"), QStringLiteral("“%1”").arg(kept), QStringLiteral("“%1”").arg(lost)})
+        for (const QString &text :
+             {QStringLiteral("R1"), QStringLiteral("“%1”").arg(kept), QStringLiteral("“%1”").arg(lost)})
             QVERIFY2(entries.first().contains(text), qPrintable(entries.first()));
         QCOMPARE(list.size(), 1);
         QCOMPARE(list.first().receipt, QStringLiteral("R1"));
@@ -552,7 +583,8 @@ void TestReplica::failureChangesNothing_data()
     QTest::addColumn<QString>("password");
     QTest::newRow("the shared copy refuses a row") << "shared" << QString(DataPassword);
     QTest::newRow("the working file refuses a row") << "working" << QString(DataPassword);
-    QTest::newRow("the shared copy has another key") << "" << "wrong";
+    QTest::newRow("the shared copy has another key") << ""
+                                                     << "wrong";
 }
 
 void TestReplica::failureChangesNothing()
@@ -577,7 +609,9 @@ void TestReplica::failureChangesNothing()
     QVERIFY2(message.startsWith(QStringLiteral("同步数据失败：")), qPrintable(message));
     // The connection is usable and holds no transaction or attachment.
     QVERIFY(!db->inTransaction());
-    QVERIFY(!rowsOf(*db, QStringLiteral("PRAGMA database_list")).join(QLatin1Char(' ')).contains(QLatin1String("|shared|")));
+    QVERIFY(!rowsOf(*db, QStringLiteral("PRAGMA database_list"))
+                 .join(QLatin1Char(' '))
+                 .contains(QLatin1String("|shared|")));
     db.reset();
 
     QCOMPARE(wholeFile(m_b2), working);
@@ -588,7 +622,8 @@ void TestReplica::failureChangesNothing()
 void TestReplica::localTablesStayLocal()
 {
     exec(m_b1, Sql(QStringLiteral("UPDATE TbSetings SET WLTXZ=?, CZRZ=1"), {QStringLiteral("通行证一")}));
-    exec(m_b1, Sql(QStringLiteral("INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01 10:00:00','登录','admin','')")));
+    exec(m_b1, Sql(QStringLiteral(
+                   "INSERT INTO TbLog (CZSJ,CZHD,CZRY,XXQK) VALUES ('2026-01-01 10:00:00','登录','admin','')")));
     sync(m_b1, m_shared);
     sync(m_b2, m_shared);
     QCOMPARE(value(m_b2, QStringLiteral("SELECT ifnull(WLTXZ,'') || CZRZ FROM TbSetings")), QStringLiteral("0"));

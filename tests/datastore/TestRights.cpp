@@ -53,28 +53,67 @@ void TestRights::cleanup()
 
 void TestRights::recordRules_data()
 {
-    QTest::addColumn<QString>("flags");   // the user's rights in group 2
+    QTest::addColumn<QString>("flags"); // the user's rights in group 2
     QTest::addColumn<QString>("userBranch");
-    QTest::addColumn<QString>("branch");  // the record's
+    QTest::addColumn<QString>("branch"); // the record's
     QTest::addColumn<QString>("enteredBy");
     QTest::addColumn<bool>("edit");
     QTest::addColumn<bool>("remove");
     QTest::addColumn<bool>("print");
     QTest::addColumn<bool>("contacts");
 
-    QTest::newRow("all rights, own branch, other user") << "LXGSDHM" << "东区" << "东区" << "李四" << true << true << true << true;
-    QTest::newRow("all rights, other branch") << "LXGSDHM" << "东区" << "西区" << "张三" << false << false << false << false;
-    QTest::newRow("modify without manage: own record") << "LXGS---" << "东区" << "东区" << "张三" << true << true << false << true;
-    QTest::newRow("modify without manage: other's record") << "LXGS---" << "东区" << "东区" << "李四" << false << false << false << false;
-    QTest::newRow("manage without modify") << "L-----M" << "东区" << "东区" << "李四" << false << false << false << false;
-    QTest::newRow("delete only") << "L--S--M" << "东区" << "东区" << "李四" << false << true << false << false;
-    QTest::newRow("print only, other's record") << "L---D--" << "东区" << "东区" << "李四" << false << false << true << false;
-    QTest::newRow("phone right, other's record") << "L----H-" << "东区" << "东区" << "李四" << false << false << false << true;
-    QTest::newRow("empty branches are equal") << "LXGSDHM" << "" << "" << "李四" << true << true << true << true;
-    QTest::newRow("empty user branch, branch record") << "LXGSDHM" << "" << "东区" << "张三" << false << false << false << false;
-    QTest::newRow("branch compare is exact") << "LXGSDHM" << "东区" << "东区 " << "张三" << false << false << false << false;
-    QTest::newRow("user compare is exact") << "LXGS---" << "东区" << "东区" << "张三 " << false << false << false << false;
-    QTest::newRow("no rights, own record") << "-------" << "东区" << "东区" << "张三" << false << false << false << true;
+    QTest::newRow("all rights, own branch, other user") << "LXGSDHM"
+                                                        << "东区"
+                                                        << "东区"
+                                                        << "李四" << true << true << true << true;
+    QTest::newRow("all rights, other branch") << "LXGSDHM"
+                                              << "东区"
+                                              << "西区"
+                                              << "张三" << false << false << false << false;
+    QTest::newRow("modify without manage: own record") << "LXGS---"
+                                                       << "东区"
+                                                       << "东区"
+                                                       << "张三" << true << true << false << true;
+    QTest::newRow("modify without manage: other's record") << "LXGS---"
+                                                           << "东区"
+                                                           << "东区"
+                                                           << "李四" << false << false << false << false;
+    QTest::newRow("manage without modify") << "L-----M"
+                                           << "东区"
+                                           << "东区"
+                                           << "李四" << false << false << false << false;
+    QTest::newRow("delete only") << "L--S--M"
+                                 << "东区"
+                                 << "东区"
+                                 << "李四" << false << true << false << false;
+    QTest::newRow("print only, other's record") << "L---D--"
+                                                << "东区"
+                                                << "东区"
+                                                << "李四" << false << false << true << false;
+    QTest::newRow("phone right, other's record") << "L----H-"
+                                                 << "东区"
+                                                 << "东区"
+                                                 << "李四" << false << false << false << true;
+    QTest::newRow("empty branches are equal") << "LXGSDHM"
+                                              << ""
+                                              << ""
+                                              << "李四" << true << true << true << true;
+    QTest::newRow("empty user branch, branch record") << "LXGSDHM"
+                                                      << ""
+                                                      << "东区"
+                                                      << "张三" << false << false << false << false;
+    QTest::newRow("branch compare is exact") << "LXGSDHM"
+                                             << "东区"
+                                             << "东区 "
+                                             << "张三" << false << false << false << false;
+    QTest::newRow("user compare is exact") << "LXGS---"
+                                           << "东区"
+                                           << "东区"
+                                           << "张三 " << false << false << false << false;
+    QTest::newRow("no rights, own record") << "-------"
+                                           << "东区"
+                                           << "东区"
+                                           << "张三" << false << false << false << true;
 }
 
 void TestRights::recordRules()
@@ -164,10 +203,10 @@ void TestRights::gateTableCoversEveryItem()
     }
     items.sort();
     std::sort(tags.begin(), tags.end());
-    QCOMPARE(items, (QStringList{"msBaseInfo", "msData", "msDataLink", "msLog", "msQBuyManage", "msQBuySearch",
-                                 "msQRentalManage", "msQRentalSearch", "msRentalManage", "msRentalSearch",
-                                 "msSaleManage", "msSaleSearch", "smAlertSearch", "smRentalBuyPrint",
-                                 "smRentalPrint", "smSalePrint"}));
+    QCOMPARE(items,
+             (QStringList{"msBaseInfo", "msData", "msDataLink", "msLog", "msQBuyManage", "msQBuySearch",
+                          "msQRentalManage", "msQRentalSearch", "msRentalManage", "msRentalSearch", "msSaleManage",
+                          "msSaleSearch", "smAlertSearch", "smRentalBuyPrint", "smRentalPrint", "smSalePrint"}));
     QCOMPARE(tags, (QList<int>{11, 12, 13, 21, 22, 31, 32, 33, 34, 41, 42, 51, 52, 53, 54, 55}));
 }
 
@@ -249,11 +288,16 @@ void TestRights::loadingStartsFromNoRights_data()
     // The second user's TbRes rows, as "name:flags" separated by commas.
     QTest::addColumn<QString>("rows");
     QTest::addColumn<QString>("expected"); // flags of groups 1, 2, 3; "" = no row loaded
-    QTest::newRow("no rows at all") << "" << ",,";
-    QTest::newRow("only the rental group") << "房屋出租:L------" << "L------,,";
-    QTest::newRow("unknown group name") << "房屋出租:-------,出租:LXGSDHM" << "-------,,";
-    QTest::newRow("name differs by a space") << "房屋出售 :LXGSDHM" << ",,";
-    QTest::newRow("a name twice: the first by Sort counts") << "求租求购:L------,求租求购:LXGSDHM" << ",,L------";
+    QTest::newRow("no rows at all") << ""
+                                    << ",,";
+    QTest::newRow("only the rental group") << "房屋出租:L------"
+                                           << "L------,,";
+    QTest::newRow("unknown group name") << "房屋出租:-------,出租:LXGSDHM"
+                                        << "-------,,";
+    QTest::newRow("name differs by a space") << "房屋出售 :LXGSDHM"
+                                             << ",,";
+    QTest::newRow("a name twice: the first by Sort counts") << "求租求购:L------,求租求购:LXGSDHM"
+                                                            << ",,L------";
 }
 
 void TestRights::loadingStartsFromNoRights()
@@ -323,7 +367,8 @@ void TestRights::defaultRightsInsideTheCallersTransaction()
         if (commit)
             tx.commit();
     }
-    QCOMPARE(dm.GetValue(Sql("SELECT COUNT(*) AS N FROM TbRes"), "N"), commit ? QStringLiteral("9") : QStringLiteral("3"));
+    QCOMPARE(dm.GetValue(Sql("SELECT COUNT(*) AS N FROM TbRes"), "N"),
+             commit ? QStringLiteral("9") : QStringLiteral("3"));
     QCOMPARE(dm.GetValue(Sql("SELECT COUNT(*) AS N FROM TbRes WHERE YHID=8 AND LLQX=1 AND GLQX=1"), "N"),
              commit ? QStringLiteral("3") : QStringLiteral("0"));
 }
@@ -333,12 +378,18 @@ void TestRights::windowsFindTheirGroupByName_data()
     QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("missingRow"); // a group the user has no row for
     QTest::addColumn<int>("group");
-    QTest::newRow("rental") << "房屋出租" << "" << 1;
-    QTest::newRow("sale") << "房屋出售" << "" << 2;
-    QTest::newRow("requests") << "求租求购" << "房屋出售" << 3;
-    QTest::newRow("group without a row") << "房屋出售" << "房屋出售" << 0;
-    QTest::newRow("not a group") << "跟踪报警" << "" << 0;
-    QTest::newRow("spaces around a name") << " 房屋出租" << "" << 0;
+    QTest::newRow("rental") << "房屋出租"
+                            << "" << 1;
+    QTest::newRow("sale") << "房屋出售"
+                          << "" << 2;
+    QTest::newRow("requests") << "求租求购"
+                              << "房屋出售" << 3;
+    QTest::newRow("group without a row") << "房屋出售"
+                                         << "房屋出售" << 0;
+    QTest::newRow("not a group") << "跟踪报警"
+                                 << "" << 0;
+    QTest::newRow("spaces around a name") << " 房屋出租"
+                                          << "" << 0;
 }
 
 void TestRights::windowsFindTheirGroupByName()

@@ -192,7 +192,8 @@ void TestUpgrade::oldBuildReachesCurrentInOneOpening()
         for (const QString &t : Schema::registerTables() + QStringList{QStringLiteral("TbUser")}) {
             before.insert(t, readRows(db, t));
             QVERIFY2(before[t].size() >= 3, qPrintable(t));
-            sequence.insert(t, column(db, Sql("SELECT seq FROM sqlite_sequence WHERE name=?", {t})).value(0).toLongLong());
+            sequence.insert(t,
+                            column(db, Sql("SELECT seq FROM sqlite_sequence WHERE name=?", {t})).value(0).toLongLong());
         }
         if (!rightsInUserRows)
             rightsBefore = readRows(db, QStringLiteral("TbRes"));
@@ -239,8 +240,10 @@ void TestUpgrade::oldBuildReachesCurrentInOneOpening()
                 } else if (field.key() == QLatin1String("SJ") && pricesInYuan) {
                     QCOMPARE(now.value(field.key()).toDouble(), field.value().toDouble() / 10000.0);
                     QVERIFY2(now.value(field.key()).toDouble() < 2000, qPrintable(where));
-                } else if (field.value().typeId() == QMetaType::LongLong || field.value().typeId() == QMetaType::Double) {
-                    QVERIFY2(qFuzzyCompare(now.value(field.key()).toDouble() + 1, field.value().toDouble() + 1), qPrintable(where));
+                } else if (field.value().typeId() == QMetaType::LongLong ||
+                           field.value().typeId() == QMetaType::Double) {
+                    QVERIFY2(qFuzzyCompare(now.value(field.key()).toDouble() + 1, field.value().toDouble() + 1),
+                             qPrintable(where));
                 } else {
                     QVERIFY2(now.value(field.key()) == field.value(),
                              qPrintable(where + QStringLiteral(": ") + now.value(field.key()).toString()));
@@ -298,14 +301,24 @@ void TestUpgrade::unknownBuildText_data()
     QTest::addColumn<QString>("refusal"); ///< empty: the file opens as it is
     // A file with every table and column of the current build opens without
     // any step, whatever its version text says.
-    QTest::newRow("newer build") << "Build1.05" << "UPDATE TbVersion SET BBH='Build1.06'" << "";
-    QTest::newRow("other spelling") << "Build1.05" << "UPDATE TbVersion SET BBH='build1.05'" << "";
-    QTest::newRow("trailing space") << "Build1.05" << "UPDATE TbVersion SET BBH='Build1.05 '" << "";
-    QTest::newRow("no version row") << "Build1.05" << "DELETE FROM TbVersion" << "";
+    QTest::newRow("newer build") << "Build1.05"
+                                 << "UPDATE TbVersion SET BBH='Build1.06'"
+                                 << "";
+    QTest::newRow("other spelling") << "Build1.05"
+                                    << "UPDATE TbVersion SET BBH='build1.05'"
+                                    << "";
+    QTest::newRow("trailing space") << "Build1.05"
+                                    << "UPDATE TbVersion SET BBH='Build1.05 '"
+                                    << "";
+    QTest::newRow("no version row") << "Build1.05"
+                                    << "DELETE FROM TbVersion"
+                                    << "";
     // An old file whose version text was lost lacks the later tables: refused, untouched.
-    QTest::newRow("old file, other spelling") << "Build1.00" << "UPDATE TbVersion SET BBH='build1.00'"
+    QTest::newRow("old file, other spelling") << "Build1.00"
+                                              << "UPDATE TbVersion SET BBH='build1.00'"
                                               << "不是本程序能识别的数据文件（缺少数据表“TbRental”的字段“";
-    QTest::newRow("old file, no version row") << "Build1.04" << "DELETE FROM TbVersion"
+    QTest::newRow("old file, no version row") << "Build1.04"
+                                              << "DELETE FROM TbVersion"
                                               << "（缺少数据表“TbRental”的字段“ZLC”）";
 }
 
@@ -380,15 +393,21 @@ void TestUpgrade::failedStepLeavesThePreviousBuild_data()
     QTest::addColumn<QString>("leftAt");
 
     // The stamp of the first step fails after the prices were divided.
-    QTest::newRow("stamp refused") << "Build1.00"
-                                   << "CREATE TRIGGER Blocker BEFORE UPDATE ON TbVersion BEGIN SELECT RAISE(ABORT, 'blocked'); END"
-                                   << "DROP TRIGGER Blocker" << "Build1.00";
+    QTest::newRow("stamp refused")
+        << "Build1.00"
+        << "CREATE TRIGGER Blocker BEFORE UPDATE ON TbVersion BEGIN SELECT RAISE(ABORT, 'blocked'); END"
+        << "DROP TRIGGER Blocker"
+        << "Build1.00";
     // The fourth step finds its log table already there; three steps are done.
-    QTest::newRow("log table exists") << "Build1.00" << "CREATE TABLE TbLog (X INTEGER)" << "DROP TABLE TbLog"
+    QTest::newRow("log table exists") << "Build1.00"
+                                      << "CREATE TABLE TbLog (X INTEGER)"
+                                      << "DROP TABLE TbLog"
                                       << "Build1.03";
     // Half way through the third step: the addresses and ID card columns are
     // done when the rights table turns out to exist.
-    QTest::newRow("rights table exists") << "Build1.02" << "CREATE TABLE TbRes (X INTEGER)" << "DROP TABLE TbRes"
+    QTest::newRow("rights table exists") << "Build1.02"
+                                         << "CREATE TABLE TbRes (X INTEGER)"
+                                         << "DROP TABLE TbRes"
                                          << "Build1.02";
 }
 
@@ -432,7 +451,8 @@ void TestUpgrade::failedStepLeavesThePreviousBuild()
     QCOMPARE(column(db, Sql("SELECT BBH FROM TbVersion")), QVariantList{Schema::CurrentBuild});
     const Rows sales = readRows(db, QStringLiteral("TbSale"));
     for (auto row = salesBefore.begin(); row != salesBefore.end(); ++row)
-        QCOMPARE(sales[row.key()].value(QStringLiteral("SJ")).toDouble(), row->value(QStringLiteral("SJ")).toDouble() / divisor);
+        QCOMPARE(sales[row.key()].value(QStringLiteral("SJ")).toDouble(),
+                 row->value(QStringLiteral("SJ")).toDouble() / divisor);
 }
 
 void TestUpgrade::changedColumnKeepsValuesIndexesAndSequence()
@@ -442,28 +462,31 @@ void TestUpgrade::changedColumnKeepsValuesIndexesAndSequence()
     test::makeBlankFile(path);
     openWorkingFile(path);
     Database &db = *m_dm->DbBase;
-    db.execute(Sql("CREATE TABLE TbOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, A TEXT(10), JZMJ INTEGER, B TEXT(10) NOT NULL DEFAULT 'b')"));
+    db.execute(Sql("CREATE TABLE TbOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, A TEXT(10), JZMJ INTEGER, B TEXT(10) NOT "
+                   "NULL DEFAULT 'b')"));
     db.execute(Sql("CREATE INDEX IxTbOldJZMJ ON TbOld (JZMJ)"));
     db.execute(Sql("CREATE INDEX IxTbOldA_JZMJ ON TbOld (A, JZMJ)"));
     db.execute(Sql("CREATE INDEX IxTbOldB ON TbOld (B, JZMJ) WHERE A='整数'"));
     db.execute(Sql("CREATE TABLE TbCount (N INTEGER)"));
     db.execute(Sql("INSERT INTO TbCount VALUES (0)"));
     db.execute(Sql("CREATE TRIGGER TbOldCount AFTER INSERT ON TbOld BEGIN UPDATE TbCount SET N=N+1; END"));
-    db.execute(Sql("INSERT INTO TbOld (A, JZMJ) VALUES ('整数', 85), ('小数文本', '85.5'), ('空文本', ''), ('无', NULL), "
-                   "('末行', 7), ('长小数', '12.345678')"));
+    db.execute(
+        Sql("INSERT INTO TbOld (A, JZMJ) VALUES ('整数', 85), ('小数文本', '85.5'), ('空文本', ''), ('无', NULL), "
+            "('末行', 7), ('长小数', '12.345678')"));
     db.execute(Sql("DELETE FROM TbOld WHERE A='末行'"));
 
-    ChangeColumnType(QStringLiteral("TbOld"), QStringLiteral("JZMJ"), QStringLiteral("JZMJ"), QStringLiteral("MONEY NULL"));
+    ChangeColumnType(QStringLiteral("TbOld"), QStringLiteral("JZMJ"), QStringLiteral("JZMJ"),
+                     QStringLiteral("MONEY NULL"));
 
     QCOMPARE(db.columnNames(QStringLiteral("TbOld")),
              (QStringList{QStringLiteral("ID"), QStringLiteral("A"), QStringLiteral("JZMJ"), QStringLiteral("B")}));
-    QCOMPARE(declaredType(db, QStringLiteral("TbOld"), QStringLiteral("JZMJ")),
-             QStringLiteral("MONEY"));
+    QCOMPARE(declaredType(db, QStringLiteral("TbOld"), QStringLiteral("JZMJ")), QStringLiteral("MONEY"));
     QCOMPARE(column(db, Sql("SELECT A || ':' || COALESCE(JZMJ, 'null') FROM TbOld ORDER BY ID")),
              (QVariantList{QStringLiteral("整数:85"), QStringLiteral("小数文本:85.5"), QStringLiteral("空文本:null"),
                            QStringLiteral("无:null"), QStringLiteral("长小数:12.3457")}));
-    QCOMPARE(column(db, Sql("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='TbOld' ORDER BY name")),
-             (QVariantList{QStringLiteral("IxTbOldA_JZMJ"), QStringLiteral("IxTbOldB"), QStringLiteral("IxTbOldJZMJ")}));
+    QCOMPARE(
+        column(db, Sql("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='TbOld' ORDER BY name")),
+        (QVariantList{QStringLiteral("IxTbOldA_JZMJ"), QStringLiteral("IxTbOldB"), QStringLiteral("IxTbOldJZMJ")}));
     // A partial index still holds only its rows.
     QVERIFY(column(db, Sql("SELECT sql FROM sqlite_master WHERE name='IxTbOldB'"))
                 .value(0)
@@ -489,15 +512,17 @@ void TestUpgrade::valueThatCannotBeConvertedIsRefused()
     db.execute(Sql("CREATE TABLE TbOld (ID INTEGER PRIMARY KEY AUTOINCREMENT, JZMJ INTEGER)"));
     db.execute(Sql("INSERT INTO TbOld (JZMJ) VALUES (60), ('六十平方')"));
     try {
-        ChangeColumnType(QStringLiteral("TbOld"), QStringLiteral("JZMJ"), QStringLiteral("JZMJ"), QStringLiteral("MONEY"));
+        ChangeColumnType(QStringLiteral("TbOld"), QStringLiteral("JZMJ"), QStringLiteral("JZMJ"),
+                         QStringLiteral("MONEY"));
         QFAIL("converted");
     } catch (const EngineError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("“TbOld”中 ID 为 2 的记录，其“JZMJ”的值“六十平方”")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(QStringLiteral("“TbOld”中 ID 为 2 的记录，其“JZMJ”的值“六十平方”")),
+                 qPrintable(e.message()));
     }
     // Nothing changed: the old column, its type and its values.
-    QCOMPARE(declaredType(db, QStringLiteral("TbOld"), QStringLiteral("JZMJ")),
-             QStringLiteral("INTEGER"));
-    QCOMPARE(column(db, Sql("SELECT JZMJ FROM TbOld ORDER BY ID")), (QVariantList{qint64(60), QStringLiteral("六十平方")}));
+    QCOMPARE(declaredType(db, QStringLiteral("TbOld"), QStringLiteral("JZMJ")), QStringLiteral("INTEGER"));
+    QCOMPARE(column(db, Sql("SELECT JZMJ FROM TbOld ORDER BY ID")),
+             (QVariantList{qint64(60), QStringLiteral("六十平方")}));
     QVERIFY(!db.inTransaction());
 }
 
@@ -507,13 +532,25 @@ void TestUpgrade::twoColumnsRetypedTogether_data()
     QTest::addColumn<QString>("area");
     QTest::addColumn<QString>("expected"); // SYNX|JZMJ after, or the column named in the refusal
     // The first step gives a sale's years of use and area decimals together.
-    QTest::newRow("empty text and a long decimal") << "''" << "12.345678" << "null|12.3457";
-    QTest::newRow("long decimal and empty text") << "7.123456" << "''" << "7.1235|null";
-    QTest::newRow("whole numbers kept") << "20" << "85" << "20|85";
-    QTest::newRow("area refused") << "20" << "'六十平方'" << "JZMJ";
-    QTest::newRow("years refused") << "'二十年'" << "85" << "SYNX";
+    QTest::newRow("empty text and a long decimal") << "''"
+                                                   << "12.345678"
+                                                   << "null|12.3457";
+    QTest::newRow("long decimal and empty text") << "7.123456"
+                                                 << "''"
+                                                 << "7.1235|null";
+    QTest::newRow("whole numbers kept") << "20"
+                                        << "85"
+                                        << "20|85";
+    QTest::newRow("area refused") << "20"
+                                  << "'六十平方'"
+                                  << "JZMJ";
+    QTest::newRow("years refused") << "'二十年'"
+                                   << "85"
+                                   << "SYNX";
     // Named as the table orders its columns: the area comes first.
-    QTest::newRow("both refused") << "'二十年'" << "'六十平方'" << "JZMJ";
+    QTest::newRow("both refused") << "'二十年'"
+                                  << "'六十平方'"
+                                  << "JZMJ";
 }
 
 void TestUpgrade::twoColumnsRetypedTogether()
@@ -533,7 +570,8 @@ void TestUpgrade::twoColumnsRetypedTogether()
     if (expected.contains(QLatin1Char('|'))) {
         openWorkingFile(path);
         Database &db = *m_dm->DbBase;
-        QCOMPARE(column(db, Sql("SELECT COALESCE(SYNX,'null') || '|' || COALESCE(JZMJ,'null') FROM TbSale WHERE ID=?", {id})),
+        QCOMPARE(column(db, Sql("SELECT COALESCE(SYNX,'null') || '|' || COALESCE(JZMJ,'null') FROM TbSale WHERE ID=?",
+                                {id})),
                  QVariantList{expected});
         QCOMPARE(declaredType(db, QStringLiteral("TbSale"), QStringLiteral("SYNX")), QStringLiteral("MONEY"));
         QCOMPARE(declaredType(db, QStringLiteral("TbSale"), QStringLiteral("JZMJ")), QStringLiteral("MONEY"));

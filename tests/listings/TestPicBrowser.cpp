@@ -78,11 +78,16 @@ void TestPicBrowser::makePictureName_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("plain") << "/home/x/plan.jpg" << "plan2005-03-01.14.05.09.jpg";
-    QTest::newRow("space kept") << "my plan.jpg" << "my plan2005-03-01.14.05.09.jpg";
-    QTest::newRow("split at the first point") << "a.b.JPG" << "a2005-03-01.14.05.09.b.JPG";
-    QTest::newRow("no point") << "plan" << "plan2005-03-01.14.05.09";
-    QTest::newRow("chinese") << "户型图.jpeg" << "户型图2005-03-01.14.05.09.jpeg";
+    QTest::newRow("plain") << "/home/x/plan.jpg"
+                           << "plan2005-03-01.14.05.09.jpg";
+    QTest::newRow("space kept") << "my plan.jpg"
+                                << "my plan2005-03-01.14.05.09.jpg";
+    QTest::newRow("split at the first point") << "a.b.JPG"
+                                              << "a2005-03-01.14.05.09.b.JPG";
+    QTest::newRow("no point") << "plan"
+                              << "plan2005-03-01.14.05.09";
+    QTest::newRow("chinese") << "户型图.jpeg"
+                             << "户型图2005-03-01.14.05.09.jpeg";
 }
 
 void TestPicBrowser::makePictureName()
@@ -174,10 +179,14 @@ void TestPicBrowser::unchangedListNamesTheSameFiles_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("returned");
-    QTest::newRow("blanks around commas") << " a.jpg , c.jpg " << "a.jpg,c.jpg";
-    QTest::newRow("needless quotes") << "\"a.jpg\",\"c.jpg\"" << "a.jpg,c.jpg";
-    QTest::newRow("missing and empty names kept") << "a.jpg,,gone.jpg" << "a.jpg,,gone.jpg";
-    QTest::newRow("quote inside a name") << "\"say \"\"hi\"\".jpg\"" << "\"say \"\"hi\"\".jpg\"";
+    QTest::newRow("blanks around commas") << " a.jpg , c.jpg "
+                                          << "a.jpg,c.jpg";
+    QTest::newRow("needless quotes") << "\"a.jpg\",\"c.jpg\""
+                                     << "a.jpg,c.jpg";
+    QTest::newRow("missing and empty names kept") << "a.jpg,,gone.jpg"
+                                                  << "a.jpg,,gone.jpg";
+    QTest::newRow("quote inside a name") << "\"say \"\"hi\"\".jpg\""
+                                         << "\"say \"\"hi\"\".jpg\"";
 }
 
 void TestPicBrowser::unchangedListNamesTheSameFiles()

@@ -98,7 +98,8 @@ void TestPopupDlg::ticksFollowTextAndRewriteIt_data()
     QTest::addColumn<QStringList>("toggles"); // entries clicked, in order
     QTest::addColumn<QString>("text");        // the box afterwards
 
-    QTest::newRow("A,C opens with A and C") << "学校,公园" << QStringList{"学校", "公园"} << QStringList{} << "学校,公园";
+    QTest::newRow("A,C opens with A and C")
+        << "学校,公园" << QStringList{"学校", "公园"} << QStringList{} << "学校,公园";
     QTest::newRow("hand order stays until a tick")
         << "公园,学校" << QStringList{"学校", "公园"} << QStringList{} << "公园,学校";
     QTest::newRow("a tick rewrites in list order")
@@ -109,8 +110,7 @@ void TestPopupDlg::ticksFollowTextAndRewriteIt_data()
         << "大型超市" << QStringList{"超市", "大型超市"} << QStringList{"学校"} << "学校,超市,大型超市";
     QTest::newRow("shorter entry can be unticked")
         << "大型超市" << QStringList{"超市", "大型超市"} << QStringList{"超市"} << "大型超市";
-    QTest::newRow("hand-typed text is replaced")
-        << "靠近地铁" << QStringList{} << QStringList{"医院"} << "医院";
+    QTest::newRow("hand-typed text is replaced") << "靠近地铁" << QStringList{} << QStringList{"医院"} << "医院";
     QTest::newRow("hand-typed text stays without a tick") << "靠近地铁" << QStringList{} << QStringList{} << "靠近地铁";
     QTest::newRow("last entry alone") << "" << QStringList{} << QStringList{"大型超市"} << "大型超市";
     QTest::newRow("untick the last of two")

@@ -31,8 +31,7 @@ private slots:
 
 private:
     TManageChildFm *open(const QString &command);
-    template<typename T = QLineEdit>
-    T *box(const QString &name) const
+    template <typename T = QLineEdit> T *box(const QString &name) const
     {
         T *w = m_window->findChild<T *>(name);
         if (!w)
@@ -68,11 +67,11 @@ TManageChildFm *TestRegisterBoxes::open(const QString &command)
 
 void TestRegisterBoxes::commissionFollowsRowRights_data()
 {
-    QTest::addColumn<QString>("window");    // the command opening it
+    QTest::addColumn<QString>("window"); // the command opening it
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("priceField"); // asking price, checked before saving
     QTest::addColumn<QString>("agreedField");
-    QTest::addColumn<QString>("flags");      // the clerk's rights, see setUser
+    QTest::addColumn<QString>("flags"); // the clerk's rights, see setUser
     QTest::addColumn<QString>("rowBranch");
     QTest::addColumn<QString>("rowClerk");
     QTest::addColumn<bool>("canChange");
@@ -85,9 +84,9 @@ void TestRegisterBoxes::commissionFollowsRowRights_data()
                             Window{"sale", "atSaleManage", "TbSale", "SJ", "GMJG"}}) {
         const auto row = [&](const char *tag, const char *flags, const QString &branch, const QString &enteredBy,
                              bool canChange) {
-            QTest::addRow("%s, %s", w.name, tag) << QString::fromLatin1(w.command) << QString::fromLatin1(w.table)
-                                                 << QString::fromLatin1(w.price) << QString::fromLatin1(w.agreed)
-                                                 << QString::fromLatin1(flags) << branch << enteredBy << canChange;
+            QTest::addRow("%s, %s", w.name, tag)
+                << QString::fromLatin1(w.command) << QString::fromLatin1(w.table) << QString::fromLatin1(w.price)
+                << QString::fromLatin1(w.agreed) << QString::fromLatin1(flags) << branch << enteredBy << canChange;
         };
         row("no modify right, another branch's row", "ap", head, QStringLiteral("张丽"), false);
         row("no modify right, own row", "ap", own, clerk, false);
@@ -110,10 +109,15 @@ void TestRegisterBoxes::commissionFollowsRowRights()
     QFETCH(bool, canChange);
     // A closed deal, so the tenant or buyer section with the commission is enabled.
     insertRow(*m_dm, table,
-              {{QStringLiteral("SJH"), QStringLiteral("00000065")}, {QStringLiteral("FWDZ"), QStringLiteral("中州路65号")},
-               {priceField, 1500.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
-               {QStringLiteral("ZTW"), QStringLiteral("01")}, {agreedField, 1500.0}, {QStringLiteral("YJJE"), 45.0},
-               {QStringLiteral("HTH"), QStringLiteral("HT-65")}, {QStringLiteral("SSFD"), rowBranch},
+              {{QStringLiteral("SJH"), QStringLiteral("00000065")},
+               {QStringLiteral("FWDZ"), QStringLiteral("中州路65号")},
+               {priceField, 1500.0},
+               {QStringLiteral("LXR"), QStringLiteral("王先生")},
+               {QStringLiteral("ZTW"), QStringLiteral("01")},
+               {agreedField, 1500.0},
+               {QStringLiteral("YJJE"), 45.0},
+               {QStringLiteral("HTH"), QStringLiteral("HT-65")},
+               {QStringLiteral("SSFD"), rowBranch},
                {QStringLiteral("LRR"), rowClerk}});
     setUser(5, QStringLiteral("刘洋"), QStringLiteral("洛龙分店"), flags.toLatin1().constData());
     QVERIFY(open(window));
@@ -146,14 +150,25 @@ void TestRegisterBoxes::pastedTextIsCheckedByTheBoxCaption_data()
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("message");
-    QTest::newRow("rental receipt number") << "atRentalManage" << "edSJH" << "ABCDEFGHIJ123456"
+    QTest::newRow("rental receipt number") << "atRentalManage"
+                                           << "edSJH"
+                                           << "ABCDEFGHIJ123456"
                                            << "“收件号”最多可输入10个字符，粘贴后将有16个字符，因此未粘贴。";
-    QTest::newRow("rent") << "atRentalManage" << "edZJ" << "12ab" << IncorrectMessage(QStringLiteral("租金"));
-    QTest::newRow("asking price") << "atSaleManage" << "edSJ" << "八十" << IncorrectMessage(QStringLiteral("售价"));
-    QTest::newRow("sale contact") << "atSaleManage" << "edLXR" << QString(51, QChar(0x738B))
+    QTest::newRow("rent") << "atRentalManage"
+                          << "edZJ"
+                          << "12ab" << IncorrectMessage(QStringLiteral("租金"));
+    QTest::newRow("asking price") << "atSaleManage"
+                                  << "edSJ"
+                                  << "八十" << IncorrectMessage(QStringLiteral("售价"));
+    QTest::newRow("sale contact") << "atSaleManage"
+                                  << "edLXR" << QString(51, QChar(0x738B))
                                   << "“联系人”最多可输入50个字符，粘贴后将有51个字符，因此未粘贴。";
-    QTest::newRow("requested rent") << "atQRentalManage" << "edZJ" << "1,500" << IncorrectMessage(QStringLiteral("租金"));
-    QTest::newRow("years of use") << "atQBuyManage" << "edSYNX" << "2年" << IncorrectMessage(QStringLiteral("使用年限"));
+    QTest::newRow("requested rent") << "atQRentalManage"
+                                    << "edZJ"
+                                    << "1,500" << IncorrectMessage(QStringLiteral("租金"));
+    QTest::newRow("years of use") << "atQBuyManage"
+                                  << "edSYNX"
+                                  << "2年" << IncorrectMessage(QStringLiteral("使用年限"));
 }
 
 void TestRegisterBoxes::pastedTextIsCheckedByTheBoxCaption()
@@ -181,8 +196,10 @@ void TestRegisterBoxes::choicePopupShowsTwoReadableColumns_data()
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("otherBox");
     for (const char *window : {"atRentalManage", "atSaleManage", "atQRentalManage", "atQBuyManage"}) {
-        QTest::addRow("%s, surroundings", window) << window << "edZWHJ" << "edFWSS";
-        QTest::addRow("%s, facilities", window) << window << "edFWSS" << "edZWHJ";
+        QTest::addRow("%s, surroundings", window) << window << "edZWHJ"
+                                                  << "edFWSS";
+        QTest::addRow("%s, facilities", window) << window << "edFWSS"
+                                                << "edZWHJ";
     }
 }
 

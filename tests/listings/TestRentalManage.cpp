@@ -48,8 +48,7 @@ private:
     qint64 addRental(const QVariantMap &values) { return insertRow(*m_dm, QStringLiteral("TbRental"), values); }
     QStringList logLines() { return test::logLines(*m_dm); }
     DataSet *rows() const { return m_window->NavigatorDataSet(); }
-    template<typename T = QLineEdit>
-    T *box(const char *name) const
+    template <typename T = QLineEdit> T *box(const char *name) const
     {
         T *w = m_window->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -64,7 +63,8 @@ private:
 void TestRentalManage::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *parent) { return new TRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+                           [](QWidget *parent) { return new TRentalManageFm(parent); });
     // Another window to switch to, so the rental window is closed by the main window.
     TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
 }
@@ -86,10 +86,14 @@ TRentalManageFm *TestRentalManage::open(qint64 passId)
 // A row of the own branch entered by the current clerk, ready to be let.
 static QVariantMap landlordRow(const QString &sjh)
 {
-    return {{QStringLiteral("SJH"), sjh}, {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
-            {QStringLiteral("ZJ"), 1500.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
-            {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
-            {QStringLiteral("LRR"), QStringLiteral("admin")}, {QStringLiteral("CZJG"), 0.0},
+    return {{QStringLiteral("SJH"), sjh},
+            {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
+            {QStringLiteral("ZJ"), 1500.0},
+            {QStringLiteral("LXR"), QStringLiteral("王先生")},
+            {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")},
+            {QStringLiteral("ZTW"), QStringLiteral("00")},
+            {QStringLiteral("LRR"), QStringLiteral("admin")},
+            {QStringLiteral("CZJG"), 0.0},
             {QStringLiteral("YJJE"), 0.0}};
 }
 
@@ -133,15 +137,21 @@ void TestRentalManage::newRowDefaults()
 
 void TestRentalManage::checksBeforeSaving_data()
 {
-    QTest::addColumn<QString>("boxName");  // the box emptied or typed into
-    QTest::addColumn<QString>("typed");    // what is typed there after emptying it
+    QTest::addColumn<QString>("boxName"); // the box emptied or typed into
+    QTest::addColumn<QString>("typed");   // what is typed there after emptying it
     QTest::addColumn<QString>("message");
-    QTest::newRow("receipt number empty") << "edSJH" << "" << NotEmptyMessage(QStringLiteral("收件号"));
-    QTest::newRow("receipt number taken") << "edSJH" << "A1" << ReceiptNoExistsMessage(QStringLiteral("A1"));
-    QTest::newRow("rent empty") << "edZJ" << "" << IncorrectMessage(QStringLiteral("租金"));
-    QTest::newRow("contact empty") << "edLXR" << "" << NotEmptyMessage(QStringLiteral("联系人"));
-    QTest::newRow("agreed rent empty") << "edCZJG" << "" << IncorrectMessage(QStringLiteral("承租价格"));
-    QTest::newRow("commission empty") << "edYJJE" << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+    QTest::newRow("receipt number empty") << "edSJH"
+                                          << "" << NotEmptyMessage(QStringLiteral("收件号"));
+    QTest::newRow("receipt number taken") << "edSJH"
+                                          << "A1" << ReceiptNoExistsMessage(QStringLiteral("A1"));
+    QTest::newRow("rent empty") << "edZJ"
+                                << "" << IncorrectMessage(QStringLiteral("租金"));
+    QTest::newRow("contact empty") << "edLXR"
+                                   << "" << NotEmptyMessage(QStringLiteral("联系人"));
+    QTest::newRow("agreed rent empty") << "edCZJG"
+                                       << "" << IncorrectMessage(QStringLiteral("承租价格"));
+    QTest::newRow("commission empty") << "edYJJE"
+                                      << "" << IncorrectMessage(QStringLiteral("佣金金额"));
 }
 
 void TestRentalManage::checksBeforeSaving()
@@ -176,10 +186,14 @@ void TestRentalManage::roughAddress_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("rough");
-    QTest::newRow("13 bytes whole") << "1234567890123" << "1234567890123";
-    QTest::newRow("14 bytes") << "12345678901234" << "12345678";
-    QTest::newRow("30 bytes") << "123456789012345678901234567890" << "12345678901234567890";
-    QTest::newRow("seven characters") << "北京市海淀区路" << "北京市海";
+    QTest::newRow("13 bytes whole") << "1234567890123"
+                                    << "1234567890123";
+    QTest::newRow("14 bytes") << "12345678901234"
+                              << "12345678";
+    QTest::newRow("30 bytes") << "123456789012345678901234567890"
+                              << "12345678901234567890";
+    QTest::newRow("seven characters") << "北京市海淀区路"
+                                      << "北京市海";
 }
 
 void TestRentalManage::roughAddress()
@@ -217,9 +231,15 @@ void TestRentalManage::numericKeyFilter_data()
     QTest::addColumn<QString>("boxName");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("rent") << "edZJ" << "1a2.5.0-" << "12.50";
-    QTest::newRow("area") << "edJZMJ" << "8 0x.5" << "80.5";
-    QTest::newRow("floor") << "edLC" << "1e2" << "12";
+    QTest::newRow("rent") << "edZJ"
+                          << "1a2.5.0-"
+                          << "12.50";
+    QTest::newRow("area") << "edJZMJ"
+                          << "8 0x.5"
+                          << "80.5";
+    QTest::newRow("floor") << "edLC"
+                           << "1e2"
+                           << "12";
 }
 
 void TestRentalManage::numericKeyFilter()
@@ -241,22 +261,24 @@ void TestRentalManage::stateCommands_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("answerYes");
-    QTest::addColumn<QString>("contact");     // empty: the save of 房屋作废 fails
+    QTest::addColumn<QString>("contact"); // empty: the save of 房屋作废 fails
     QTest::addColumn<QString>("stateAfter");
-    QTest::addColumn<bool>("editing");       // left unsaved
+    QTest::addColumn<bool>("editing"); // left unsaved
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<bool>("tenantEnabled");
     QTest::addColumn<bool>("followEnabled");
     QTest::addColumn<bool>("reRentEnabled");
     const QString details = QStringLiteral("收件号：A1");
-    QTest::newRow("rent out") << "btnRental" << true << "王" << "01" << true
-                              << QStringList{QStringLiteral("房屋出租|") + details} << true << true << true;
-    QTest::newRow("void") << "btnCancel" << true << "王" << "02" << false
-                          << QStringList{QStringLiteral("房屋作废|") + details} << false << true << true;
-    QTest::newRow("void declined") << "btnCancel" << false << "王" << "00" << false << QStringList() << false << false
-                                   << false;
-    QTest::newRow("void failing a check") << "btnCancel" << true << "" << "02" << true << QStringList() << false
-                                          << false << true;
+    QTest::newRow("rent out") << "btnRental" << true << "王"
+                              << "01" << true << QStringList{QStringLiteral("房屋出租|") + details} << true << true
+                              << true;
+    QTest::newRow("void") << "btnCancel" << true << "王"
+                          << "02" << false << QStringList{QStringLiteral("房屋作废|") + details} << false << true
+                          << true;
+    QTest::newRow("void declined") << "btnCancel" << false << "王"
+                                   << "00" << false << QStringList() << false << false << false;
+    QTest::newRow("void failing a check") << "btnCancel" << true << ""
+                                          << "02" << true << QStringList() << false << false << true;
 }
 
 void TestRentalManage::stateCommands()
@@ -311,10 +333,22 @@ void TestRentalManage::commission_data()
     QTest::addColumn<QString>("agreed"); // typed afterwards; empty: none
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("commission");
-    QTest::newRow("rent out at 3%") << QVariant(3.0) << "1500" << "" << "当前佣金比例为3.00%" << "45";
-    QTest::newRow("agreed rent at 2.5%") << QVariant(2.5) << "1000" << "1234.5" << "当前佣金比例为2.50%" << "30.86";
-    QTest::newRow("half a cent to even") << QVariant(2.5) << "1000" << "1.5" << "当前佣金比例为2.50%" << "0.04";
-    QTest::newRow("no rate row") << QVariant() << "1500" << "1800" << "当前佣金比例为0.00%" << "0";
+    QTest::newRow("rent out at 3%") << QVariant(3.0) << "1500"
+                                    << ""
+                                    << "当前佣金比例为3.00%"
+                                    << "45";
+    QTest::newRow("agreed rent at 2.5%") << QVariant(2.5) << "1000"
+                                         << "1234.5"
+                                         << "当前佣金比例为2.50%"
+                                         << "30.86";
+    QTest::newRow("half a cent to even") << QVariant(2.5) << "1000"
+                                         << "1.5"
+                                         << "当前佣金比例为2.50%"
+                                         << "0.04";
+    QTest::newRow("no rate row") << QVariant() << "1500"
+                                 << "1800"
+                                 << "当前佣金比例为0.00%"
+                                 << "0";
 }
 
 void TestRentalManage::commission()
@@ -366,11 +400,17 @@ void TestRentalManage::rentAgain()
     QFETCH(bool, numbering);
     SysOptions.ZDSJH = numbering;
     QVariantMap row = landlordRow(QStringLiteral("A1"));
-    row.insert({{QStringLiteral("ZTW"), QStringLiteral("01")}, {QStringLiteral("CZRXM"), QStringLiteral("租客")},
-                {QStringLiteral("CZJG"), 1400.0}, {QStringLiteral("YJJE"), 42.0}, {QStringLiteral("GZBJBZ"), 1},
-                {QStringLiteral("GZBJRQ"), QStringLiteral("2026-12-01")}, {QStringLiteral("SLR"), QStringLiteral("zhao")},
-                {QStringLiteral("LRR"), QStringLiteral("qian")}, {QStringLiteral("LRRQ"), QStringLiteral("2025-03-04")},
-                {QStringLiteral("SSFD"), QString()}, {QStringLiteral("FXT"), QStringLiteral("a.jpg")}});
+    row.insert({{QStringLiteral("ZTW"), QStringLiteral("01")},
+                {QStringLiteral("CZRXM"), QStringLiteral("租客")},
+                {QStringLiteral("CZJG"), 1400.0},
+                {QStringLiteral("YJJE"), 42.0},
+                {QStringLiteral("GZBJBZ"), 1},
+                {QStringLiteral("GZBJRQ"), QStringLiteral("2026-12-01")},
+                {QStringLiteral("SLR"), QStringLiteral("zhao")},
+                {QStringLiteral("LRR"), QStringLiteral("qian")},
+                {QStringLiteral("LRRQ"), QStringLiteral("2025-03-04")},
+                {QStringLiteral("SSFD"), QString()},
+                {QStringLiteral("FXT"), QStringLiteral("a.jpg")}});
     const qint64 old = addRental(row);
     QVERIFY(open());
     box<QPushButton>("btnReRental")->click();
@@ -422,8 +462,8 @@ void TestRentalManage::rightsAndMasking_data()
     QTest::newRow("own row") << 2 << "amdp" << own << "lisi" << false << true << true << true << false;
     QTest::newRow("colleague's row") << 2 << "amdp" << own << "wang" << false << false << false << true << true;
     QTest::newRow("colleague's row, manager") << 2 << "amdpg" << own << "wang" << false << true << true << true << true;
-    QTest::newRow("colleague's row, telephone") << 2 << "amdpt" << own << "wang" << false << false << false << true
-                                                << false;
+    QTest::newRow("colleague's row, telephone")
+        << 2 << "amdpt" << own << "wang" << false << false << false << true << false;
     QTest::newRow("other branch") << 2 << "amdptg" << other << "wang" << false << false << false << false << true;
     QTest::newRow("administrator") << 1 << "amdp" << other << "wang" << false << false << false << false << false;
     QTest::newRow("no modify right") << 2 << "ap" << own << "lisi" << false << false << false << true << false;
@@ -443,8 +483,10 @@ void TestRentalManage::rightsAndMasking()
     QFETCH(bool, canPrint);
     QFETCH(bool, masked);
     QVariantMap row = landlordRow(QStringLiteral("A1"));
-    row.insert({{QStringLiteral("SSFD"), rowBranch}, {QStringLiteral("LRR"), rowClerk},
-                {QStringLiteral("CQZH"), QStringLiteral("房证-123")}, {QStringLiteral("LXRSFZH"), QStringLiteral("110101")}});
+    row.insert({{QStringLiteral("SSFD"), rowBranch},
+                {QStringLiteral("LRR"), rowClerk},
+                {QStringLiteral("CQZH"), QStringLiteral("房证-123")},
+                {QStringLiteral("LXRSFZH"), QStringLiteral("110101")}});
     addRental(row);
     setUser(userId, QStringLiteral("lisi"), QStringLiteral("东城店"), flags.toLatin1().constData());
     QVERIFY(open());
@@ -468,7 +510,9 @@ void TestRentalManage::rightsAndMasking()
         QCOMPARE(!b->text().isEmpty() && b->text().count(QLatin1Char('*')) == b->text().size(), masked);
     }
     QCOMPARE(certificate->isMasked(), masked);
-    QCOMPARE(certificate->currentText(), masked ? QStringLiteral("******") : insert ? QString() : QStringLiteral("房证-123"));
+    QCOMPARE(certificate->currentText(), masked   ? QStringLiteral("******")
+                                         : insert ? QString()
+                                                  : QStringLiteral("房证-123"));
     QCOMPARE(box("edLXR")->text(), insert ? QString() : QStringLiteral("王先生"));
 }
 
@@ -499,7 +543,8 @@ void TestRentalManage::closing()
     typeText(box("edLXR"), QStringLiteral("Li"));
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != m_window.data());
-    QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE ID = ?", {id}), QStringLiteral("LXR")), QStringLiteral("Li"));
+    QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE ID = ?", {id}), QStringLiteral("LXR")),
+             QStringLiteral("Li"));
 }
 
 void TestRentalManage::opensOnHandedOverRow()
@@ -531,12 +576,13 @@ void TestRentalManage::printMenuAndPictures()
     QStringList items;
     for (QAction *a : menu->actions())
         items << a->objectName() + QLatin1Char('=') + a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("atRentalRelease=出租信息公告"), QStringLiteral("atRentalReturn=出租登记回执"),
-                                 QStringLiteral("atRentalSave=出租完成存档")}));
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("atRentalRelease=出租信息公告"), QStringLiteral("atRentalReturn=出租登记回执"),
+                          QStringLiteral("atRentalSave=出租完成存档")}));
     // Every box is named by its label.
     for (QLabel *label : m_window->findChildren<QLabel *>()) {
-        if (label->objectName().endsWith(QLatin1String("Unit")) || label->objectName() == QLatin1String("lbRate")
-            || label->objectName() == QLatin1String("lbNote") || label->objectName() == QLatin1String("lbZTWTXT"))
+        if (label->objectName().endsWith(QLatin1String("Unit")) || label->objectName() == QLatin1String("lbRate") ||
+            label->objectName() == QLatin1String("lbNote") || label->objectName() == QLatin1String("lbZTWTXT"))
             continue;
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
     }

@@ -31,14 +31,26 @@ struct Window {
 
 const Window &windowOf(const QString &name)
 {
-    static const Window rent{"atQRentalManage", QStringLiteral("TbQRental"), QStringLiteral("TbQBuy"),
-                             QStringLiteral("房屋求租管理"), QStringLiteral("求租方信息"), QStringLiteral("edZJ"),
-                             QStringLiteral("租金"), QStringLiteral("求租单"),
-                             {QStringLiteral("atQQRentalRelease=求租信息公告"), QStringLiteral("atQQRentalReturn=求租登记回执")}};
-    static const Window buy{"atQBuyManage", QStringLiteral("TbQBuy"), QStringLiteral("TbQRental"),
-                            QStringLiteral("房屋求购管理"), QStringLiteral("求购方信息"), QStringLiteral("edSJ"),
-                            QStringLiteral("售价"), QStringLiteral("求购单"),
-                            {QStringLiteral("atQBuyRelease=求购信息公告"), QStringLiteral("atQBuyReturn=求购登记回执")}};
+    static const Window rent{
+        "atQRentalManage",
+        QStringLiteral("TbQRental"),
+        QStringLiteral("TbQBuy"),
+        QStringLiteral("房屋求租管理"),
+        QStringLiteral("求租方信息"),
+        QStringLiteral("edZJ"),
+        QStringLiteral("租金"),
+        QStringLiteral("求租单"),
+        {QStringLiteral("atQQRentalRelease=求租信息公告"), QStringLiteral("atQQRentalReturn=求租登记回执")}};
+    static const Window buy{
+        "atQBuyManage",
+        QStringLiteral("TbQBuy"),
+        QStringLiteral("TbQRental"),
+        QStringLiteral("房屋求购管理"),
+        QStringLiteral("求购方信息"),
+        QStringLiteral("edSJ"),
+        QStringLiteral("售价"),
+        QStringLiteral("求购单"),
+        {QStringLiteral("atQBuyRelease=求购信息公告"), QStringLiteral("atQBuyReturn=求购登记回执")}};
     return name == QLatin1String("buy") ? buy : rent;
 }
 
@@ -98,8 +110,7 @@ private:
     int count(const QString &table);
     QStringList logLines();
     DataSet *rows() const { return m_window->NavigatorDataSet(); }
-    template<typename T = QLineEdit>
-    T *box(const QString &name) const
+    template <typename T = QLineEdit> T *box(const QString &name) const
     {
         T *w = m_window->findChild<T *>(name);
         if (!w)
@@ -116,7 +127,8 @@ void TestRequestManage::init()
     startMainWindow();
     // Only the request group's rights count here.
     setUser(1, QStringLiteral("admin"), QString(), "amdptg");
-    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"), [](QWidget *parent) { return new TQRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"),
+                           [](QWidget *parent) { return new TQRentalManageFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
     // Another window to switch to, so a request window is closed by the main window.
     TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
@@ -254,22 +266,28 @@ void TestRequestManage::newRowDefaults()
 void TestRequestManage::checksBeforeSaving_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("boxName");  // the box emptied or typed into
-    QTest::addColumn<QString>("typed");    // what is typed there after emptying it
+    QTest::addColumn<QString>("boxName");   // the box emptied or typed into
+    QTest::addColumn<QString>("typed");     // what is typed there after emptying it
     QTest::addColumn<QString>("alsoEmpty"); // a later box emptied too: the first check wins
-    QTest::addColumn<QString>("message");  // empty: the row is saved
+    QTest::addColumn<QString>("message");   // empty: the row is saved
     for (const char *name : Windows) {
         const Window &w = windowOf(QString::fromLatin1(name));
         const QString window = QString::fromLatin1(name);
-        QTest::addRow("%s: receipt number empty", name)
-            << window << "edSJH" << "" << "edLXR" << NotEmptyMessage(QStringLiteral("收件号"));
+        QTest::addRow("%s: receipt number empty", name) << window << "edSJH"
+                                                        << ""
+                                                        << "edLXR" << NotEmptyMessage(QStringLiteral("收件号"));
         QTest::addRow("%s: receipt number taken", name)
-            << window << "edSJH" << "A1" << w.priceBox << ReceiptNoExistsMessage(QStringLiteral("A1"));
-        QTest::addRow("%s: price empty", name)
-            << window << w.priceBox << "" << "edLXR" << IncorrectMessage(w.priceCaption);
-        QTest::addRow("%s: contact empty", name) << window << "edLXR" << "" << "" << NotEmptyMessage(QStringLiteral("联系人"));
+            << window << "edSJH"
+            << "A1" << w.priceBox << ReceiptNoExistsMessage(QStringLiteral("A1"));
+        QTest::addRow("%s: price empty", name) << window << w.priceBox << ""
+                                               << "edLXR" << IncorrectMessage(w.priceCaption);
+        QTest::addRow("%s: contact empty", name) << window << "edLXR"
+                                                 << ""
+                                                 << "" << NotEmptyMessage(QStringLiteral("联系人"));
         // The other table's numbers are no obstacle.
-        QTest::addRow("%s: number of the other table", name) << window << "edSJH" << "B1" << "" << QString();
+        QTest::addRow("%s: number of the other table", name) << window << "edSJH"
+                                                             << "B1"
+                                                             << "" << QString();
     }
 }
 
@@ -332,7 +350,8 @@ void TestRequestManage::recordLog()
     command("btnEdit")->trigger();
     typeText(box(QStringLiteral("edBZ")), QStringLiteral("急"));
     command("btnSave")->trigger();
-    QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT BZ FROM ") + w.table), QStringLiteral("BZ")), QStringLiteral("急"));
+    QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT BZ FROM ") + w.table), QStringLiteral("BZ")),
+             QStringLiteral("急"));
     command("btnDel")->trigger();
     QCOMPARE(count(w.table), 0);
     const QString details = QStringLiteral("收件号：") + receipt;
@@ -350,11 +369,23 @@ void TestRequestManage::numericBoxes_data()
     QTest::addColumn<QString>("stored"); // after saving
     for (const char *w : Windows) {
         const QString window = QString::fromLatin1(w);
-        QTest::addRow("%s: area", w) << window << "edJZMJ" << "8 0x.5" << "80.5" << "80.5";
-        QTest::addRow("%s: floor", w) << window << "edLC" << "1e2" << "12" << "12";
-        QTest::addRow("%s: price", w) << window << windowOf(window).priceBox << "1a2.5.0-" << "12.50" << "12.5";
+        QTest::addRow("%s: area", w) << window << "edJZMJ"
+                                     << "8 0x.5"
+                                     << "80.5"
+                                     << "80.5";
+        QTest::addRow("%s: floor", w) << window << "edLC"
+                                      << "1e2"
+                                      << "12"
+                                      << "12";
+        QTest::addRow("%s: price", w) << window << windowOf(window).priceBox << "1a2.5.0-"
+                                      << "12.50"
+                                      << "12.5";
     }
-    QTest::newRow("buy: years of use") << "buy" << "edSYNX" << "2.x5" << "2.5" << "2.5";
+    QTest::newRow("buy: years of use") << "buy"
+                                       << "edSYNX"
+                                       << "2.x5"
+                                       << "2.5"
+                                       << "2.5";
 }
 
 void TestRequestManage::numericBoxes()
@@ -376,8 +407,9 @@ void TestRequestManage::numericBoxes()
     QVERIFY(m_messages->messages.isEmpty());
     command("btnSave")->trigger();
     QCOMPARE(rows()->state(), DataSet::State::Browse);
-    QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT %1 AS V FROM %2").arg(boxName.mid(2), w.table)), QStringLiteral("V")),
-             stored);
+    QCOMPARE(
+        m_dm->GetValue(Sql(QStringLiteral("SELECT %1 AS V FROM %2").arg(boxName.mid(2), w.table)), QStringLiteral("V")),
+        stored);
 }
 
 void TestRequestManage::roughAddressAndEnter_data()
@@ -414,7 +446,8 @@ void TestRequestManage::rightsAndMasking_data()
     const QString own = QStringLiteral("东城店"), other = QStringLiteral("西城店");
     for (const char *name : Windows) {
         const QString w = QString::fromLatin1(name);
-        QTest::addRow("%s: own row", name) << w << 2 << "amdp" << own << "lisi" << false << true << true << true << false;
+        QTest::addRow("%s: own row", name)
+            << w << 2 << "amdp" << own << "lisi" << false << true << true << true << false;
         QTest::addRow("%s: colleague's row", name)
             << w << 2 << "amdp" << own << "wang" << false << false << false << true << true;
         QTest::addRow("%s: colleague's row, manager", name)

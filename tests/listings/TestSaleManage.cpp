@@ -18,24 +18,35 @@ namespace {
 // A row of the own branch entered by the administrator, on offer.
 QVariantMap sellerRow(const QString &sjh)
 {
-    return {{QStringLiteral("SJH"), sjh}, {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
-            {QStringLiteral("SJ"), 80.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
-            {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
-            {QStringLiteral("LRR"), QStringLiteral("admin")}, {QStringLiteral("LRRQ"), QStringLiteral("2026-01-05")},
-            {QStringLiteral("CB"), QStringLiteral("商品房")}, {QStringLiteral("SYNX"), 70.0},
-            {QStringLiteral("GMJG"), 0.0}, {QStringLiteral("YJJE"), 0.0}};
+    return {{QStringLiteral("SJH"), sjh},
+            {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
+            {QStringLiteral("SJ"), 80.0},
+            {QStringLiteral("LXR"), QStringLiteral("王先生")},
+            {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")},
+            {QStringLiteral("ZTW"), QStringLiteral("00")},
+            {QStringLiteral("LRR"), QStringLiteral("admin")},
+            {QStringLiteral("LRRQ"), QStringLiteral("2026-01-05")},
+            {QStringLiteral("CB"), QStringLiteral("商品房")},
+            {QStringLiteral("SYNX"), 70.0},
+            {QStringLiteral("GMJG"), 0.0},
+            {QStringLiteral("YJJE"), 0.0}};
 }
 
 // The same row after a deal: sold or voided with the buyer recorded.
 QVariantMap closedRow(const QString &sjh, const QString &state)
 {
     QVariantMap row = sellerRow(sjh);
-    row.insert({{QStringLiteral("ZTW"), state}, {QStringLiteral("GMRXM"), QStringLiteral("买主")},
+    row.insert({{QStringLiteral("ZTW"), state},
+                {QStringLiteral("GMRXM"), QStringLiteral("买主")},
                 {QStringLiteral("GMRLXDH"), QStringLiteral("13811112222")},
-                {QStringLiteral("GMRSFZH"), QStringLiteral("410301199001011234")}, {QStringLiteral("GMJG"), 78.0},
-                {QStringLiteral("GMRQ"), QStringLiteral("2026-02-01")}, {QStringLiteral("HTH"), QStringLiteral("MM1")},
-                {QStringLiteral("GMFBZ"), QStringLiteral("按揭")}, {QStringLiteral("YJJE"), 1.56},
-                {QStringLiteral("SLR"), QStringLiteral("zhao")}, {QStringLiteral("SLRQ"), QStringLiteral("2026-02-01")}});
+                {QStringLiteral("GMRSFZH"), QStringLiteral("410301199001011234")},
+                {QStringLiteral("GMJG"), 78.0},
+                {QStringLiteral("GMRQ"), QStringLiteral("2026-02-01")},
+                {QStringLiteral("HTH"), QStringLiteral("MM1")},
+                {QStringLiteral("GMFBZ"), QStringLiteral("按揭")},
+                {QStringLiteral("YJJE"), 1.56},
+                {QStringLiteral("SLR"), QStringLiteral("zhao")},
+                {QStringLiteral("SLRQ"), QStringLiteral("2026-02-01")}});
     return row;
 }
 
@@ -72,12 +83,12 @@ private:
     qint64 addSale(const QVariantMap &values) { return insertRow(*m_dm, QStringLiteral("TbSale"), values); }
     QString stored(qint64 id, const char *field)
     {
-        return m_dm->GetValue(Sql(QStringLiteral("SELECT %1 AS V FROM TbSale WHERE ID=?").arg(QLatin1String(field)), {id}),
-                              QStringLiteral("V"));
+        return m_dm->GetValue(
+            Sql(QStringLiteral("SELECT %1 AS V FROM TbSale WHERE ID=?").arg(QLatin1String(field)), {id}),
+            QStringLiteral("V"));
     }
     DataSet *rows() const { return m_window->NavigatorDataSet(); }
-    template<typename T = QLineEdit>
-    T *box(const char *name) const
+    template <typename T = QLineEdit> T *box(const char *name) const
     {
         T *w = m_window->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -159,12 +170,18 @@ void TestSaleManage::checksBeforeSaving_data()
     QTest::addColumn<QString>("boxName"); // the box emptied or typed into
     QTest::addColumn<QString>("typed");   // what is typed there after emptying it
     QTest::addColumn<QString>("message");
-    QTest::newRow("receipt number empty") << "edSJH" << "" << NotEmptyMessage(QStringLiteral("收件号"));
-    QTest::newRow("receipt number taken") << "edSJH" << "a1" << ReceiptNoExistsMessage(QStringLiteral("a1"));
-    QTest::newRow("asking price empty") << "edSJ" << "" << IncorrectMessage(QStringLiteral("售价"));
-    QTest::newRow("contact empty") << "edLXR" << "" << NotEmptyMessage(QStringLiteral("联系人"));
-    QTest::newRow("purchase price empty") << "edGMJG" << "" << IncorrectMessage(QStringLiteral("购买价格"));
-    QTest::newRow("commission empty") << "edYJJE" << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+    QTest::newRow("receipt number empty") << "edSJH"
+                                          << "" << NotEmptyMessage(QStringLiteral("收件号"));
+    QTest::newRow("receipt number taken") << "edSJH"
+                                          << "a1" << ReceiptNoExistsMessage(QStringLiteral("a1"));
+    QTest::newRow("asking price empty") << "edSJ"
+                                        << "" << IncorrectMessage(QStringLiteral("售价"));
+    QTest::newRow("contact empty") << "edLXR"
+                                   << "" << NotEmptyMessage(QStringLiteral("联系人"));
+    QTest::newRow("purchase price empty") << "edGMJG"
+                                          << "" << IncorrectMessage(QStringLiteral("购买价格"));
+    QTest::newRow("commission empty") << "edYJJE"
+                                      << "" << IncorrectMessage(QStringLiteral("佣金金额"));
 }
 
 void TestSaleManage::checksBeforeSaving()
@@ -202,25 +219,31 @@ void TestSaleManage::stateCommands_data()
     QTest::addColumn<bool>("answerYes");
     QTest::addColumn<QString>("question"); // empty: none asked
     QTest::addColumn<QString>("stateAfter");
-    QTest::addColumn<bool>("editing");     // left unsaved
+    QTest::addColumn<bool>("editing"); // left unsaved
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<bool>("buyerEnabled");
     QTest::addColumn<bool>("undoEnabled"); // 取消操作; 房屋出售 and 房屋作废 the opposite
     const QString details = QStringLiteral("收件号：A1");
     const QString voidQuestion = QStringLiteral("您真的要作废当前房屋信息吗？");
     const QString undoQuestion = QStringLiteral("您真的要取消当前已经出售或者作废的房屋信息吗？");
-    QTest::newRow("sell") << "00" << "btnSale" << true << "" << "01" << true
-                          << QStringList{QStringLiteral("房屋出售|") + details} << true << true;
-    QTest::newRow("void") << "00" << "btnCancel" << true << voidQuestion << "02" << false
+    QTest::newRow("sell") << "00"
+                          << "btnSale" << true << ""
+                          << "01" << true << QStringList{QStringLiteral("房屋出售|") + details} << true << true;
+    QTest::newRow("void") << "00"
+                          << "btnCancel" << true << voidQuestion << "02" << false
                           << QStringList{QStringLiteral("房屋作废|") + details} << false << true;
-    QTest::newRow("void declined") << "00" << "btnCancel" << false << voidQuestion << "00" << false << QStringList()
-                                   << false << false;
-    QTest::newRow("undo a sale") << "01" << "btnReSale" << true << undoQuestion << "00" << false
+    QTest::newRow("void declined") << "00"
+                                   << "btnCancel" << false << voidQuestion << "00" << false << QStringList() << false
+                                   << false;
+    QTest::newRow("undo a sale") << "01"
+                                 << "btnReSale" << true << undoQuestion << "00" << false
                                  << QStringList{QStringLiteral("取消操作|") + details} << false << false;
-    QTest::newRow("undo a voiding") << "02" << "btnReSale" << true << undoQuestion << "00" << false
+    QTest::newRow("undo a voiding") << "02"
+                                    << "btnReSale" << true << undoQuestion << "00" << false
                                     << QStringList{QStringLiteral("取消操作|") + details} << false << false;
-    QTest::newRow("undo declined") << "01" << "btnReSale" << false << undoQuestion << "01" << false << QStringList()
-                                   << true << true;
+    QTest::newRow("undo declined") << "01"
+                                   << "btnReSale" << false << undoQuestion << "01" << false << QStringList() << true
+                                   << true;
 }
 
 void TestSaleManage::stateCommands()
@@ -324,20 +347,33 @@ void TestSaleManage::undoDealFailingACheck()
 
 void TestSaleManage::commission_data()
 {
-    QTest::addColumn<QVariant>("rate"); // null: no rate row
+    QTest::addColumn<QVariant>("rate");  // null: no rate row
     QTest::addColumn<QVariant>("price"); // null: no asking price
     QTest::addColumn<QString>("agreed"); // typed afterwards; empty: none
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("purchase");
     QTest::addColumn<QString>("commission");
     // In the unit of the price (万元), no conversion to 元.
-    QTest::newRow("80 at 1.5%") << QVariant(1.5) << QVariant(80.0) << "" << "当前佣金比例为1.50%" << "80" << "1.2";
-    QTest::newRow("four decimals, half to even")
-        << QVariant(1.5) << QVariant(123.45) << "" << "当前佣金比例为1.50%" << "123.45" << "1.8518";
-    QTest::newRow("typed price, two decimals")
-        << QVariant(1.5) << QVariant(80.0) << "123.45" << "当前佣金比例为1.50%" << "123.45" << "1.85";
-    QTest::newRow("no asking price") << QVariant(2.0) << QVariant() << "" << "当前佣金比例为2.00%" << "" << "0";
-    QTest::newRow("no rate row") << QVariant() << QVariant(80.0) << "" << "当前佣金比例为0.00%" << "80" << "0";
+    QTest::newRow("80 at 1.5%") << QVariant(1.5) << QVariant(80.0) << ""
+                                << "当前佣金比例为1.50%"
+                                << "80"
+                                << "1.2";
+    QTest::newRow("four decimals, half to even") << QVariant(1.5) << QVariant(123.45) << ""
+                                                 << "当前佣金比例为1.50%"
+                                                 << "123.45"
+                                                 << "1.8518";
+    QTest::newRow("typed price, two decimals") << QVariant(1.5) << QVariant(80.0) << "123.45"
+                                               << "当前佣金比例为1.50%"
+                                               << "123.45"
+                                               << "1.85";
+    QTest::newRow("no asking price") << QVariant(2.0) << QVariant() << ""
+                                     << "当前佣金比例为2.00%"
+                                     << ""
+                                     << "0";
+    QTest::newRow("no rate row") << QVariant() << QVariant(80.0) << ""
+                                 << "当前佣金比例为0.00%"
+                                 << "80"
+                                 << "0";
 }
 
 void TestSaleManage::commission()
@@ -386,13 +422,20 @@ void TestSaleManage::rightsAndMasking_data()
     QTest::addColumn<bool>("canPrint");
     QTest::addColumn<bool>("masked");
     const QString own = QStringLiteral("东城店"), other = QStringLiteral("西城店");
-    QTest::newRow("own row") << 2 << "amdp" << own << "lisi" << "00" << true << true << false;
-    QTest::newRow("own sold row") << 2 << "amdp" << own << "lisi" << "01" << true << true << false;
-    QTest::newRow("colleague's sold row") << 2 << "amdp" << own << "wang" << "01" << false << true << true;
-    QTest::newRow("colleague's row, manager") << 2 << "amdpg" << own << "wang" << "00" << true << true << true;
-    QTest::newRow("colleague's row, telephone") << 2 << "amdpt" << own << "wang" << "00" << false << true << false;
-    QTest::newRow("other branch") << 2 << "amdptg" << other << "wang" << "00" << false << false << true;
-    QTest::newRow("administrator") << 1 << "amdp" << other << "wang" << "02" << false << false << false;
+    QTest::newRow("own row") << 2 << "amdp" << own << "lisi"
+                             << "00" << true << true << false;
+    QTest::newRow("own sold row") << 2 << "amdp" << own << "lisi"
+                                  << "01" << true << true << false;
+    QTest::newRow("colleague's sold row") << 2 << "amdp" << own << "wang"
+                                          << "01" << false << true << true;
+    QTest::newRow("colleague's row, manager") << 2 << "amdpg" << own << "wang"
+                                              << "00" << true << true << true;
+    QTest::newRow("colleague's row, telephone") << 2 << "amdpt" << own << "wang"
+                                                << "00" << false << true << false;
+    QTest::newRow("other branch") << 2 << "amdptg" << other << "wang"
+                                  << "00" << false << false << true;
+    QTest::newRow("administrator") << 1 << "amdp" << other << "wang"
+                                   << "02" << false << false << false;
 }
 
 void TestSaleManage::rightsAndMasking()
@@ -406,8 +449,10 @@ void TestSaleManage::rightsAndMasking()
     QFETCH(bool, canPrint);
     QFETCH(bool, masked);
     QVariantMap row = closedRow(QStringLiteral("A1"), state);
-    row.insert({{QStringLiteral("SSFD"), rowBranch}, {QStringLiteral("LRR"), rowClerk},
-                {QStringLiteral("CQZH"), QStringLiteral("房证-123")}, {QStringLiteral("LXRSFZH"), QStringLiteral("110101")}});
+    row.insert({{QStringLiteral("SSFD"), rowBranch},
+                {QStringLiteral("LRR"), rowClerk},
+                {QStringLiteral("CQZH"), QStringLiteral("房证-123")},
+                {QStringLiteral("LXRSFZH"), QStringLiteral("110101")}});
     addSale(row);
     setUser(userId, QStringLiteral("lisi"), QStringLiteral("东城店"), flags.toLatin1().constData());
     QVERIFY(open());
@@ -492,13 +537,14 @@ void TestSaleManage::printMenuAndLabels()
     QStringList items;
     for (QAction *a : menu->actions())
         items << a->objectName() + QLatin1Char('=') + a->text();
-    QCOMPARE(items, (QStringList{QStringLiteral("atSaleRelease=出售信息公告"), QStringLiteral("atSaleReturn=出售登记回执"),
-                                 QStringLiteral("atSaleSave=出售完成存档")}));
+    QCOMPARE(items,
+             (QStringList{QStringLiteral("atSaleRelease=出售信息公告"), QStringLiteral("atSaleReturn=出售登记回执"),
+                          QStringLiteral("atSaleSave=出售完成存档")}));
     // Every box is named by its label, and every data box has one.
     QSet<QWidget *> labelled;
     for (QLabel *label : m_window->findChildren<QLabel *>()) {
-        if (label->objectName().endsWith(QLatin1String("Unit")) || label->objectName() == QLatin1String("lbRate")
-            || label->objectName() == QLatin1String("lbZTWTXT"))
+        if (label->objectName().endsWith(QLatin1String("Unit")) || label->objectName() == QLatin1String("lbRate") ||
+            label->objectName() == QLatin1String("lbZTWTXT"))
             continue;
         QVERIFY2(label->buddy(), qPrintable(label->objectName()));
         labelled << label->buddy();
@@ -507,10 +553,11 @@ void TestSaleManage::printMenuAndLabels()
         if (w->property("dataField").isValid() && !qobject_cast<QAbstractButton *>(w))
             QVERIFY2(labelled.contains(w), qPrintable(w->objectName()));
     }
-    for (const char *field : {"SJH", "FWDZ", "DGDZ", "JZMJ", "LC", "ZLC", "SJ", "SYNX", "CB", "QY", "FX", "CX", "CQZH",
-                              "ZWHJ", "ZXQK", "FWSS", "JTQK", "JGRQ", "JFRQ", "LXR", "LXRDH1", "LXRSFZH", "CSFBZ", "GGFB",
-                              "YS", "LRR", "LRRQ", "GMRXM", "GMRLXDH", "GMRSFZH", "GMJG", "GMRQ", "HTH", "GMFBZ", "YJJE",
-                              "SLR", "SLRQ", "ZTW_TXT"})
+    for (const char *field :
+         {"SJH",    "FWDZ",    "DGDZ",  "JZMJ",  "LC",   "ZLC",  "SJ",   "SYNX",   "CB",      "QY",
+          "FX",     "CX",      "CQZH",  "ZWHJ",  "ZXQK", "FWSS", "JTQK", "JGRQ",   "JFRQ",    "LXR",
+          "LXRDH1", "LXRSFZH", "CSFBZ", "GGFB",  "YS",   "LRR",  "LRRQ", "GMRXM",  "GMRLXDH", "GMRSFZH",
+          "GMJG",   "GMRQ",    "HTH",   "GMFBZ", "YJJE", "SLR",  "SLRQ", "ZTW_TXT"})
         QVERIFY2(m_window->BoxOf(QString::fromLatin1(field)), field);
 }
 

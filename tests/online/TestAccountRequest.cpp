@@ -84,8 +84,8 @@ void TestAccountRequest::parse_data()
     QTest::newRow("spaces separate too") << "ftp.example.cn branch pw /share/branch.zip" << full;
     QTest::newRow("quoted values") << "\"ftp.example.cn\",\"branch\",\"p w,\"\"x\",\"/share/分店 一.zip\""
                                    << QStringList{"ftp.example.cn", "branch", "p w,\"x", "/share/分店 一.zip"};
-    QTest::newRow("quoted spaces are trimmed") << "\" ftp.example.cn \",branch,pw,/a.zip"
-                                               << QStringList{"ftp.example.cn", "branch", "pw", "/a.zip"};
+    QTest::newRow("quoted spaces are trimmed")
+        << "\" ftp.example.cn \",branch,pw,/a.zip" << QStringList{"ftp.example.cn", "branch", "pw", "/a.zip"};
     QTest::newRow("three values") << "ftp.example.cn,branch,pw" << QStringList();
     QTest::newRow("five values") << "ftp.example.cn,branch,pw,/a.zip,x" << QStringList();
     QTest::newRow("empty fourth value") << "ftp.example.cn,branch,pw,\"\"" << QStringList();
@@ -110,9 +110,12 @@ void TestAccountRequest::ftpAccount_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("ftpHost");
     QTest::addColumn<int>("port");
-    QTest::newRow("name") << "ftp.example.cn" << "ftp.example.cn" << 21;
-    QTest::newRow("name and port") << "127.0.0.1:2121" << "127.0.0.1" << 2121;
-    QTest::newRow("not a port") << "ftp.example.cn:x" << "ftp.example.cn:x" << 21;
+    QTest::newRow("name") << "ftp.example.cn"
+                          << "ftp.example.cn" << 21;
+    QTest::newRow("name and port") << "127.0.0.1:2121"
+                                   << "127.0.0.1" << 2121;
+    QTest::newRow("not a port") << "ftp.example.cn:x"
+                                << "ftp.example.cn:x" << 21;
 }
 
 void TestAccountRequest::ftpAccount()

@@ -208,7 +208,8 @@ void TestSync::firstRunPutsTheArchive()
     const QString a = branch(QStringLiteral("a"));
     addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
     addUser(a, QStringLiteral("小王"), 1);
-    exec(a, Sql(QStringLiteral("INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES (datetime('now'), '新增', 'admin', '本店的记录')")));
+    exec(a, Sql(QStringLiteral(
+                "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES (datetime('now'), '新增', 'admin', '本店的记录')")));
     // Work files a failed run left behind, read-only, are replaced.
     for (const QString &left : {SyncArchivePath(), SyncCopyPath()}) {
         writeBytes(left, "left by a failed run");
@@ -220,9 +221,9 @@ void TestSync::firstRunPutsTheArchive()
     QVERIFY2(outcome.ok, qPrintable(outcome.message));
     QVERIFY(outcome.firstArchive);
     QCOMPARE(outcome.status, QStringLiteral("同步信息成功！"));
-    QCOMPARE(m_statuses, (QStringList{"正在连接信息服务器...", "成功连接信息服务器", "正在连接同步服务器...",
-                                      "正在备份本店的数据文件...", "正在交换数据...", "开始同步服务器数据...",
-                                      "同步信息成功！"}));
+    QCOMPARE(m_statuses,
+             (QStringList{"正在连接信息服务器...", "成功连接信息服务器", "正在连接同步服务器...",
+                          "正在备份本店的数据文件...", "正在交换数据...", "开始同步服务器数据...", "同步信息成功！"}));
     // The working file as it was before the exchange is kept in the Data folder.
     QVERIFY2(outcome.backupPath.startsWith(AppDir + QStringLiteral("/Data/")), qPrintable(outcome.backupPath));
     QVERIFY(!rowsOf(*openFile(outcome.backupPath), QStringLiteral("SELECT count(*) FROM TbLog")).isEmpty());
@@ -280,9 +281,10 @@ void TestSync::threeBranchesConverge()
     QCOMPARE(rowsOf(*db, QStringLiteral("SELECT SJH, FWDZ FROM TbRental ORDER BY SJH")),
              (QStringList{"R-B1|西湖路2号", "R-C1|南京路3号之一", "R-C2|北京路4号"}));
     // Each user kept his own three rights across the renumbering.
-    QCOMPARE(rowsOf(*db, QStringLiteral("SELECT u.YHXM, count(r.ID), sum(r.XZQX) FROM TbUser u JOIN TbRes r ON r.YHID=u.ID "
-                                        "WHERE u.YHXM IN ('小王','小李') GROUP BY u.YHXM ORDER BY u.YHXM")),
-             (QStringList{"小李|3|0", "小王|3|3"}));
+    QCOMPARE(
+        rowsOf(*db, QStringLiteral("SELECT u.YHXM, count(r.ID), sum(r.XZQX) FROM TbUser u JOIN TbRes r ON r.YHID=u.ID "
+                                   "WHERE u.YHXM IN ('小王','小李') GROUP BY u.YHXM ORDER BY u.YHXM")),
+        (QStringList{"小李|3|0", "小王|3|3"}));
     db.reset();
 
     // Once every branch holds everything, a further round changes nothing,
@@ -306,8 +308,10 @@ void TestSync::threeBranchesConverge()
 // every receipt number once, and the edits that lost are listed.
 void TestSync::noHouseIsLostOrDoubled_data()
 {
-    QTest::addColumn<QStringList>("before"); // "branch:address", registered with the next automatic number before anyone met
-    QTest::addColumn<QStringList>("after");  // after the first round: "branch:address" adds, "branch:=address" edits R, "branch:-" deletes R
+    QTest::addColumn<QStringList>(
+        "before"); // "branch:address", registered with the next automatic number before anyone met
+    QTest::addColumn<QStringList>(
+        "after"); // after the first round: "branch:address" adds, "branch:=address" edits R, "branch:-" deletes R
     QTest::addColumn<QStringList>("houses"); // every address in the end
     QTest::addColumn<int>("conflicts");
     QTest::addColumn<int>("renumbered"); // receipt numbers given anew
@@ -318,9 +322,8 @@ void TestSync::noHouseIsLostOrDoubled_data()
     QTest::newRow("new houses after the first meeting")
         << QStringList{"a:东风路1号"} << QStringList{"a:人民路5号", "b:解放路6号", "c:中山路7号"}
         << QStringList{"东风路1号", "中山路7号", "人民路5号", "解放路6号"} << 0 << 0;
-    QTest::newRow("edits on two sides")
-        << QStringList{"a:东风路1号"} << QStringList{"b:=东风路1号甲", "c:=东风路1号乙"}
-        << QStringList{"东风路1号乙"} << 1 << 0;
+    QTest::newRow("edits on two sides") << QStringList{"a:东风路1号"} << QStringList{"b:=东风路1号甲", "c:=东风路1号乙"}
+                                        << QStringList{"东风路1号乙"} << 1 << 0;
     QTest::newRow("a deletion against an edit")
         << QStringList{"a:东风路1号"} << QStringList{"b:-", "c:=东风路1号改"} << QStringList{"东风路1号改"} << 1 << 0;
 }
@@ -343,7 +346,8 @@ void TestSync::noHouseIsLostOrDoubled()
         if (what == QLatin1String("-"))
             db->execute(Sql("DELETE FROM TbRental WHERE ID=(SELECT min(ID) FROM TbRental)"));
         else if (what.startsWith(QLatin1Char('=')))
-            db->execute(Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE ID=(SELECT min(ID) FROM TbRental)"), {what.mid(1)}));
+            db->execute(Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE ID=(SELECT min(ID) FROM TbRental)"),
+                            {what.mid(1)}));
         else
             addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), what);
     };
@@ -440,7 +444,8 @@ void TestSync::brokenTransferRecovers()
     QCOMPARE(sharedRows(b), sharedRows(a));
     QCOMPARE(sharedRows(c), sharedRows(a));
     QCOMPARE(archiveRows(), sharedRows(a));
-    QCOMPARE(rowsOf(*openFile(a), QStringLiteral("SELECT SJH FROM TbRental ORDER BY SJH")), (QStringList{"R-A1", "R-B1"}));
+    QCOMPARE(rowsOf(*openFile(a), QStringLiteral("SELECT SJH FROM TbRental ORDER BY SJH")),
+             (QStringList{"R-A1", "R-B1"}));
 }
 
 void TestSync::wrongPassportChangesNothing()
@@ -474,8 +479,10 @@ void TestSync::untrustedServerChangesNothing_data()
     QTest::addColumn<QString>("server");
     QTest::addColumn<QString>("said");
 
-    QTest::newRow("archive not encrypted") << "plain zip" << "没有加密";
-    QTest::newRow("account reply without end") << "endless reply" << "回复过大";
+    QTest::newRow("archive not encrypted") << "plain zip"
+                                           << "没有加密";
+    QTest::newRow("account reply without end") << "endless reply"
+                                               << "回复过大";
 }
 
 void TestSync::untrustedServerChangesNothing()

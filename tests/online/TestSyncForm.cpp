@@ -128,7 +128,8 @@ void TestSyncForm::failureShowsTheAdvice()
         QCOMPARE(m_messages->texts(), QStringList{"请检查您的电脑是否已经上网，然后再使用此功能。"});
         // The dialog says what failed and that nothing changed.
         QVERIFY(d->edSummary->isVisible());
-        QVERIFY2(d->edSummary->toPlainText().contains(QStringLiteral("都没有改变")), qPrintable(d->edSummary->toPlainText()));
+        QVERIFY2(d->edSummary->toPlainText().contains(QStringLiteral("都没有改变")),
+                 qPrintable(d->edSummary->toPlainText()));
         QVERIFY(d->btnOk->isEnabled());
         QTest::mouseClick(d->btnCancle, Qt::LeftButton);
     }));

@@ -141,9 +141,10 @@ void TestVersionCheck::againstTheServer()
     QCOMPARE(m_messages->texts(), QStringList{message});
     const Messages::Message &shown = m_messages->messages.first();
     QCOMPARE(shown.icon, Messages::Icon::Information);
-    QCOMPARE(shown.buttons, message.contains(QStringLiteral("下载")) ? Messages::Buttons::OkCancel : Messages::Buttons::Ok);
-    const QList<QUrl> expected = opensDownload ? QList<QUrl>{QUrl(m_server->base() + QStringLiteral("/chs/download.htm"))}
-                                               : QList<QUrl>{};
+    QCOMPARE(shown.buttons,
+             message.contains(QStringLiteral("下载")) ? Messages::Buttons::OkCancel : Messages::Buttons::Ok);
+    const QList<QUrl> expected =
+        opensDownload ? QList<QUrl>{QUrl(m_server->base() + QStringLiteral("/chs/download.htm"))} : QList<QUrl>{};
     QCOMPARE(m_browser->opened, expected);
 }
 

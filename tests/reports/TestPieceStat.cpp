@@ -48,7 +48,8 @@ void TestPieceStat::init()
     startReports();
     // A house entered by 李"四 and let by 张三; a voided house 张三 had handled.
     addRental(106, "00000106", "01", QString());
-    exec("UPDATE TbRental SET LRR='李\"四', LRRQ='2003-01-20', SLR='张三', SLRQ='2003-01-25', YJJE=1000.5 WHERE ID=106");
+    exec(
+        "UPDATE TbRental SET LRR='李\"四', LRRQ='2003-01-20', SLR='张三', SLRQ='2003-01-25', YJJE=1000.5 WHERE ID=106");
     exec("UPDATE TbRental SET SLR='张三', SLRQ='2003-01-11', YJJE=50 WHERE ID=105");
     command("atPieceStat")->trigger();
     m_stat = qobject_cast<TQPieceStatFm *>(m_form->CurrentChild());
@@ -116,14 +117,18 @@ void TestPieceStat::categoriesAndTotals_data()
     // 104 and 106 let by 张三 (106 entered by 李"四); the voided 105 counts as a
     // registration only; the sale 202 entered in December counts only as a deal.
     QTest::newRow("张三") << QStringLiteral("张三")
-                        << QStringList{"张三 出售信息登记 1 件 0.00 元", "张三 出租信息登记 5 件 0.00 元",
-                                       "张三 房屋出租小计 2 件 1900.50 元", "张三 求租信息登记 1 件 0.00 元"}
-                        << "9 件" << "1900.50 元" << "stat-zhang";
+                          << QStringList{"张三 出售信息登记 1 件 0.00 元", "张三 出租信息登记 5 件 0.00 元",
+                                         "张三 房屋出租小计 2 件 1900.50 元", "张三 求租信息登记 1 件 0.00 元"}
+                          << "9 件"
+                          << "1900.50 元"
+                          << "stat-zhang";
     QTest::newRow("a name with a quote") << QStringLiteral("李\"四")
                                          << QStringList{"李\"四 出租信息登记 1 件 0.00 元",
                                                         "李\"四 房屋出售小计 1 件 13350.00 元",
                                                         "李\"四 求购信息登记 1 件 0.00 元"}
-                                         << "3 件" << "13350.00 元" << "stat-li";
+                                         << "3 件"
+                                         << "13350.00 元"
+                                         << "stat-li";
 }
 
 void TestPieceStat::categoriesAndTotals()
@@ -177,7 +182,8 @@ void TestPieceStat::dayBoundaries_data()
     // A request entered and a house let by 张三 at the stored moment, in a
     // period when nothing else happened.
     auto month = [](const char *name, const char *stored, bool counted) {
-        QTest::newRow(name) << QString::fromLatin1(stored) << "2004-03-01" << "2004-03-31" << counted;
+        QTest::newRow(name) << QString::fromLatin1(stored) << "2004-03-01"
+                            << "2004-03-31" << counted;
     };
     month("first day", "2004-03-01", true);
     month("first day at midnight", "2004-03-01 00:00:00", true);
@@ -187,11 +193,21 @@ void TestPieceStat::dayBoundaries_data()
     month("last day, stamp with a T", "2004-03-31T18:00:00", true);
     month("day after at midnight", "2004-04-01 00:00:00", false);
     month("day after", "2004-04-01", false);
-    QTest::newRow("one day, its morning") << "2004-03-15 09:30:00" << "2004-03-15" << "2004-03-15" << true;
-    QTest::newRow("one day, the next") << "2004-03-16" << "2004-03-15" << "2004-03-15" << false;
-    QTest::newRow("leap day") << "2004-02-29 12:00:00" << "2004-02-01" << "2004-02-29" << true;
-    QTest::newRow("year end") << "2004-12-31 23:00:00" << "2004-01-01" << "2004-12-31" << true;
-    QTest::newRow("last day there is") << "9999-12-31 10:00:00" << "9999-12-01" << "9999-12-31" << true;
+    QTest::newRow("one day, its morning") << "2004-03-15 09:30:00"
+                                          << "2004-03-15"
+                                          << "2004-03-15" << true;
+    QTest::newRow("one day, the next") << "2004-03-16"
+                                       << "2004-03-15"
+                                       << "2004-03-15" << false;
+    QTest::newRow("leap day") << "2004-02-29 12:00:00"
+                              << "2004-02-01"
+                              << "2004-02-29" << true;
+    QTest::newRow("year end") << "2004-12-31 23:00:00"
+                              << "2004-01-01"
+                              << "2004-12-31" << true;
+    QTest::newRow("last day there is") << "9999-12-31 10:00:00"
+                                       << "9999-12-01"
+                                       << "9999-12-31" << true;
 }
 
 void TestPieceStat::dayBoundaries()
@@ -209,7 +225,8 @@ void TestPieceStat::dayBoundaries()
                                                        QStringLiteral("张三 求租信息登记 1 件 0.00 元")}
                                          : QStringList();
     QCOMPARE(rows(), expected);
-    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")), counted ? QStringLiteral("2 件") : QStringLiteral("0 件"));
+    QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")),
+             counted ? QStringLiteral("2 件") : QStringLiteral("0 件"));
     // Every user: nobody else did anything then.
     run(from, to, TQPieceStatFm::AllUsersText());
     QCOMPARE(rows(), expected);
@@ -259,8 +276,8 @@ void TestPieceStat::statisticsReadOnlyTheirIndexes()
         plan << line;
         if (!line.contains(QLatin1String("TABLE Tb")))
             continue;
-        QVERIFY2(line.startsWith(QLatin1String("SEARCH TABLE"))
-                     && line.contains(QLatin1String("USING COVERING INDEX IxStat")),
+        QVERIFY2(line.startsWith(QLatin1String("SEARCH TABLE")) &&
+                     line.contains(QLatin1String("USING COVERING INDEX IxStat")),
                  qPrintable(plan.join(QLatin1Char('\n'))));
         searched << line.section(QLatin1Char(' '), 2, 2);
     }
@@ -272,9 +289,12 @@ void TestPieceStat::invalidDateLeavesTheReport_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
-    QTest::newRow("from") << "2003-02-30" << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
-    QTest::newRow("to") << "2003-01-01" << "一月底" << IncorrectDateMessage(QStringLiteral("结束日期"));
-    QTest::newRow("empty from") << "" << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
+    QTest::newRow("from") << "2003-02-30"
+                          << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
+    QTest::newRow("to") << "2003-01-01"
+                        << "一月底" << IncorrectDateMessage(QStringLiteral("结束日期"));
+    QTest::newRow("empty from") << ""
+                                << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
 }
 
 void TestPieceStat::invalidDateLeavesTheReport()
@@ -322,10 +342,9 @@ void TestPieceStat::commissionsAddUpInYuan_data()
                                           << QStringList{"张三 房屋出售小计 2 件 20030.00 元"} << "20030.00 元";
     QTest::newRow("rentals only") << QStringList{"1500.5", "99.5"} << QStringList()
                                   << QStringList{"张三 房屋出租小计 2 件 1600.00 元"} << "1600.00 元";
-    QTest::newRow("a sale without commission") << QStringList{"800"} << QStringList{""}
-                                               << QStringList{"张三 房屋出售小计 1 件 0.00 元",
-                                                              "张三 房屋出租小计 1 件 800.00 元"}
-                                               << "800.00 元";
+    QTest::newRow("a sale without commission")
+        << QStringList{"800"} << QStringList{""}
+        << QStringList{"张三 房屋出售小计 1 件 0.00 元", "张三 房屋出租小计 1 件 800.00 元"} << "800.00 元";
 }
 
 void TestPieceStat::commissionsAddUpInYuan()

@@ -1,8 +1,8 @@
 #include "reports/PBarForm.h"
 #include "support/ReportFixture.h"
 
-#include "components/widgets/ReportPreview.h"
 #include "components/widgets/DataGrid.h"
+#include "components/widgets/ReportPreview.h"
 #include "listings/RentalManageForm.h"
 #include "listings/RequestManageForm.h"
 #include "listings/SaleManageForm.h"
@@ -115,7 +115,8 @@ void TestSheets::sheetPrintsAsTheReference()
     const QString diff = checkPdf(pdf, QStringLiteral("sheet-") + info.windowClass);
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
     QVERIFY(!embeddedFonts(pdf).isEmpty());
-    if (const QString png = qEnvironmentVariable("BRELVANTO_SCREENSHOT"); !png.isEmpty() && command == "atRentalRelease")
+    if (const QString png = qEnvironmentVariable("BRELVANTO_SCREENSHOT");
+        !png.isEmpty() && command == "atRentalRelease")
         QVERIFY(form->grab().save(QString(png).replace(QLatin1String(".png"), QStringLiteral("-preview.png"))));
 }
 
@@ -291,10 +292,10 @@ void TestSheets::selectionPrintsOnlyItsRecordsInState_data()
                                    << QStringList{"00000101", "00000103"} << QString();
     QTest::newRow("only let houses") << "atRentalRelease" << QStringList{"104", "105"} << QStringList()
                                      << "没有房屋出租信息！无法打印。";
-    QTest::newRow("archive of a let house") << "atRentalSave" << QStringList{"101", "104"}
-                                            << QStringList{"00000104"} << QString();
-    QTest::newRow("sale notice of a sold house") << "atSaleRelease" << QStringList{"202"} << QStringList()
-                                                 << "没有房屋售租信息！无法打印。";
+    QTest::newRow("archive of a let house")
+        << "atRentalSave" << QStringList{"101", "104"} << QStringList{"00000104"} << QString();
+    QTest::newRow("sale notice of a sold house")
+        << "atSaleRelease" << QStringList{"202"} << QStringList() << "没有房屋售租信息！无法打印。";
     QTest::newRow("request") << "atQBuyReturn" << QStringList{"401"} << QStringList{"00000401"} << QString();
 }
 
@@ -444,7 +445,8 @@ void TestSheets::pdfIsNamedAfterCaptionAndDate()
     QVERIFY(!form->ExportPdf());
     QCOMPARE(m_dialogs->requests.size(), 1);
     const QString proposed = QFileInfo(m_dialogs->requests.first().fileName).fileName();
-    QCOMPARE(proposed, QStringLiteral("房屋出售存档-%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QCOMPARE(proposed,
+             QStringLiteral("房屋出售存档-%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     // A name typed without its suffix gets one.
     m_dialogs->setNextFileName(m_dir->filePath(QStringLiteral("存档")));
     QVERIFY(form->ExportPdf());
@@ -453,7 +455,8 @@ void TestSheets::pdfIsNamedAfterCaptionAndDate()
 
 void TestSheets::managementWindowPrintsThroughTheCommands()
 {
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *parent) { return new TRentalManageFm(parent); });
+    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+                           [](QWidget *parent) { return new TRentalManageFm(parent); });
     QVERIFY(m_form->OpenChild(QStringLiteral("atRentalManage")));
     auto *print = m_form->CurrentChild()->findChild<QPushButton *>(QStringLiteral("btnPrint"));
     QVERIFY(print && print->menu());
@@ -492,7 +495,8 @@ Register registerOf(Sheet sheet)
         return {"TbRental", "atRentalManage", "atRentalSearch", sheet == Sheet::RentalSave ? "01" : "00", false};
     case GroupSale:
         return {"TbSale", "atSaleManage", "atSaleSearch", sheet == Sheet::SaleSave ? "01" : "00", false};
-    default: break;
+    default:
+        break;
     }
     const bool buy = sheet == Sheet::QBuyRelease || sheet == Sheet::QBuyReturn;
     return {buy ? "TbQBuy" : "TbQRental", buy ? "atQBuyManage" : "atQRentalManage",
@@ -506,10 +510,13 @@ int kindOf(Sheet sheet)
     case Sheet::RentalRelease:
     case Sheet::SaleRelease:
     case Sheet::QQRentalRelease:
-    case Sheet::QBuyRelease: return 0;
+    case Sheet::QBuyRelease:
+        return 0;
     case Sheet::RentalSave:
-    case Sheet::SaleSave: return 2;
-    default: break;
+    case Sheet::SaleSave:
+        return 2;
+    default:
+        break;
     }
     return 1;
 }
@@ -541,8 +548,10 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee_data()
         {"administrator without telephone right", 1, "admin", "p", true, true},
         {"clerk without print right", 3, "王强", "t", false, false},
     };
-    const std::pair<Entry, const char *> entries[] = {
-        {Entry::Menu, "menu"}, {Entry::Pdf, "pdf"}, {Entry::Management, "management window"}, {Entry::Search, "search"}};
+    const std::pair<Entry, const char *> entries[] = {{Entry::Menu, "menu"},
+                                                      {Entry::Pdf, "pdf"},
+                                                      {Entry::Management, "management window"},
+                                                      {Entry::Search, "search"}};
     for (const SheetInfo &info : Sheets()) {
         for (const User &u : users) {
             for (const auto &[entry, entryName] : entries)
@@ -579,10 +588,14 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
                   QStringLiteral("4103021980010100") + digits,
                   QStringLiteral("137000000") + digits,
                   QStringLiteral("4103051990020200") + digits};
-        QVariantMap row{{QStringLiteral("SJH"), l.receipt},   {QStringLiteral("FWDZ"), l.address},
-                        {QStringLiteral("DGDZ"), l.rough},    {QStringLiteral("LXR"), QStringLiteral("房东")},
-                        {QStringLiteral("LXRDH1"), l.phone},  {QStringLiteral("LXRSFZH"), l.identity},
-                        {QStringLiteral("SSFD"), branch},     {QStringLiteral("LRR"), clerk},
+        QVariantMap row{{QStringLiteral("SJH"), l.receipt},
+                        {QStringLiteral("FWDZ"), l.address},
+                        {QStringLiteral("DGDZ"), l.rough},
+                        {QStringLiteral("LXR"), QStringLiteral("房东")},
+                        {QStringLiteral("LXRDH1"), l.phone},
+                        {QStringLiteral("LXRSFZH"), l.identity},
+                        {QStringLiteral("SSFD"), branch},
+                        {QStringLiteral("LRR"), clerk},
                         {QStringLiteral("LRRQ"), QStringLiteral("2024-05-01")}};
         if (!reg.request) {
             row.insert(QStringLiteral("CQZH"), l.deed);
@@ -750,8 +763,8 @@ void TestSheets::pageBoxHandlesEachKeyOnce_data()
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("page");
     // Five houses: three pages, the box starts on page 1.
-    QTest::newRow("below the first page") << "0" << int(Qt::Key_Return)
-                                          << QStringList{"输入页数小于最小页数，请重新输入。"} << 1;
+    QTest::newRow("below the first page")
+        << "0" << int(Qt::Key_Return) << QStringList{"输入页数小于最小页数，请重新输入。"} << 1;
     QTest::newRow("above the last page") << "4" << int(Qt::Key_Enter)
                                          << QStringList{"输入页数大于最大页数，请重新输入。"} << 1;
     QTest::newRow("no number") << "" << int(Qt::Key_Return) << QStringList{IncorrectMessage(QStringLiteral("页数"))}

@@ -32,8 +32,8 @@ GridColumns rentalColumns()
         c.tag = tag;
         return c;
     };
-    return {col("收件号", "SJH", 1),   col("房屋地址", "DGDZ", 1), col("建筑面积", "JZMJ", 1),
-            col("区域", "QY", 1),      col("租金", "ZJ", 1),       col("录入日期", "LRRQ", 1),
+    return {col("收件号", "SJH", 1),       col("房屋地址", "DGDZ", 1),  col("建筑面积", "JZMJ", 1),
+            col("区域", "QY", 1),          col("租金", "ZJ", 1),        col("录入日期", "LRRQ", 1),
             col("承租人姓名", "CZRXM", 0), col("状态位", "ZTW_TXT", 0), col("所属分店", "SSFD", 1)};
 }
 
@@ -160,7 +160,8 @@ void TestAdvanceSearch::rowsFollowTheGridsView()
         return out;
     };
     QCOMPARE(offered(rowOf(b, "区域")), (QStringList{"", "等于", "不等于", "包含有"}));
-    QCOMPARE(offered(rowOf(b, "建筑面积")), (QStringList{"", "等于", "不等于", "大于等于", "大于", "小于", "小于等于"}));
+    QCOMPARE(offered(rowOf(b, "建筑面积")),
+             (QStringList{"", "等于", "不等于", "大于等于", "大于", "小于", "小于等于"}));
     QCOMPARE(offered(rowOf(b, "录入日期")), offered(rowOf(b, "建筑面积")));
     QCOMPARE(b->comparisonBox(2)->accessibleName(), QStringLiteral("建筑面积的查找条件"));
     QCOMPARE(b->valueBox(2)->accessibleName(), QStringLiteral("建筑面积的查找内容"));
@@ -217,12 +218,16 @@ void TestAdvanceSearch::faultIsShownAndNothingRuns_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("focusOnComparison");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no comparison") << "租金" << "" << "3000" << true
-                                   << "“租金”还没有选择查找条件，请在“查找条件”中选择。";
-    QTest::newRow("bad date") << "录入日期" << "等于" << "2024-02-30" << false
+    QTest::newRow("no comparison") << "租金"
+                                   << ""
+                                   << "3000" << true << "“租金”还没有选择查找条件，请在“查找条件”中选择。";
+    QTest::newRow("bad date") << "录入日期"
+                              << "等于"
+                              << "2024-02-30" << false
                               << "“录入日期”日期输入不正确：“2024-02-30”，请按 yyyy-MM-dd 输入。";
-    QTest::newRow("not a number") << "建筑面积" << "大于" << "八十" << false
-                                  << "“建筑面积”输入不正确：“八十”不是金额。";
+    QTest::newRow("not a number") << "建筑面积"
+                                  << "大于"
+                                  << "八十" << false << "“建筑面积”输入不正确：“八十”不是金额。";
 }
 
 void TestAdvanceSearch::faultIsShownAndNothingRuns()

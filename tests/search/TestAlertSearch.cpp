@@ -101,8 +101,7 @@ QStringList TestAlertSearch::receipts(const DataSet *ds)
     return out;
 }
 
-void TestAlertSearch::fill(TAdvanceSearchFm *builder, const char *caption, const char *comparison,
-                           const QString &value)
+void TestAlertSearch::fill(TAdvanceSearchFm *builder, const char *caption, const char *comparison, const QString &value)
 {
     for (int i = 0; i < builder->ConditionRowCount; ++i) {
         if (builder->dxTreeList->item(i, 0)->text() != QString::fromUtf8(caption))
@@ -120,7 +119,8 @@ void TestAlertSearch::shoot(QWidget *window, const char *tag)
     const QString out = qEnvironmentVariable("BRELVANTO_SCREENSHOT");
     QCoreApplication::processEvents(); // the layouts settle before the picture
     if (!out.isEmpty())
-        QVERIFY(window->grab().save(QString(out).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(QLatin1String(tag)))));
+        QVERIFY(window->grab().save(
+            QString(out).replace(QLatin1String(".png"), QStringLiteral("-%1.png").arg(QLatin1String(tag)))));
 }
 
 void TestAlertSearch::startUpListsTheWeeksAlerts()

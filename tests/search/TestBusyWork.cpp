@@ -10,9 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QScreen>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -22,7 +22,8 @@ using namespace brel;
 namespace {
 
 // Runs until stopped: the progress window and its 取消 are the only way out.
-const QString Forever = QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c)");
+const QString Forever =
+    QStringLiteral("(WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT max(x) FROM c)");
 // Fails as soon as it is evaluated for a row (a size that depends on the
 // row, so the engine cannot work it out once before the scan).
 const QString TooBig = QStringLiteral("length(zeroblob(2000000000 + ID))");
@@ -109,11 +110,13 @@ void TestBusyWork::cleanup()
 
 void TestBusyWork::addRentals(int n, const QString &area, const QString &prefix, int first)
 {
-    m_dm->DbBase->execute(Sql(QStringLiteral(
-        "WITH RECURSIVE n(x) AS (SELECT ? UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
-        "INSERT INTO TbRental (SJH, ZTW, LRRQ, LRR, FWDZ, DGDZ, LXR, ZJ, QY, SSFD) "
-        "SELECT ? || printf('%08d', x), '00', '2024-01-05', 'admin', '人民路' || x || '号', '人民路', '王先生', "
-        "1000 + (x * 37) % 500, ?, '总店' FROM n"), {first, first + n - 1, prefix, area}));
+    m_dm->DbBase->execute(Sql(
+        QStringLiteral(
+            "WITH RECURSIVE n(x) AS (SELECT ? UNION ALL SELECT x + 1 FROM n WHERE x < ?) "
+            "INSERT INTO TbRental (SJH, ZTW, LRRQ, LRR, FWDZ, DGDZ, LXR, ZJ, QY, SSFD) "
+            "SELECT ? || printf('%08d', x), '00', '2024-01-05', 'admin', '人民路' || x || '号', '人民路', '王先生', "
+            "1000 + (x * 37) % 500, ?, '总店' FROM n"),
+        {first, first + n - 1, prefix, area}));
 }
 
 TRegisterSearchFm *TestBusyWork::openSearchWindow()
@@ -141,11 +144,12 @@ void TestBusyWork::makeWestCost(TRegisterSearchFm *w, const QString &cost)
 TLogManageFm *TestBusyWork::openSlowLogWindow()
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
-    m_dm->DbBase->execute(Sql(QStringLiteral(
-        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
-        "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) "
-        "SELECT ? || printf(' 10:%02d:00', x), CASE WHEN x % 2 THEN '新增出租单' ELSE '修改出租单' END, "
-        "'操作员' || (x % 7), '第' || x || '条' FROM n"), {today}));
+    m_dm->DbBase->execute(Sql(
+        QStringLiteral("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 40) "
+                       "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) "
+                       "SELECT ? || printf(' 10:%02d:00', x), CASE WHEN x % 2 THEN '新增出租单' ELSE '修改出租单' END, "
+                       "'操作员' || (x % 7), '第' || x || '条' FROM n"),
+        {today}));
     m_form->command(QStringLiteral("aLog"))->trigger();
     auto *w = qobject_cast<TLogManageFm *>(m_form->CurrentChild());
     if (!w)
@@ -155,9 +159,11 @@ TLogManageFm *TestBusyWork::openSlowLogWindow()
                                 nullptr) != SQLITE_OK)
         qFatal("no cost function");
     // A temporary name is found before the file's own.
-    m_dm->DbBase->execute(Sql(QStringLiteral(
-        "CREATE TEMP VIEW TbLog AS SELECT ID, CZSJ, CZHD, CASE test_log_cost() WHEN 1 THEN %1 WHEN 2 THEN %2 "
-        "ELSE CZRY END AS CZRY, XXQK FROM main.TbLog").arg(Forever, TooBig)));
+    m_dm->DbBase->execute(
+        Sql(QStringLiteral(
+                "CREATE TEMP VIEW TbLog AS SELECT ID, CZSJ, CZHD, CASE test_log_cost() WHEN 1 THEN %1 WHEN 2 THEN %2 "
+                "ELSE CZRY END AS CZRY, XXQK FROM main.TbLog")
+                .arg(Forever, TooBig)));
     w->btnStart->click();
     return w;
 }
@@ -390,8 +396,7 @@ void TestBusyWork::filterListIsBoundedAndTakesTypedValues()
     // One scrolling column, not the whole screen in columns.
     QTRY_VERIFY(menu->isVisible());
     QVERIFY(menu->width() < grid->window()->screen()->availableGeometry().width() / 2);
-    QVERIFY(menu->height() <= grid->window()->screen()->availableGeometry().height() / 2 + 1
-            || menu->height() <= 300);
+    QVERIFY(menu->height() <= grid->window()->screen()->availableGeometry().height() / 2 + 1 || menu->height() <= 300);
     // Below the header, where it was asked for.
     QCOMPARE(menu->y(), header->mapToGlobal(QPoint(0, header->height())).y());
     auto *box = menu->findChild<QLineEdit *>(QStringLiteral("edFilterText"));

@@ -166,8 +166,7 @@ void TestConditionBuilder::rowsFindExactlyTheirHouses_data()
     add("date at least", {{"录入日期", "LRRQ", "大于等于", "2024-03-15"}}, 0, {"R2", "R3", "R4"});
     add("date greater", {{"录入日期", "LRRQ", "大于", "2024-03-15"}}, 0, {"R3", "R4"});
     add("date less", {{"录入日期", "LRRQ", "小于", "2024-03-15"}}, 0, {"R1", "R5"});
-    add("date at most takes in the whole day", {{"录入日期", "LRRQ", "小于等于", "2024-03-15"}}, 0,
-        {"R1", "R2", "R5"});
+    add("date at most takes in the whole day", {{"录入日期", "LRRQ", "小于等于", "2024-03-15"}}, 0, {"R1", "R2", "R5"});
     add("date range, a time on the last day is in", {{"录入日期", "LRRQ", "", "2024-03-01 2024-03-15"}}, 0,
         {"R1", "R2"});
     add("date range across a leap day", {{"录入日期", "LRRQ", "大于", "2024-2-29 2024-3-1"}}, 0, {"R1", "R5"});
@@ -175,7 +174,9 @@ void TestConditionBuilder::rowsFindExactlyTheirHouses_data()
     add("yes", {{"跟踪报警标志", "GZBJBZ", "等于", "是"}}, 0, {"R4"});
     add("no takes in an empty flag", {{"跟踪报警标志", "GZBJBZ", "等于", "否"}}, 0, {"R1", "R2", "R3", "R5"});
     add("three conditions and a state",
-        {{"建筑面积", "JZMJ", "", "80 120"}, {"区域", "QY", "包含有", "城"}, {"录入日期", "LRRQ", "小于等于", "2024-03-31"}},
+        {{"建筑面积", "JZMJ", "", "80 120"},
+         {"区域", "QY", "包含有", "城"},
+         {"录入日期", "LRRQ", "小于等于", "2024-03-31"}},
         1, {"R1", "R3"});
     add("the let state alone", {{"区域", "QY", "", ""}}, 2, {"R2"});
     add("the voided state with a condition", {{"楼层", "LC", "大于", "1"}}, 3, {});
@@ -205,16 +206,14 @@ void TestConditionBuilder::faultsNameTheirRow_data()
                                         << "“楼层”输入不正确：“3.5”不是整数。";
     QTest::newRow("a bad date") << QList<RowText>{{"录入日期", "LRRQ", "等于", "2024-02-30"}} << 0
                                 << "“录入日期”日期输入不正确：“2024-02-30”，请按 yyyy-MM-dd 输入。";
-    QTest::newRow("a bad end of a date range")
-        << QList<RowText>{{"录入日期", "LRRQ", "", "2024-03-01 2024-13-01"}} << 0
-        << "“录入日期”日期输入不正确：“2024-13-01”，请按 yyyy-MM-dd 输入。";
-    QTest::newRow("a bad end of a range") << QList<RowText>{{"建筑面积", "JZMJ", "", "80 约120"}} << 0
-                                          << "“建筑面积”输入不正确：“约120”不是金额。";
+    QTest::newRow("a bad end of a date range") << QList<RowText>{{"录入日期", "LRRQ", "", "2024-03-01 2024-13-01"}} << 0
+                                               << "“录入日期”日期输入不正确：“2024-13-01”，请按 yyyy-MM-dd 输入。";
+    QTest::newRow("a bad end of a range")
+        << QList<RowText>{{"建筑面积", "JZMJ", "", "80 约120"}} << 0 << "“建筑面积”输入不正确：“约120”不是金额。";
     QTest::newRow("three values") << QList<RowText>{{"建筑面积", "JZMJ", "", "80 100 120"}} << 0
                                   << "“建筑面积”的查找范围应是两个值，中间用一个空格分开，如：80 120。";
-    QTest::newRow("a comparison the type does not offer")
-        << QList<RowText>{{"建筑面积", "JZMJ", "包含有", "80"}} << 0
-        << "“建筑面积”不能按“包含有”查找，请重新选择查找条件。";
+    QTest::newRow("a comparison the type does not offer") << QList<RowText>{{"建筑面积", "JZMJ", "包含有", "80"}} << 0
+                                                          << "“建筑面积”不能按“包含有”查找，请重新选择查找条件。";
     QTest::newRow("not yes or no") << QList<RowText>{{"跟踪报警标志", "GZBJBZ", "等于", "也许"}} << 0
                                    << "“跟踪报警标志”输入不正确：“也许”不是“是”或“否”。";
 }
@@ -239,12 +238,13 @@ void TestConditionBuilder::stateIsNeverLookedUpInAnIndex()
     for (int state = 1; state <= 3; ++state) {
         const ConditionBuilder::Result out = ConditionBuilder::statement(RentalBase, r, state);
         QVERIFY(out.ok());
-        auto st = m_db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM (%1)").arg(out.sql.text),
-                                   out.sql.values));
+        auto st = m_db.prepare(
+            Sql(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM (%1)").arg(out.sql.text), out.sql.values));
         QStringList plan;
         while (st->step())
             plan << st->value(3).toString();
-        QVERIFY2(!plan.join(QLatin1Char('\n')).contains(QLatin1String("ZTW")), qPrintable(plan.join(QLatin1Char('\n'))));
+        QVERIFY2(!plan.join(QLatin1Char('\n')).contains(QLatin1String("ZTW")),
+                 qPrintable(plan.join(QLatin1Char('\n'))));
     }
     QCOMPARE(receiptsOf(ConditionBuilder::statement(RentalBase, r, 1).sql), (QStringList{"R1", "R3"}));
 }

@@ -1,9 +1,9 @@
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
+#include "datastore/Upgrade.h"
 #include "listings/RentalManageForm.h"
 #include "listings/RequestManageForm.h"
 #include "listings/SaleManageForm.h"
-#include "datastore/Upgrade.h"
 #include "reports/SheetForm.h"
 #include "search/RegisterSearchForm.h"
 #include "support/FileDialogRecorder.h"
@@ -119,20 +119,26 @@ void TestSearchWindows::fillRentals()
     using M = QVariantMap;
     test::insertRow(*m_dm, QStringLiteral("TbRental"),
                     rental(QStringLiteral("00000001"), QStringLiteral("00"), QStringLiteral("2024-01-05"),
-                           M{{"ZJ", 1200}, {"LC", 5}, {"QY", QStringLiteral("城东")}, {"JZMJ", 80},
+                           M{{"ZJ", 1200},
+                             {"LC", 5},
+                             {"QY", QStringLiteral("城东")},
+                             {"JZMJ", 80},
                              {"SSFD", QStringLiteral("总店")}}));
-    test::insertRow(*m_dm, QStringLiteral("TbRental"),
-                    rental(QStringLiteral("00000002"), QStringLiteral("01"), QStringLiteral("2024-02-10"),
-                           M{{"ZJ", 3000}, {"LC", 3}, {"QY", QStringLiteral("城西")}, {"SSFD", QStringLiteral("东城分店")}}));
-    test::insertRow(*m_dm, QStringLiteral("TbRental"),
-                    rental(QStringLiteral("00000003"), QStringLiteral("02"), QStringLiteral("2024-03-01"),
-                           M{{"ZJ", 900}, {"LC", 8}, {"QY", QStringLiteral("城东")}, {"SSFD", QStringLiteral("总店")}}));
+    test::insertRow(
+        *m_dm, QStringLiteral("TbRental"),
+        rental(QStringLiteral("00000002"), QStringLiteral("01"), QStringLiteral("2024-02-10"),
+               M{{"ZJ", 3000}, {"LC", 3}, {"QY", QStringLiteral("城西")}, {"SSFD", QStringLiteral("东城分店")}}));
+    test::insertRow(
+        *m_dm, QStringLiteral("TbRental"),
+        rental(QStringLiteral("00000003"), QStringLiteral("02"), QStringLiteral("2024-03-01"),
+               M{{"ZJ", 900}, {"LC", 8}, {"QY", QStringLiteral("城东")}, {"SSFD", QStringLiteral("总店")}}));
     test::insertRow(*m_dm, QStringLiteral("TbRental"),
                     rental(QStringLiteral("00000004"), QStringLiteral("00"), QStringLiteral("2024-04-01 09:30:00"),
                            M{{"ZJ", 2000}, {"QY", QStringLiteral("城东%")}, {"SSFD", QStringLiteral("东城分店")}}));
-    test::insertRow(*m_dm, QStringLiteral("TbRental"),
-                    rental(QStringLiteral("A\"5"), QStringLiteral("00"), QStringLiteral("2023-12-31"),
-                           M{{"ZJ", 1500}, {"LC", 2}, {"QY", QStringLiteral("城南")}, {"SSFD", QStringLiteral("总店")}}));
+    test::insertRow(
+        *m_dm, QStringLiteral("TbRental"),
+        rental(QStringLiteral("A\"5"), QStringLiteral("00"), QStringLiteral("2023-12-31"),
+               M{{"ZJ", 1500}, {"LC", 2}, {"QY", QStringLiteral("城南")}, {"SSFD", QStringLiteral("总店")}}));
 }
 
 void TestSearchWindows::fillRequests()
@@ -177,15 +183,16 @@ void TestSearchWindows::defaultSearch_data()
     QTest::addColumn<QStringList>("areas");
     QTest::addColumn<int>("area");
     QTest::addColumn<QStringList>("found");
-    QTest::newRow("rental") << "atRentalSearch" << "房屋出租查询"
-                            << QStringList{"全部", "未出租", "已出租", "已作废"} << 1
+    QTest::newRow("rental") << "atRentalSearch"
+                            << "房屋出租查询" << QStringList{"全部", "未出租", "已出租", "已作废"} << 1
                             << QStringList{"00000001", "00000004", "A\"5"};
-    QTest::newRow("sale") << "atSaleSearch" << "房屋出售查询" << QStringList{"全部", "未出售", "已出售", "已作废"} << 1
+    QTest::newRow("sale") << "atSaleSearch"
+                          << "房屋出售查询" << QStringList{"全部", "未出售", "已出售", "已作废"} << 1
                           << QStringList{"S1", "S3"};
-    QTest::newRow("rent request") << "atQRentalSearch" << "房屋求租查询" << QStringList{"全部"} << 0
-                                  << QStringList{"Q1", "Q2", "Q3", "Q4"};
-    QTest::newRow("buy request") << "atQBuySearch" << "房屋求购查询" << QStringList{"全部"} << 0
-                                 << QStringList{"B1"};
+    QTest::newRow("rent request") << "atQRentalSearch"
+                                  << "房屋求租查询" << QStringList{"全部"} << 0 << QStringList{"Q1", "Q2", "Q3", "Q4"};
+    QTest::newRow("buy request") << "atQBuySearch"
+                                 << "房屋求购查询" << QStringList{"全部"} << 0 << QStringList{"B1"};
 }
 
 void TestSearchWindows::defaultSearch()
@@ -204,7 +211,8 @@ void TestSearchWindows::defaultSearch()
     sale("S1", "00", QStringLiteral("总店"));
     sale("S2", "01", QStringLiteral("总店"));
     sale("S3", "00", QStringLiteral("总店二部"));
-    test::insertRow(*m_dm, QStringLiteral("TbQBuy"), {{"SJH", "B1"}, {"LRRQ", "2021-03-04"}, {"SSFD", QStringLiteral("总店")}});
+    test::insertRow(*m_dm, QStringLiteral("TbQBuy"),
+                    {{"SJH", "B1"}, {"LRRQ", "2021-03-04"}, {"SSFD", QStringLiteral("总店")}});
 
     TRegisterSearchFm *w = open(command.toLatin1().constData());
     QCOMPARE(w->windowTitle(), caption);
@@ -425,10 +433,18 @@ void TestSearchWindows::doubleClickOpensTheManagementWindow_data()
     QTest::addColumn<QString>("manage");
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("sjh");
-    QTest::newRow("rental row") << "atRentalSearch" << false << "atRentalManage" << "TbRental" << "00000004";
-    QTest::newRow("rental match row") << "atRentalSearch" << true << "atQRentalManage" << "TbQRental" << "Q3";
-    QTest::newRow("request row") << "atQRentalSearch" << false << "atQRentalManage" << "TbQRental" << "Q2";
-    QTest::newRow("request match row") << "atQRentalSearch" << true << "atRentalManage" << "TbRental" << "00000003";
+    QTest::newRow("rental row") << "atRentalSearch" << false << "atRentalManage"
+                                << "TbRental"
+                                << "00000004";
+    QTest::newRow("rental match row") << "atRentalSearch" << true << "atQRentalManage"
+                                      << "TbQRental"
+                                      << "Q3";
+    QTest::newRow("request row") << "atQRentalSearch" << false << "atQRentalManage"
+                                 << "TbQRental"
+                                 << "Q2";
+    QTest::newRow("request match row") << "atQRentalSearch" << true << "atRentalManage"
+                                       << "TbRental"
+                                       << "00000003";
 }
 
 void TestSearchWindows::doubleClickOpensTheManagementWindow()
@@ -476,24 +492,24 @@ void TestSearchWindows::matchOperators_data()
     QTest::addColumn<QString>("row");
     QTest::addColumn<QStringList>("criteria");
     QTest::addColumn<QStringList>("matched");
-    QTest::newRow("contains") << "atRentalSearch" << "00000001" << QStringList{"区域"}
-                              << QStringList{"Q1", "Q2", "Q3"};
-    QTest::newRow("at least (money)") << "atRentalSearch" << "00000001" << QStringList{"租金"}
-                                      << QStringList{"Q1", "Q3", "Q4"};
-    QTest::newRow("at least (integer)") << "atRentalSearch" << "00000001" << QStringList{"楼层"}
-                                        << QStringList{"Q1", "Q2", "Q4"};
-    QTest::newRow("all must hold") << "atRentalSearch" << "00000001" << QStringList{"租金", "区域"}
-                                   << QStringList{"Q1", "Q3"};
-    QTest::newRow("percent is literal") << "atRentalSearch" << "00000004" << QStringList{"区域"}
-                                        << QStringList{"Q3"};
-    QTest::newRow("at most (money)") << "atQRentalSearch" << "Q1" << QStringList{"租金"}
-                                     << QStringList{"00000001", "00000003", "A\"5"};
-    QTest::newRow("at most (integer)") << "atQRentalSearch" << "Q1" << QStringList{"楼层"}
-                                       << QStringList{"00000001", "00000002", "A\"5"};
-    QTest::newRow("no state filter") << "atQRentalSearch" << "Q4" << QStringList{"区域"}
-                                     << QStringList{"00000002"};
-    QTest::newRow("own field without a column") << "atRentalSearch" << "00000001" << QStringList{"房屋设施"}
-                                                << QStringList{"Q2"};
+    QTest::newRow("contains") << "atRentalSearch"
+                              << "00000001" << QStringList{"区域"} << QStringList{"Q1", "Q2", "Q3"};
+    QTest::newRow("at least (money)") << "atRentalSearch"
+                                      << "00000001" << QStringList{"租金"} << QStringList{"Q1", "Q3", "Q4"};
+    QTest::newRow("at least (integer)") << "atRentalSearch"
+                                        << "00000001" << QStringList{"楼层"} << QStringList{"Q1", "Q2", "Q4"};
+    QTest::newRow("all must hold") << "atRentalSearch"
+                                   << "00000001" << QStringList{"租金", "区域"} << QStringList{"Q1", "Q3"};
+    QTest::newRow("percent is literal") << "atRentalSearch"
+                                        << "00000004" << QStringList{"区域"} << QStringList{"Q3"};
+    QTest::newRow("at most (money)") << "atQRentalSearch"
+                                     << "Q1" << QStringList{"租金"} << QStringList{"00000001", "00000003", "A\"5"};
+    QTest::newRow("at most (integer)") << "atQRentalSearch"
+                                       << "Q1" << QStringList{"楼层"} << QStringList{"00000001", "00000002", "A\"5"};
+    QTest::newRow("no state filter") << "atQRentalSearch"
+                                     << "Q4" << QStringList{"区域"} << QStringList{"00000002"};
+    QTest::newRow("own field without a column") << "atRentalSearch"
+                                                << "00000001" << QStringList{"房屋设施"} << QStringList{"Q2"};
 }
 
 void TestSearchWindows::matchOperators()
@@ -505,7 +521,8 @@ void TestSearchWindows::matchOperators()
     fillRentals();
     fillRequests();
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbRental SET FWSS=? WHERE SJH='00000001'"), {QStringLiteral("水_电")}));
-    m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbQRental SET FWSS=? WHERE SJH='Q2'"), {QStringLiteral("煤气,水_电,暖气")}));
+    m_dm->ExecSql(
+        Sql(QStringLiteral("UPDATE TbQRental SET FWSS=? WHERE SJH='Q2'"), {QStringLiteral("煤气,水_电,暖气")}));
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbQRental SET FWSS=? WHERE SJH='Q1'"), {QStringLiteral("水和电")}));
     TRegisterSearchFm *w = open(search.toLatin1().constData());
     w->SetAreaIndex(0);
@@ -532,7 +549,8 @@ void TestSearchWindows::matchBuyRequestByBranch()
     sale("S2", "01", QStringLiteral("总店"));
     sale("S3", "00", QStringLiteral("总店二部"));
     sale("S4", "00", QStringLiteral("西区分店"));
-    test::insertRow(*m_dm, QStringLiteral("TbQBuy"), {{"SJH", "B1"}, {"LRRQ", "2021-03-04"}, {"SSFD", QStringLiteral("总店")}});
+    test::insertRow(*m_dm, QStringLiteral("TbQBuy"),
+                    {{"SJH", "B1"}, {"LRRQ", "2021-03-04"}, {"SSFD", QStringLiteral("总店")}});
     TRegisterSearchFm *w = open("atQBuySearch");
     w->SetAreaIndex(0);
     w->btnStart->click();
@@ -600,9 +618,10 @@ void TestSearchWindows::exportAllRows()
     QFETCH(int, filter);
     Transaction tx(*m_dm->DbBase);
     for (int i = 0; i < 1500; ++i)
-        m_dm->ExecSql(Sql("INSERT INTO TbRental (SJH, LRRQ, ZTW, FWDZ, DGDZ, SSFD) VALUES (?, '2024-01-01', '00', ?, ?, ?)",
-                          {QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("全地址%1号").arg(i),
-                           QStringLiteral("粗地址%1").arg(i), QStringLiteral("总店")}));
+        m_dm->ExecSql(
+            Sql("INSERT INTO TbRental (SJH, LRRQ, ZTW, FWDZ, DGDZ, SSFD) VALUES (?, '2024-01-01', '00', ?, ?, ?)",
+                {QStringLiteral("R%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("全地址%1号").arg(i),
+                 QStringLiteral("粗地址%1").arg(i), QStringLiteral("总店")}));
     tx.commit();
     test::FileDialogRecorder dialogs;
     WorkingFile = m_dir->filePath(QStringLiteral("办公.mdb"));
@@ -644,11 +663,16 @@ void TestSearchWindows::fullAddressByRights_data()
     QTest::addColumn<QStringList>("addresses");
     const QString full1 = QStringLiteral("人民路00000001号101室"), rough1 = QStringLiteral("人民路00000001");
     const QString full4 = QStringLiteral("人民路00000004号101室"), rough4 = QStringLiteral("人民路00000004");
-    QTest::newRow("administrator") << 1 << "" << "" << QStringList{full1, full4};
-    QTest::newRow("telephone right, own branch") << 2 << "总店" << "t" << QStringList{full1, rough4};
-    QTest::newRow("telephone right, other branch") << 2 << "东城分店" << "t" << QStringList{rough1, full4};
-    QTest::newRow("no telephone right") << 2 << "总店" << "amdpg" << QStringList{rough1, rough4};
-    QTest::newRow("no branch") << 2 << "" << "t" << QStringList{rough1, rough4};
+    QTest::newRow("administrator") << 1 << ""
+                                   << "" << QStringList{full1, full4};
+    QTest::newRow("telephone right, own branch") << 2 << "总店"
+                                                 << "t" << QStringList{full1, rough4};
+    QTest::newRow("telephone right, other branch") << 2 << "东城分店"
+                                                   << "t" << QStringList{rough1, full4};
+    QTest::newRow("no telephone right") << 2 << "总店"
+                                        << "amdpg" << QStringList{rough1, rough4};
+    QTest::newRow("no branch") << 2 << ""
+                               << "t" << QStringList{rough1, rough4};
 }
 
 void TestSearchWindows::fullAddressByRights()
@@ -676,10 +700,18 @@ void TestSearchWindows::contactsMasked_data()
     QTest::addColumn<QString>("branch");
     QTest::addColumn<QString>("flags");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("administrator") << 1 << "" << "" << "13900001111";
-    QTest::newRow("telephone right, own branch") << 2 << "总店" << "t" << "13900001111";
-    QTest::newRow("other branch") << 2 << "东城分店" << "t" << "***********";
-    QTest::newRow("no telephone right") << 2 << "总店" << "amdpg" << "***********";
+    QTest::newRow("administrator") << 1 << ""
+                                   << ""
+                                   << "13900001111";
+    QTest::newRow("telephone right, own branch") << 2 << "总店"
+                                                 << "t"
+                                                 << "13900001111";
+    QTest::newRow("other branch") << 2 << "东城分店"
+                                  << "t"
+                                  << "***********";
+    QTest::newRow("no telephone right") << 2 << "总店"
+                                        << "amdpg"
+                                        << "***********";
 }
 
 void TestSearchWindows::contactsMasked()
@@ -689,7 +721,10 @@ void TestSearchWindows::contactsMasked()
     QFETCH(QString, flags);
     QFETCH(QString, shown);
     test::insertRow(*m_dm, QStringLiteral("TbQRental"),
-                    {{"SJH", "Q1"}, {"LRRQ", "2024-01-01"}, {"LRR", "admin"}, {"SSFD", QStringLiteral("总店")},
+                    {{"SJH", "Q1"},
+                     {"LRRQ", "2024-01-01"},
+                     {"LRR", "admin"},
+                     {"SSFD", QStringLiteral("总店")},
                      {"LXRDH1", "13900001111"}});
     test::setUser(user, QStringLiteral("clerk"), branch, flags.toLatin1().constData());
     TRegisterSearchFm *w = open("atQRentalSearch");
@@ -733,8 +768,7 @@ void TestSearchWindows::printItemsHandTheIds()
     QItemSelectionModel *selection = w->dgSearch->selectionModel();
     selection->clearSelection();
     for (int row : {4, 3, 0})
-        selection->select(w->dgSearch->model()->index(row, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(w->dgSearch->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w->CollectSelectedIds();
     QCOMPARE(w->SelectedIds.size(), 3);
     w->pPrintRelease->trigger();
@@ -758,8 +792,7 @@ void TestSearchWindows::printItemOpensTheSheetOnItsRows()
     QItemSelectionModel *selection = w->dgSearch->selectionModel();
     selection->clearSelection();
     for (int row : {4, 0}) // A"5 and 00000001
-        selection->select(w->dgSearch->model()->index(row, 0),
-                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection->select(w->dgSearch->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w->pPrintRelease->trigger();
     QPointer<TQSheetFm> sheet = SheetWindow(Sheet::RentalRelease);
     QVERIFY(sheet);
@@ -807,12 +840,13 @@ void TestSearchWindows::openingAddsTheSearchIndexes()
     w->btnStart->click();
     w->dgSearch->clickHeader(w->dgSearch->columnOfField(QStringLiteral("ZJ")));
     const Sql sql = w->QSearch->sql();
-    auto st = m_dm->DbBase->prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.fullText() + QStringLiteral(", ID"),
-                                        sql.values));
+    auto st = m_dm->DbBase->prepare(
+        Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.fullText() + QStringLiteral(", ID"), sql.values));
     QStringList plan;
     while (st->step())
         plan << st->value(3).toString();
-    QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("IxTbRentalZTW_ZJ_ID_LRRQ")), qPrintable(plan.join('|')));
+    QVERIFY2(plan.join(QLatin1Char('|')).contains(QStringLiteral("IxTbRentalZTW_ZJ_ID_LRRQ")),
+             qPrintable(plan.join('|')));
     QVERIFY2(!plan.join(QLatin1Char('|')).contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan.join('|')));
 }
 
@@ -850,7 +884,8 @@ void TestSearchWindows::sampleFileSearchAndMatch()
         QVERIFY(w->rect().contains(QRect(part->mapTo(w, QPoint(0, 0)), part->size())));
     const QString out = qEnvironmentVariable("BRELVANTO_SCREENSHOT");
     if (!out.isEmpty())
-        QVERIFY(m_form->grab().save(QString(out).replace(QLatin1String(".png"), QLatin1Char('-') + command + QStringLiteral(".png"))));
+        QVERIFY(m_form->grab().save(
+            QString(out).replace(QLatin1String(".png"), QLatin1Char('-') + command + QStringLiteral(".png"))));
 }
 
 QTEST_MAIN(TestSearchWindows)

@@ -74,16 +74,25 @@ void TestShownTexts::init()
     auto request = [this](const char *sjh, const char *branch, const char *clerk, const QString &phone,
                           const char *rough, const char *full) {
         test::insertRow(*m_dm, QStringLiteral("TbQRental"),
-                        {{"SJH", sjh}, {"LRRQ", "2024-01-01"}, {"LRR", QString::fromUtf8(clerk)},
-                         {"SSFD", QString::fromUtf8(branch)}, {"QY", QStringLiteral("城东")}, {"LXRDH1", phone},
-                         {"LXRSFZH", "410301199001011234"}, {"DGDZ", QString::fromUtf8(rough)},
+                        {{"SJH", sjh},
+                         {"LRRQ", "2024-01-01"},
+                         {"LRR", QString::fromUtf8(clerk)},
+                         {"SSFD", QString::fromUtf8(branch)},
+                         {"QY", QStringLiteral("城东")},
+                         {"LXRDH1", phone},
+                         {"LXRSFZH", "410301199001011234"},
+                         {"DGDZ", QString::fromUtf8(rough)},
                          {"FWDZ", QString::fromUtf8(full)}});
     };
     request("Q1", "洛龙分店", "张丽", Phone1, "东区", "东区1号");
     request("Q2", "涧西分店", "李娜", Phone2, "西区", "西区2号");
     test::insertRow(*m_dm, QStringLiteral("TbRental"),
-                    {{"SJH", "R1"}, {"LRRQ", "2024-01-01"}, {"ZTW", "00"}, {"QY", QStringLiteral("城东")},
-                     {"LRR", "admin"}, {"SSFD", QStringLiteral("洛龙分店")}});
+                    {{"SJH", "R1"},
+                     {"LRRQ", "2024-01-01"},
+                     {"ZTW", "00"},
+                     {"QY", QStringLiteral("城东")},
+                     {"LRR", "admin"},
+                     {"SSFD", QStringLiteral("洛龙分店")}});
 }
 
 void TestShownTexts::cleanup()

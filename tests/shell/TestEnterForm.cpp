@@ -11,8 +11,7 @@ namespace {
 
 // A window of three boxes in tab order, with a record of the Enter keys the
 // boxes themselves saw.
-template <class Window>
-struct ThreeBoxes {
+template <class Window> struct ThreeBoxes {
     Window window;
     QLineEdit *a = new QLineEdit(&window);
     QLineEdit *b = new QLineEdit(&window);

@@ -177,12 +177,13 @@ void TestHelpForm::missingHelpGivesAMessage_data()
     QTest::addColumn<QString>("topic");
     QTest::addColumn<QString>("named"); // what the message must name
 
-    QTest::newRow("no help folder") << QStringList{QStringLiteral("-")} << THelpFm::entryPage() << QStringLiteral("帮助文件夹");
+    QTest::newRow("no help folder") << QStringList{QStringLiteral("-")} << THelpFm::entryPage()
+                                    << QStringLiteral("帮助文件夹");
     QTest::newRow("empty help folder") << QStringList() << THelpFm::entryPage() << THelpFm::entryPage();
     QTest::newRow("missing topic") << QStringList{THelpFm::entryPage()} << QStringLiteral("没有这页.htm")
                                    << QStringLiteral("没有这页.htm");
-    QTest::newRow("missing topic with anchor") << QStringList{THelpFm::entryPage()}
-                                               << QStringLiteral("没有这页.htm#log") << QStringLiteral("没有这页.htm");
+    QTest::newRow("missing topic with anchor")
+        << QStringList{THelpFm::entryPage()} << QStringLiteral("没有这页.htm#log") << QStringLiteral("没有这页.htm");
 }
 
 void TestHelpForm::missingHelpGivesAMessage()

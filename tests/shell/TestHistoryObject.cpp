@@ -64,12 +64,13 @@ void TestHistoryObject::steps_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected"); // one per step
 
-    QTest::newRow("empty history")
-        << QStringList{"get", "set 5", "get", "replace Z"}
-        << QStringList{"=0 -/0 -前进 -后退", "-/0 -前进 -后退", "=0 -/0 -前进 -后退", "-/0 -前进 -后退"};
+    QTest::newRow("empty history") << QStringList{"get", "set 5", "get", "replace Z"}
+                                   << QStringList{"=0 -/0 -前进 -后退", "-/0 -前进 -后退", "=0 -/0 -前进 -后退",
+                                                  "-/0 -前进 -后退"};
     QTest::newRow("first push: both buttons off")
         << QStringList{"push A 1", "get", "replace Z", "older", "newer"}
-        << QStringList{"A/1 -前进 -后退", "=1 A/1 -前进 -后退", "Z/1 -前进 -后退", "Z/1 -前进 +后退", "Z/1 +前进 +后退"};
+        << QStringList{"A/1 -前进 -后退", "=1 A/1 -前进 -后退", "Z/1 -前进 -后退", "Z/1 -前进 +后退",
+                       "Z/1 +前进 +后退"};
     QTest::newRow("second push enables 前进 only")
         << QStringList{"push A 1", "push B 2", "get"}
         << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "=2 B/2 +前进 -后退"};
@@ -88,23 +89,25 @@ void TestHistoryObject::steps_data()
         << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "B/2 +前进 -后退", "=5 B/5 +前进 -后退",
                        "A/1 +前进 +后退", "A/1 +前进 +后退", "B/5 +前进 +后退", "A/7 +前进 +后退"};
     QTest::newRow("set past an end stores nothing")
-        << QStringList{"push A 1", "push B 2", "older", "older", "set 9", "get", "newer", "newer", "newer", "set 8", "get", "older"}
-        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "A/1 +前进 +后退", "A/1 -前进 +后退",
-                       "A/1 -前进 +后退", "=1 A/1 -前进 +后退", "A/1 +前进 +后退", "B/2 +前进 +后退",
-                       "B/2 +前进 -后退", "B/2 +前进 -后退", "=2 B/2 +前进 -后退", "B/2 +前进 +后退"};
+        << QStringList{"push A 1", "push B 2", "older", "older", "set 9", "get",
+                       "newer",    "newer",    "newer", "set 8", "get",   "older"}
+        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退",    "A/1 +前进 +后退",    "A/1 -前进 +后退",
+                       "A/1 -前进 +后退", "=1 A/1 -前进 +后退", "A/1 +前进 +后退",    "B/2 +前进 +后退",
+                       "B/2 +前进 -后退", "B/2 +前进 -后退",    "=2 B/2 +前进 -后退", "B/2 +前进 +后退"};
     QTest::newRow("push after stepping back adds at the newest end")
-        << QStringList{"push A 1", "push B 2", "push C 3", "older", "older", "push D 4", "older", "older", "older", "older"}
-        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "C/3 +前进 -后退", "B/2 +前进 +后退",
-                       "A/1 +前进 +后退", "D/4 +前进 -后退", "C/3 +前进 +后退", "B/2 +前进 +后退",
-                       "A/1 +前进 +后退", "A/1 -前进 +后退"};
+        << QStringList{"push A 1", "push B 2", "push C 3", "older", "older",
+                       "push D 4", "older",    "older",    "older", "older"}
+        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "C/3 +前进 -后退", "B/2 +前进 +后退", "A/1 +前进 +后退",
+                       "D/4 +前进 -后退", "C/3 +前进 +后退", "B/2 +前进 +后退", "A/1 +前进 +后退", "A/1 -前进 +后退"};
     QTest::newRow("push while past an end")
         << QStringList{"push A 1", "push B 2", "older", "older", "push C 3", "older"}
-        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "A/1 +前进 +后退", "A/1 -前进 +后退",
-                       "C/3 +前进 -后退", "B/2 +前进 +后退"};
-    QTest::newRow("replace current")
-        << QStringList{"push A 1", "push B 2", "older", "replace Z", "newer", "older", "older", "replace Y", "newer"}
-        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "A/1 +前进 +后退", "Z/1 +前进 +后退",
-                       "B/2 +前进 +后退", "Z/1 +前进 +后退", "Z/1 -前进 +后退", "Z/1 -前进 +后退", "Z/1 +前进 +后退"};
+        << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "A/1 +前进 +后退",
+                       "A/1 -前进 +后退", "C/3 +前进 -后退", "B/2 +前进 +后退"};
+    QTest::newRow("replace current") << QStringList{"push A 1", "push B 2", "older",     "replace Z", "newer",
+                                                    "older",    "older",    "replace Y", "newer"}
+                                     << QStringList{"A/1 -前进 -后退", "B/2 +前进 -后退", "A/1 +前进 +后退",
+                                                    "Z/1 +前进 +后退", "B/2 +前进 +后退", "Z/1 +前进 +后退",
+                                                    "Z/1 -前进 +后退", "Z/1 -前进 +后退", "Z/1 +前进 +后退"};
     // Steps taken before anything was pushed stay one beyond the end, and the
     // first push then keeps position and buttons as they were.
     QTest::newRow("steps on the empty list")
@@ -127,8 +130,12 @@ void TestHistoryObject::steps_data()
         steps << QStringLiteral("older");
         expected << QStringLiteral("%1/%1 +前进 +后退").arg(i);
     }
-    steps << "older" << "newer" << "newer";
-    expected << "2/2 -前进 +后退" << "2/2 +前进 +后退" << "3/3 +前进 +后退";
+    steps << "older"
+          << "newer"
+          << "newer";
+    expected << "2/2 -前进 +后退"
+             << "2/2 +前进 +后退"
+             << "3/3 +前进 +后退";
     QTest::newRow("eleventh push drops the oldest") << steps << expected;
 }
 

@@ -14,13 +14,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QStatusBar>
-#include <QToolBar>
-#include <QWindow>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QWindow>
 #include <QtTest>
 
 using namespace brel;
@@ -65,7 +65,9 @@ private:
     QString sampleFile() const { return m_appDir->path() + QStringLiteral("/Data/例子数据文件.mdb"); }
     QString storedDefaultDb() const
     {
-        return QSettings(m_ini, QSettings::IniFormat).value(QStringLiteral("Software/Quorvane/Brelvanto/DefaultDb")).toString();
+        return QSettings(m_ini, QSettings::IniFormat)
+            .value(QStringLiteral("Software/Quorvane/Brelvanto/DefaultDb"))
+            .toString();
     }
     void setBeginer(const QVariant &value, const QString &defaultDb);
     void writeHelpEntryPage();
@@ -129,7 +131,7 @@ void TestMainForm::identity()
 
 void TestMainForm::choiceOfTheWorkingFile_data()
 {
-    QTest::addColumn<QVariant>("beginer"); // invalid = missing
+    QTest::addColumn<QVariant>("beginer");  // invalid = missing
     QTest::addColumn<QString>("defaultDb"); // null = missing
     QTest::addColumn<bool>("expectSample");
     QTest::newRow("first run") << QVariant() << QString() << true;
@@ -166,7 +168,10 @@ void TestMainForm::firstShowOpensTheFile()
 {
     test::makeBlankFile(sampleFile());
     int logins = 0;
-    m_dm->hooks.login = [&] { ++logins; return true; };
+    m_dm->hooks.login = [&] {
+        ++logins;
+        return true;
+    };
     QSignalSpy opened(m_form.data(), &TMainFm::workingFileOpened);
     m_form->show();
     QTRY_COMPARE(opened.count(), 1);
@@ -215,7 +220,10 @@ void TestMainForm::engineErrorAtStartIsShown()
     garbage.write(QByteArray(4096, 'x'));
     garbage.close();
     bool loginShown = false;
-    m_dm->hooks.login = [&] { loginShown = true; return true; };
+    m_dm->hooks.login = [&] {
+        loginShown = true;
+        return true;
+    };
     m_form->OpenInitialWorkingFile();
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages[0].icon, Messages::Icon::Error);
@@ -346,9 +354,10 @@ void TestMainForm::toolBar()
     QStringList order;
     for (QAction *a : bar->actions())
         order << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
-    QCOMPARE(order.join(QLatin1Char(' ')),
-             QStringLiteral("atLogin atAlway | btnAdd btnEdit btnDel btnSave btnCancel btnRefresh | btnForword btnBackword"
-                            " | btnFirst btnPrev btnNext btnLast | btnExp btnSync | atHelp"));
+    QCOMPARE(
+        order.join(QLatin1Char(' ')),
+        QStringLiteral("atLogin atAlway | btnAdd btnEdit btnDel btnSave btnCancel btnRefresh | btnForword btnBackword"
+                       " | btnFirst btnPrev btnNext btnLast | btnExp btnSync | atHelp"));
     for (QAction *a : bar->actions()) {
         if (a->isSeparator())
             continue;
@@ -364,8 +373,8 @@ void TestMainForm::shortcutDispatches_data()
 {
     QTest::addColumn<QKeySequence>("key");
     QTest::addColumn<QString>("name");
-    const char *fkeys[] = {"atRentalManage", "atRentalSearch", "atAlertSearch", "atSaleManage", "atSaleSearch",
-                           "atQRentalManage", "atQRentalSearch", "atQBuyManage", "atQBuySearch"};
+    const char *fkeys[] = {"atRentalManage",  "atRentalSearch",  "atAlertSearch", "atSaleManage", "atSaleSearch",
+                           "atQRentalManage", "atQRentalSearch", "atQBuyManage",  "atQBuySearch"};
     for (int i = 0; i < 9; ++i)
         QTest::addRow("F%d", i + 1) << QKeySequence(Qt::Key(Qt::Key_F1 + i)) << QString::fromLatin1(fkeys[i]);
     QTest::newRow("F11") << QKeySequence(Qt::Key_F11) << "atLogin";
@@ -410,11 +419,12 @@ void TestMainForm::shortcutDispatches()
 void TestMainForm::placeholderCommands_data()
 {
     QTest::addColumn<QString>("name");
-    for (const char *name : {"atRentalSearch", "atAlertSearch", "atSaleSearch",
-                             "atQRentalSearch", "atQBuySearch", "atDataLink", "atBaseInfo", "atChgPwd", "aLog", "atPieceStat",
-                             "atRentalRelease", "atRentalReturn", "atRentalSave", "atSaleRelease", "atSaleReturn",
-                             "atSaleSave", "atQQRentalRelease", "atQQRentalReturn", "atQBuyRelease",
-                             "atQBuyReturn", "atLoan", "atTip", "atHomePage", "atGetLastest", "btnSync"})
+    for (const char *name :
+         {"atRentalSearch", "atAlertSearch", "atSaleSearch", "atQRentalSearch", "atQBuySearch",      "atDataLink",
+          "atBaseInfo",     "atChgPwd",      "aLog",         "atPieceStat",     "atRentalRelease",   "atRentalReturn",
+          "atRentalSave",   "atSaleRelease", "atSaleReturn", "atSaleSave",      "atQQRentalRelease", "atQQRentalReturn",
+          "atQBuyRelease",  "atQBuyReturn",  "atLoan",       "atTip",           "atHomePage",        "atGetLastest",
+          "btnSync"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -459,7 +469,8 @@ void TestMainForm::helpWindowStandsOverTheMainWindow_data()
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QTest::newRow("filling the screen") << screen << true;
     QTest::newRow("in a corner") << QRect(screen.topLeft() + QPoint(screen.width() / 3, screen.height() / 3),
-                                          screen.size() * 0.6) << true;
+                                          screen.size() * 0.6)
+                                 << true;
     QTest::newRow("partly off the screen") << QRect(screen.center(), screen.size() * 0.8) << false;
 }
 
@@ -606,7 +617,9 @@ void TestMainForm::captionAndStatus()
     m_form->ShowStatus(QStringLiteral("版权"), QStringLiteral("张丽"), QStringLiteral("星期四"));
     const auto panels = m_form->statusBar()->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^StatusPanel")));
     QCOMPARE(panels.size(), 3);
-    auto panel = [&](int i) { return m_form->statusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i)); };
+    auto panel = [&](int i) {
+        return m_form->statusBar()->findChild<QLabel *>(QStringLiteral("StatusPanel%1").arg(i));
+    };
     QCOMPARE(panel(1)->text(), QStringLiteral("版权"));
     QCOMPARE(panel(2)->text(), QStringLiteral("登录用户：张丽"));
     QCOMPARE(panel(3)->text(), QStringLiteral("登录时间：星期四"));

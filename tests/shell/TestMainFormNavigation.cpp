@@ -26,8 +26,7 @@ namespace {
 /// its rows, it logs as the rental window does and opens on its Tag.
 class ManageWindow : public TChildFm {
 public:
-    explicit ManageWindow(QWidget *parent, const QString &caption, const QString &hint = QString())
-        : TChildFm(parent)
+    explicit ManageWindow(QWidget *parent, const QString &caption, const QString &hint = QString()) : TChildFm(parent)
     {
         setWindowTitle(caption);
         setHint(hint);
@@ -201,8 +200,8 @@ QStringList TestMainFormNavigation::logLines()
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
-        out << q.asText(QStringLiteral("CZRY")) + QLatin1Char('|') + q.asText(QStringLiteral("CZHD")) + QLatin1Char('|')
-                   + q.asText(QStringLiteral("XXQK"));
+        out << q.asText(QStringLiteral("CZRY")) + QLatin1Char('|') + q.asText(QStringLiteral("CZHD")) +
+                   QLatin1Char('|') + q.asText(QStringLiteral("XXQK"));
     return out;
 }
 
@@ -312,13 +311,20 @@ void TestMainFormNavigation::sideBar_data()
     QTest::addColumn<int>("group");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("command");
-    QTest::newRow("rental manage") << 11 << 0 << "出租单管理" << "atRentalManage";
-    QTest::newRow("alerts") << 13 << 0 << "跟踪报警" << "atAlertSearch";
-    QTest::newRow("sale search") << 22 << 1 << "出售单查询" << "atSaleSearch";
-    QTest::newRow("buy search") << 34 << 2 << "房屋求购查询" << "atQBuySearch";
-    QTest::newRow("calculator") << 42 << 3 << "数字计算器" << "atCalculate";
-    QTest::newRow("base data") << 52 << 4 << "系统参数" << "atBaseInfo";
-    QTest::newRow("log") << 55 << 4 << "操作日志查询" << "aLog";
+    QTest::newRow("rental manage") << 11 << 0 << "出租单管理"
+                                   << "atRentalManage";
+    QTest::newRow("alerts") << 13 << 0 << "跟踪报警"
+                            << "atAlertSearch";
+    QTest::newRow("sale search") << 22 << 1 << "出售单查询"
+                                 << "atSaleSearch";
+    QTest::newRow("buy search") << 34 << 2 << "房屋求购查询"
+                                << "atQBuySearch";
+    QTest::newRow("calculator") << 42 << 3 << "数字计算器"
+                                << "atCalculate";
+    QTest::newRow("base data") << 52 << 4 << "系统参数"
+                               << "atBaseInfo";
+    QTest::newRow("log") << 55 << 4 << "操作日志查询"
+                         << "aLog";
 }
 
 void TestMainFormNavigation::sideBar()
@@ -423,8 +429,8 @@ void TestMainFormNavigation::navigatorButtonStates()
     // Mask order: first prior next last add delete edit save cancel refresh.
     auto mask = [this] {
         QString out;
-        for (const char *name : {"btnFirst", "btnPrev", "btnNext", "btnLast", "btnAdd", "btnDel", "btnEdit",
-                                 "btnSave", "btnCancel", "btnRefresh"})
+        for (const char *name : {"btnFirst", "btnPrev", "btnNext", "btnLast", "btnAdd", "btnDel", "btnEdit", "btnSave",
+                                 "btnCancel", "btnRefresh"})
             out += command(name)->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
         return out;
     };
@@ -680,13 +686,20 @@ void TestMainFormNavigation::firstWindowAfterLogin_data()
     QTest::addColumn<bool>("flag");
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("opens");
-    QTest::newRow("no alert") << -1 << true << "01" << "atRentalManage";
-    QTest::newRow("alert today") << 0 << true << "01" << "atAlertSearch";
-    QTest::newRow("alert in seven days") << 7 << true << "01" << "atAlertSearch";
-    QTest::newRow("alert in eight days") << 8 << true << "01" << "atRentalManage";
-    QTest::newRow("alert yesterday") << -2 << true << "01" << "atRentalManage";
-    QTest::newRow("flag cleared") << 3 << false << "01" << "atRentalManage";
-    QTest::newRow("house not let") << 3 << true << "00" << "atRentalManage";
+    QTest::newRow("no alert") << -1 << true << "01"
+                              << "atRentalManage";
+    QTest::newRow("alert today") << 0 << true << "01"
+                                 << "atAlertSearch";
+    QTest::newRow("alert in seven days") << 7 << true << "01"
+                                         << "atAlertSearch";
+    QTest::newRow("alert in eight days") << 8 << true << "01"
+                                         << "atRentalManage";
+    QTest::newRow("alert yesterday") << -2 << true << "01"
+                                     << "atRentalManage";
+    QTest::newRow("flag cleared") << 3 << false << "01"
+                                  << "atRentalManage";
+    QTest::newRow("house not let") << 3 << true << "00"
+                                   << "atRentalManage";
 }
 
 void TestMainFormNavigation::firstWindowAfterLogin()
@@ -697,8 +710,9 @@ void TestMainFormNavigation::firstWindowAfterLogin()
     QFETCH(QString, opens);
     if (alertInDays != -1) {
         const int days = alertInDays == -2 ? -1 : alertInDays;
-        m_dm->ExecSql(Sql(QStringLiteral("INSERT INTO TbRental (SJH, ZTW, GZBJBZ, GZBJRQ) VALUES ('00000001', ?, ?, ?)"),
-                          {state, flag ? 1 : 0, QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd"))}));
+        m_dm->ExecSql(
+            Sql(QStringLiteral("INSERT INTO TbRental (SJH, ZTW, GZBJBZ, GZBJRQ) VALUES ('00000001', ?, ?, ?)"),
+                {state, flag ? 1 : 0, QDate::currentDate().addDays(days).toString(QStringLiteral("yyyy-MM-dd"))}));
     }
     registerWindows();
     m_form->EnableAllCommands(true);

@@ -46,8 +46,7 @@ private:
         return m_form && m_form->CurrentChild() ? m_form->CurrentChild()->property("command").toString() : QString();
     }
     DataSet *rows() const { return m_form->CurrentChild()->NavigatorDataSet(); }
-    template<typename T = QLineEdit>
-    T *box(const char *name) const
+    template <typename T = QLineEdit> T *box(const char *name) const
     {
         T *w = m_form->CurrentChild()->findChild<T *>(QString::fromLatin1(name));
         if (!w)
@@ -70,11 +69,17 @@ void TestMainFormWork::cleanup()
 qint64 TestMainFormWork::addRental(const QString &receiptNo, const QString &branch)
 {
     return insertRow(*m_dm, QStringLiteral("TbRental"),
-                     {{QStringLiteral("SJH"), receiptNo}, {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
-                      {QStringLiteral("DGDZ"), QStringLiteral("解放路")}, {QStringLiteral("ZJ"), 1500.0}, {QStringLiteral("LXR"), QStringLiteral("王先生")},
-                      {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")}, {QStringLiteral("ZTW"), QStringLiteral("00")},
-                      {QStringLiteral("SSFD"), branch}, {QStringLiteral("LRR"), QStringLiteral("admin")},
-                      {QStringLiteral("LRRQ"), QDate::currentDate()}, {QStringLiteral("CZJG"), 0.0},
+                     {{QStringLiteral("SJH"), receiptNo},
+                      {QStringLiteral("FWDZ"), QStringLiteral("解放路12号")},
+                      {QStringLiteral("DGDZ"), QStringLiteral("解放路")},
+                      {QStringLiteral("ZJ"), 1500.0},
+                      {QStringLiteral("LXR"), QStringLiteral("王先生")},
+                      {QStringLiteral("LXRDH1"), QStringLiteral("13900001111")},
+                      {QStringLiteral("ZTW"), QStringLiteral("00")},
+                      {QStringLiteral("SSFD"), branch},
+                      {QStringLiteral("LRR"), QStringLiteral("admin")},
+                      {QStringLiteral("LRRQ"), QDate::currentDate()},
+                      {QStringLiteral("CZJG"), 0.0},
                       {QStringLiteral("YJJE"), 0.0}});
 }
 
@@ -83,26 +88,35 @@ void TestMainFormWork::windowsAfterLogin_data()
     QTest::addColumn<QString>("before");  // the windows the administrator opened, the last left open
     QTest::addColumn<QString>("revoked"); // a right the clerk lacks: "column group", empty for none
     QTest::addColumn<bool>("kept");
-    QTest::addColumn<QString>("after");   // the window shown after the login, empty for none
-    QTest::addColumn<int>("adds");        // 新增 after the login: 1 on, 0 off, -1 not looked at
+    QTest::addColumn<QString>("after"); // the window shown after the login, empty for none
+    QTest::addColumn<int>("adds");      // 新增 after the login: 1 on, 0 off, -1 not looked at
 
     // The administrator's windows never stay for a clerk: the first window of a login opens instead.
     for (const char *admin : {"atBaseInfo", "aLog", "atData", "atDataLink"})
         QTest::addRow("%s, clerk", admin) << admin << "" << false << "atRentalManage" << 1;
-    QTest::newRow("rental register, clerk may browse") << "atRentalManage" << "" << true << "atRentalManage" << 1;
-    QTest::newRow("rental register, clerk may not browse") << "atRentalManage" << "LLQX 1" << false << "" << 0;
-    QTest::newRow("rental search, clerk may not browse") << "atRentalSearch" << "LLQX 1" << false << "" << 0;
-    QTest::newRow("sale register, clerk may not browse") << "atSaleManage" << "LLQX 2" << false << "atRentalManage" << 1;
-    QTest::newRow("sale search, clerk may not browse") << "atSaleSearch" << "LLQX 2" << false << "atRentalManage" << 1;
-    QTest::newRow("rent requests, clerk may not add") << "atQRentalManage" << "XZQX 3" << true << "atQRentalManage" << 0;
-    QTest::newRow("buy requests, clerk may add") << "atQBuyManage" << "" << true << "atQBuyManage" << 1;
+    QTest::newRow("rental register, clerk may browse") << "atRentalManage"
+                                                       << "" << true << "atRentalManage" << 1;
+    QTest::newRow("rental register, clerk may not browse") << "atRentalManage"
+                                                           << "LLQX 1" << false << "" << 0;
+    QTest::newRow("rental search, clerk may not browse") << "atRentalSearch"
+                                                         << "LLQX 1" << false << "" << 0;
+    QTest::newRow("sale register, clerk may not browse") << "atSaleManage"
+                                                         << "LLQX 2" << false << "atRentalManage" << 1;
+    QTest::newRow("sale search, clerk may not browse") << "atSaleSearch"
+                                                       << "LLQX 2" << false << "atRentalManage" << 1;
+    QTest::newRow("rent requests, clerk may not add") << "atQRentalManage"
+                                                      << "XZQX 3" << true << "atQRentalManage" << 0;
+    QTest::newRow("buy requests, clerk may add") << "atQBuyManage"
+                                                 << "" << true << "atQBuyManage" << 1;
     // Search windows are made anew for another user: their columns are laid out for the user they serve.
-    QTest::newRow("rental search, clerk may browse") << "atRentalSearch" << "" << false << "atRentalSearch" << -1;
-    QTest::newRow("rental search behind 系统参数, clerk may browse")
-        << "atRentalSearch atBaseInfo" << "" << false << "atRentalManage" << 1;
-    QTest::newRow("rental search behind 系统参数, clerk may not browse")
-        << "atRentalSearch atBaseInfo" << "LLQX 1" << false << "" << 0;
-    QTest::newRow("loan calculator, clerk") << "atLoan" << "" << true << "atLoan" << 0;
+    QTest::newRow("rental search, clerk may browse") << "atRentalSearch"
+                                                     << "" << false << "atRentalSearch" << -1;
+    QTest::newRow("rental search behind 系统参数, clerk may browse") << "atRentalSearch atBaseInfo"
+                                                                     << "" << false << "atRentalManage" << 1;
+    QTest::newRow("rental search behind 系统参数, clerk may not browse") << "atRentalSearch atBaseInfo"
+                                                                         << "LLQX 1" << false << "" << 0;
+    QTest::newRow("loan calculator, clerk") << "atLoan"
+                                            << "" << true << "atLoan" << 0;
 }
 
 void TestMainFormWork::windowsAfterLogin()
@@ -118,7 +132,8 @@ void TestMainFormWork::windowsAfterLogin()
     CreateDefaultRights(7);
     if (!revoked.isEmpty()) {
         const QStringList parts = revoked.split(QLatin1Char(' '));
-        m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbRes SET %1=0 WHERE YHID=7 AND Sort=?").arg(parts[0]), {parts[1].toInt()}));
+        m_dm->ExecSql(
+            Sql(QStringLiteral("UPDATE TbRes SET %1=0 WHERE YHID=7 AND Sort=?").arg(parts[0]), {parts[1].toInt()}));
     }
     QPointer<TSearchChildFm> search;
     for (const QString &opened : before.split(QLatin1Char(' '))) {
@@ -131,7 +146,8 @@ void TestMainFormWork::windowsAfterLogin()
             search->pDetail->trigger();
             QCOMPARE(search->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
             // The administrator sees the full address.
-            QCOMPARE(search->dgSearch->gridModel()->cellText(0, search->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
+            QCOMPARE(search->dgSearch->gridModel()->cellText(
+                         0, search->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
                      QStringLiteral("解放路12号"));
         }
     }
@@ -192,13 +208,15 @@ void TestMainFormWork::leavingARowBeingTyped_data()
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("row");
 
-    const QList<QPair<Way, const char *>> ways = {{OtherWindow, "other window"}, {Login, "login"}, {Quit, "quit"}, {StepAway, "step away"}};
+    const QList<QPair<Way, const char *>> ways = {
+        {OtherWindow, "other window"}, {Login, "login"}, {Quit, "quit"}, {StepAway, "step away"}};
     const QList<QPair<Messages::Answer, const char *>> answers = {
         {Messages::Answer::Yes, "是"}, {Messages::Answer::No, "否"}, {Messages::Answer::Cancel, "取消"}};
     for (const auto &way : ways)
         for (const auto &answer : answers)
             for (const char *row : {"new", "new failing a check", "edited"})
-                QTest::addRow("%s, %s, %s", way.second, row, answer.second) << int(way.first) << int(answer.first) << row;
+                QTest::addRow("%s, %s, %s", way.second, row, answer.second)
+                    << int(way.first) << int(answer.first) << row;
 }
 
 void TestMainFormWork::leavingARowBeingTyped()
@@ -231,13 +249,19 @@ void TestMainFormWork::leavingARowBeingTyped()
     m_messages->setNextAnswer(Messages::Answer(answer));
 
     switch (Way(way)) {
-    case OtherWindow: command("atLoan")->trigger(); break;
-    case Login: command("atLogin")->trigger(); break;
+    case OtherWindow:
+        command("atLoan")->trigger();
+        break;
+    case Login:
+        command("atLogin")->trigger();
+        break;
     case Quit:
         m_messages->answers.prepend(Messages::Answer::Ok); // 确定 to the exit question
         m_form->close();
         break;
-    case StepAway: command("atAlway")->trigger(); break;
+    case StepAway:
+        command("atAlway")->trigger();
+        break;
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
@@ -251,11 +275,13 @@ void TestMainFormWork::leavingARowBeingTyped()
 
     // The data file holds exactly what was saved; the log names only that.
     const bool added = saves && row == QLatin1String("new");
-    QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbRental"), QStringLiteral("N")), added ? QStringLiteral("2") : QStringLiteral("1"));
+    QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbRental"), QStringLiteral("N")),
+             added ? QStringLiteral("2") : QStringLiteral("1"));
     QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE ID = ?", {id}), QStringLiteral("LXR")),
              saves && row == QLatin1String("edited") ? QStringLiteral("李四") : QStringLiteral("王先生"));
     if (added)
-        QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE ID <> ?", {id}), QStringLiteral("LXR")), QStringLiteral("张"));
+        QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE ID <> ?", {id}), QStringLiteral("LXR")),
+                 QStringLiteral("张"));
     QStringList log;
     if (added)
         log << QStringLiteral("新增出租单| ");
@@ -328,8 +354,12 @@ void TestMainFormWork::leavingARowLeftAsItWas()
     }
     m_messages->clear();
     switch (Way(way)) {
-    case OtherWindow: command("atLoan")->trigger(); break;
-    case Login: command("atLogin")->trigger(); break;
+    case OtherWindow:
+        command("atLoan")->trigger();
+        break;
+    case Login:
+        command("atLogin")->trigger();
+        break;
     default:
         m_messages->setNextAnswer(Messages::Answer::Ok); // 确定 to the exit question
         m_form->close();
@@ -352,10 +382,10 @@ void TestMainFormWork::leavingARowLeftAsItWas()
 void TestMainFormWork::recordKeysInBoxes_data()
 {
     QTest::addColumn<QString>("window");
-    QTest::addColumn<QString>("focus");   // object name of the box, "memo" for a memo box added to the form
-    QTest::addColumn<QString>("before");  // "edit" to start from a row being edited
+    QTest::addColumn<QString>("focus");  // object name of the box, "memo" for a memo box added to the form
+    QTest::addColumn<QString>("before"); // "edit" to start from a row being edited
     QTest::addColumn<QKeySequence>("key");
-    QTest::addColumn<QString>("result");  // command of the window then shown and its row state, or what was asked
+    QTest::addColumn<QString>("result"); // command of the window then shown and its row state, or what was asked
 
     const QKeySequence add(Qt::CTRL | Qt::Key_A), edit(Qt::CTRL | Qt::Key_E), del(Qt::CTRL | Qt::Key_D);
     const QKeySequence save(Qt::CTRL | Qt::Key_S), cancel(Qt::CTRL | Qt::Key_C), refresh(Qt::CTRL | Qt::Key_R);
@@ -372,7 +402,9 @@ void TestMainFormWork::recordKeysInBoxes_data()
         QTest::addRow("修改 in search %s", focus) << "atRentalSearch" << focus << "" << edit << "atRentalManage edit";
     }
     // With nothing to cancel the box keeps its own key: Ctrl+C copies.
-    QTest::newRow("Ctrl+C copies while not editing") << "atRentalManage" << "edLXR" << "" << cancel << "copied";
+    QTest::newRow("Ctrl+C copies while not editing") << "atRentalManage"
+                                                     << "edLXR"
+                                                     << "" << cancel << "copied";
 }
 
 void TestMainFormWork::recordKeysInBoxes()
@@ -437,7 +469,8 @@ void TestMainFormWork::recordKeysInBoxes()
     else if (state == QLatin1String("browse"))
         QCOMPARE(rows()->state(), DataSet::State::Browse);
     else if (state == QLatin1String("saved"))
-        QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE SJH = 'A1'"), QStringLiteral("LXR")), QStringLiteral("李四"));
+        QCOMPARE(m_dm->GetValue(Sql("SELECT LXR FROM TbRental WHERE SJH = 'A1'"), QStringLiteral("LXR")),
+                 QStringLiteral("李四"));
     else if (state == QLatin1String("2 rows"))
         QVERIFY(rows()->locate(QStringLiteral("SJH"), QStringLiteral("A2")));
     if (state == QLatin1String("browse"))

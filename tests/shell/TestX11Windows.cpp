@@ -261,18 +261,17 @@ void TestX11Windows::exactTitleOnly_data()
     QTest::newRow("title plus a digit") << QByteArray("计算器2") << none << QByteArray() << kTitle << false;
     QTest::newRow("title inside a longer one") << QByteArray("科学计算器") << none << QByteArray() << kTitle << false;
     QTest::newRow("leading space") << QByteArray(" 计算器") << none << QByteArray() << kTitle << false;
-    QTest::newRow("sought title is longer") << calculator << none << QByteArray() << QStringLiteral("计算器2")
-                                                    << false;
+    QTest::newRow("sought title is longer") << calculator << none << QByteArray() << QStringLiteral("计算器2") << false;
     QTest::newRow("WM_NAME in UTF-8") << none << calculator << QByteArray("UTF8_STRING") << kTitle << true;
     QTest::newRow("WM_NAME STRING holding UTF-8") << none << calculator << QByteArray("STRING") << kTitle << true;
     QTest::newRow("WM_NAME Latin-1") << none << QByteArray("Rechner f\xfcr Zahlen") << QByteArray("STRING")
                                      << QStringLiteral("Rechner für Zahlen") << true;
-    QTest::newRow("WM_NAME with a closing NUL") << none << QByteArray("计算器\0", 10) << QByteArray("STRING") << kTitle
-                                                << true;
-    QTest::newRow("_NET_WM_NAME wins over WM_NAME") << QByteArray("科学计算器") << calculator << QByteArray("STRING")
-                                                    << kTitle << false;
-    QTest::newRow("empty _NET_WM_NAME wins over WM_NAME") << QByteArray("") << calculator << QByteArray("STRING")
-                                                          << kTitle << false;
+    QTest::newRow("WM_NAME with a closing NUL")
+        << none << QByteArray("计算器\0", 10) << QByteArray("STRING") << kTitle << true;
+    QTest::newRow("_NET_WM_NAME wins over WM_NAME")
+        << QByteArray("科学计算器") << calculator << QByteArray("STRING") << kTitle << false;
+    QTest::newRow("empty _NET_WM_NAME wins over WM_NAME")
+        << QByteArray("") << calculator << QByteArray("STRING") << kTitle << false;
     QTest::newRow("no title at all") << none << none << QByteArray() << kTitle << false;
 }
 
@@ -343,8 +342,7 @@ void TestX11Windows::windowManagerClientsAreFoundAndAskedToActivate()
     // A root child outside the list (say a tooltip) is no top-level window.
     setTitle(createWindow(m_root, true), kTitle);
     const xcb_window_t clients[] = {other, client};
-    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2,
-                        clients);
+    xcb_change_property(m_x, XCB_PROP_MODE_REPLACE, m_root, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 2, clients);
     const uint32_t managerEvents = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_x, m_root, XCB_CW_EVENT_MASK, &managerEvents);
 

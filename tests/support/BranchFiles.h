@@ -54,7 +54,8 @@ inline QStringList wholeFile(const QString &path)
 {
     auto db = openFile(path);
     QStringList out = rowsOf(*db, QStringLiteral("SELECT type, name, sql FROM sqlite_master ORDER BY name"));
-    for (const QString &t : rowsOf(*db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
+    for (const QString &t :
+         rowsOf(*db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")))
         out << QStringLiteral("== ") + t << rowsOf(*db, QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(t));
     return out;
 }

@@ -42,7 +42,11 @@ public:
     void setNextCancel() { answers.enqueue({}); }
 
     QString lastCaption() const { return requests.isEmpty() ? QString() : requests.last().caption; }
-    void clear() { requests.clear(); answers.clear(); }
+    void clear()
+    {
+        requests.clear();
+        answers.clear();
+    }
 
     QList<FileDialogs::Request> requests;
     QQueue<FileDialogs::Result> answers;

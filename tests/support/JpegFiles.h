@@ -70,8 +70,8 @@ inline bool saveCmykJpeg(const QString &path, int width, int height, int c, int 
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     QFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly)
-        && file.write(reinterpret_cast<const char *>(buffer), qint64(size)) == qint64(size);
+    const bool ok = file.open(QIODevice::WriteOnly) &&
+                    file.write(reinterpret_cast<const char *>(buffer), qint64(size)) == qint64(size);
     std::free(buffer);
     return ok;
 }

@@ -20,10 +20,14 @@ public:
         if (!answers.isEmpty())
             return answers.dequeue();
         switch (message.buttons) {
-        case Messages::Buttons::Ok: return Messages::Answer::Ok;
-        case Messages::Buttons::OkCancel: return Messages::Answer::Ok;
-        case Messages::Buttons::YesNo: return Messages::Answer::Yes;
-        case Messages::Buttons::YesNoCancel: return Messages::Answer::Yes;
+        case Messages::Buttons::Ok:
+            return Messages::Answer::Ok;
+        case Messages::Buttons::OkCancel:
+            return Messages::Answer::Ok;
+        case Messages::Buttons::YesNo:
+            return Messages::Answer::Yes;
+        case Messages::Buttons::YesNoCancel:
+            return Messages::Answer::Yes;
         }
         return Messages::Answer::Ok;
     }
@@ -37,7 +41,11 @@ public:
         return out;
     }
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
-    void clear() { messages.clear(); answers.clear(); }
+    void clear()
+    {
+        messages.clear();
+        answers.clear();
+    }
 
     QList<Messages::Message> messages;
     QQueue<Messages::Answer> answers;

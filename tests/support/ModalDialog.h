@@ -14,8 +14,7 @@ namespace brel::test {
 /// Runs trigger (which opens a dialog of type D and returns when it closes)
 /// and, once the dialog is the active modal window, inside(dialog); inside
 /// must close it. False when no such dialog came up.
-template <class D>
-bool whileModal(const std::function<void()> &trigger, const std::function<void(D *)> &inside)
+template <class D> bool whileModal(const std::function<void()> &trigger, const std::function<void(D *)> &inside)
 {
     bool opened = false;
     QTimer poll;

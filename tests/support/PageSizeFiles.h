@@ -59,8 +59,8 @@ inline QStringList everyRow(Database &db)
         auto st = db.prepare(Sql("SELECT type, name, tbl_name, sql FROM sqlite_master "
                                  "WHERE name NOT LIKE 'sqlite_stat%' ORDER BY type, name"));
         while (st->step()) {
-            out << st->value(0).toString() + QLatin1Char('|') + st->value(1).toString() + QLatin1Char('|')
-                       + st->value(3).toString();
+            out << st->value(0).toString() + QLatin1Char('|') + st->value(1).toString() + QLatin1Char('|') +
+                       st->value(3).toString();
             if (st->value(0).toString() == QLatin1String("table"))
                 tables << st->value(1).toString();
         }

@@ -55,9 +55,9 @@ inline QStringList embeddedFonts(const QString &pdf)
 inline bool renderPage(const QString &pdf, int page, const QString &pngBase)
 {
     QProcess process;
-    process.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
-                                               QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                               QString::number(page), pdf, pngBase});
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-f"),
+                   QString::number(page), QStringLiteral("-l"), QString::number(page), pdf, pngBase});
     return process.waitForFinished(30000) && process.exitCode() == 0;
 }
 

@@ -20,7 +20,8 @@ public:
     bool start(const QString &script, const QStringList &args = {})
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-u"), QStringLiteral("-c"), script} + args);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral("-u"), QStringLiteral("-c"), script} + args);
         if (!m_process.waitForStarted(10000))
             return false;
         while (!m_process.canReadLine()) {

@@ -70,9 +70,11 @@ void TestLoanForm::cleanup()
 void TestLoanForm::fill(const QString &sum, const QString &rate, const QString &years, const QString &freq,
                         const QString &payment)
 {
-    const QList<std::pair<QLineEdit *, QString>> boxes = {
-        {m_window->edSum, sum}, {m_window->edRate, rate}, {m_window->edYears, years},
-        {m_window->edFreq, freq}, {m_window->edPayment, payment}};
+    const QList<std::pair<QLineEdit *, QString>> boxes = {{m_window->edSum, sum},
+                                                          {m_window->edRate, rate},
+                                                          {m_window->edYears, years},
+                                                          {m_window->edFreq, freq},
+                                                          {m_window->edPayment, payment}};
     for (const auto &[box, text] : boxes) {
         if (!box->isReadOnly() && box->isEnabled()) {
             test::clearBox(box);
@@ -100,10 +102,10 @@ void TestLoanForm::opensFromItsCommand()
     QCOMPARE(m_window->LoanSchedule->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // Every box is named by its label.
     const QMap<QLineEdit *, QString> labels = {{m_window->edSum, QStringLiteral("贷款总额：")},
-                                              {m_window->edRate, QStringLiteral("年利率：")},
-                                              {m_window->edYears, QStringLiteral("贷款期限：")},
-                                              {m_window->edFreq, QStringLiteral("偿还频率：")},
-                                              {m_window->edPayment, QStringLiteral("每期还款额：")}};
+                                               {m_window->edRate, QStringLiteral("年利率：")},
+                                               {m_window->edYears, QStringLiteral("贷款期限：")},
+                                               {m_window->edFreq, QStringLiteral("偿还频率：")},
+                                               {m_window->edPayment, QStringLiteral("每期还款额：")}};
     for (QLabel *label : m_window->findChildren<QLabel *>())
         if (auto *box = qobject_cast<QLineEdit *>(label->buddy()))
             QCOMPARE(label->text(), labels.value(box));
@@ -261,11 +263,26 @@ void TestLoanForm::rateKeptAsTyped_data()
     QTest::addColumn<QString>("interest");
     // 85470 over 6 months, one payment a month; a rate cut to four places
     // would give 1030.88 for the first two and 968.96 for the third.
-    QTest::newRow("six places") << "4.123456" << "4.123456" << "14416.81" << "1030.86";
-    QTest::newRow("five places") << "4.12345" << "4.123450" << "14416.81" << "1030.86";
-    QTest::newRow("eight places") << "3.87654321" << "3.876543" << "14406.50" << "968.97";
-    QTest::newRow("four places") << "4.1235" << "4.123500" << "14416.81" << "1030.88";
-    QTest::newRow("point first") << ".5" << "0.500000" << "14265.78" << "124.68";
+    QTest::newRow("six places") << "4.123456"
+                                << "4.123456"
+                                << "14416.81"
+                                << "1030.86";
+    QTest::newRow("five places") << "4.12345"
+                                 << "4.123450"
+                                 << "14416.81"
+                                 << "1030.86";
+    QTest::newRow("eight places") << "3.87654321"
+                                  << "3.876543"
+                                  << "14406.50"
+                                  << "968.97";
+    QTest::newRow("four places") << "4.1235"
+                                 << "4.123500"
+                                 << "14416.81"
+                                 << "1030.88";
+    QTest::newRow("point first") << ".5"
+                                 << "0.500000"
+                                 << "14265.78"
+                                 << "124.68";
 }
 
 // The rate is used as typed, in the table's head and in every sum.
@@ -301,11 +318,11 @@ void TestLoanForm::loanSumAndTerm_data()
     QTest::newRow("loan amount") << 2 << QStringList{"", "4.9", "240", "1", "1963.33"} << "edSum"
                                  << QStringLiteral("299999.67");
     // A rate cut to four places would carry 85469.98.
-    QTest::newRow("loan amount, rate of six places") << 2 << QStringList{"", "4.123456", "6", "1", "14416.81"}
-                                                     << "edSum" << QStringLiteral("85470.00");
+    QTest::newRow("loan amount, rate of six places")
+        << 2 << QStringList{"", "4.123456", "6", "1", "14416.81"} << "edSum" << QStringLiteral("85470.00");
     QTest::newRow("term") << 3 << QStringList{"300000", "4.9", "", "1", "2000"} << "edYears" << QStringLiteral("233");
-    QTest::newRow("payment below the interest") << 3 << QStringList{"100000", "6", "", "1", "499.99"} << "edYears"
-                                                << QStringLiteral("0");
+    QTest::newRow("payment below the interest")
+        << 3 << QStringList{"100000", "6", "", "1", "499.99"} << "edYears" << QStringLiteral("0");
 }
 
 void TestLoanForm::loanSumAndTerm()

@@ -67,28 +67,30 @@ bool TestTipForm::whileOpen(const std::function<void()> &trigger, const std::fun
 void TestTipForm::walksThroughTheSevenTips()
 {
     QStringList titles;
-    const bool opened = whileOpen([this] { command("atTip")->trigger(); }, [&](TTipFm *d) {
-        QCOMPARE(d->windowTitle(), QStringLiteral("使用小窍门"));
-        QVERIFY(d->isModal());
-        QCOMPARE(d->lbTitle->palette().color(QPalette::WindowText), QColor(Qt::blue));
-        QVERIFY(d->lbTip->wordWrap());
-        for (int k = 0; k < 7; ++k) {
-            QCOMPARE(d->current(), k);
-            QCOMPARE(d->btnPre->isEnabled(), k > 0);
-            QCOMPARE(d->btnNext->isEnabled(), k < 6);
-            QVERIFY(!d->lbTip->text().isEmpty());
-            titles << d->lbTitle->text();
-            if (k == 6 && !qEnvironmentVariableIsEmpty("BRELVANTO_SCREENSHOT"))
-                d->grab().save(qEnvironmentVariable("BRELVANTO_SCREENSHOT").replace(".png", "-tips.png"));
-            if (k < 6)
-                QTest::mouseClick(d->btnNext, Qt::LeftButton);
-        }
-        // The way back ends at the first tip.
-        for (int k = 0; k < 8 && d->btnPre->isEnabled(); ++k)
-            QTest::mouseClick(d->btnPre, Qt::LeftButton);
-        QCOMPARE(d->current(), 0);
-        QCOMPARE(d->lbTitle->text(), titles.first());
-    });
+    const bool opened =
+        whileOpen([this] { command("atTip")->trigger(); },
+                  [&](TTipFm *d) {
+                      QCOMPARE(d->windowTitle(), QStringLiteral("使用小窍门"));
+                      QVERIFY(d->isModal());
+                      QCOMPARE(d->lbTitle->palette().color(QPalette::WindowText), QColor(Qt::blue));
+                      QVERIFY(d->lbTip->wordWrap());
+                      for (int k = 0; k < 7; ++k) {
+                          QCOMPARE(d->current(), k);
+                          QCOMPARE(d->btnPre->isEnabled(), k > 0);
+                          QCOMPARE(d->btnNext->isEnabled(), k < 6);
+                          QVERIFY(!d->lbTip->text().isEmpty());
+                          titles << d->lbTitle->text();
+                          if (k == 6 && !qEnvironmentVariableIsEmpty("BRELVANTO_SCREENSHOT"))
+                              d->grab().save(qEnvironmentVariable("BRELVANTO_SCREENSHOT").replace(".png", "-tips.png"));
+                          if (k < 6)
+                              QTest::mouseClick(d->btnNext, Qt::LeftButton);
+                      }
+                      // The way back ends at the first tip.
+                      for (int k = 0; k < 8 && d->btnPre->isEnabled(); ++k)
+                          QTest::mouseClick(d->btnPre, Qt::LeftButton);
+                      QCOMPARE(d->current(), 0);
+                      QCOMPARE(d->lbTitle->text(), titles.first());
+                  });
     QVERIFY(opened);
     QCOMPARE(titles.size(), 7);
     QCOMPARE(titles.first(), QStringLiteral("获得最佳显示效果"));
@@ -100,11 +102,12 @@ void TestTipForm::walksThroughTheSevenTips()
 
 void TestTipForm::startsAtTheFirstTipEveryTime()
 {
-    QVERIFY(whileOpen([this] { command("atTip")->trigger(); }, [](TTipFm *d) {
-        QTest::mouseClick(d->btnNext, Qt::LeftButton);
-        QTest::mouseClick(d->btnNext, Qt::LeftButton);
-        QCOMPARE(d->current(), 2);
-    }));
+    QVERIFY(whileOpen([this] { command("atTip")->trigger(); },
+                      [](TTipFm *d) {
+                          QTest::mouseClick(d->btnNext, Qt::LeftButton);
+                          QTest::mouseClick(d->btnNext, Qt::LeftButton);
+                          QCOMPARE(d->current(), 2);
+                      }));
     QVERIFY(whileOpen([this] { command("atTip")->trigger(); }, [](TTipFm *d) { QCOMPARE(d->current(), 0); }));
 }
 
@@ -118,8 +121,8 @@ void TestTipForm::lastTipNamesTheConfiguredServer()
     };
     QString text = lastTip();
     QVERIFY(text.contains(QStringLiteral("Brelvanto")));
-    QVERIFY(text.endsWith(QStringLiteral("\n网站：") + MakerSite::DefaultAddress + QStringLiteral("\n邮箱：")
-                          + MakerSite::Email));
+    QVERIFY(text.endsWith(QStringLiteral("\n网站：") + MakerSite::DefaultAddress + QStringLiteral("\n邮箱：") +
+                          MakerSite::Email));
     qputenv(MakerSite::AddressVariable, TestServer.toUtf8() + "/");
     text = lastTip();
     QVERIFY2(text.contains(QStringLiteral("网站：") + TestServer + QLatin1Char('\n')), qPrintable(text));

@@ -14,14 +14,12 @@ constexpr int Steps = 256;
 
 } // namespace
 
-BandMenu::BandMenu(QWidget *parent)
-    : QMenu(parent)
+BandMenu::BandMenu(QWidget *parent) : QMenu(parent)
 {
     setBandWidth(DefaultBandWidth);
 }
 
-BandMenu::BandMenu(const QString &title, QWidget *parent)
-    : QMenu(title, parent)
+BandMenu::BandMenu(const QString &title, QWidget *parent) : QMenu(title, parent)
 {
     setBandWidth(DefaultBandWidth);
 }
@@ -77,13 +75,11 @@ void BandMenu::paintBand(QPainter &painter) const
         const int top = i * h / Steps;
         const int bottom = (i + 1) * h / Steps;
         if (bottom > top)
-            painter.fillRect(QRect(band.left(), band.top() + top, band.width(), bottom - top),
-                             QColor(0, 0, i));
+            painter.fillRect(QRect(band.left(), band.top() + top, band.width(), bottom - top), QColor(0, 0, i));
     }
     if (m_logo.isNull() || m_logo.height() > h)
         return;
-    const QPoint at(band.left() + (band.width() - m_logo.width()) / 2,
-                    band.top() + h - m_logo.height());
+    const QPoint at(band.left() + (band.width() - m_logo.width()) / 2, band.top() + h - m_logo.height());
     painter.save();
     painter.setClipRect(band, Qt::IntersectClip);
     painter.drawImage(at, m_logo);

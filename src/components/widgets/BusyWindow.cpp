@@ -157,7 +157,8 @@ bool BusyWindow::eventFilter(QObject *watched, QEvent *event)
     // A window that appeared during the work (its updates are on).
     if (type == QEvent::Paint && !mine(watched))
         return true;
-    if (isInput(type) && !mine(watched) && (watched->isWidgetType() || watched->isWindowType() || type == QEvent::Timer))
+    if (isInput(type) && !mine(watched) &&
+        (watched->isWidgetType() || watched->isWindowType() || type == QEvent::Timer))
         return true;
     return QDialog::eventFilter(watched, event);
 }

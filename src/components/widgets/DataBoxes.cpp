@@ -66,10 +66,8 @@ QString translated(const char *text)
 /// taken: it would make the box longer than its column holds.
 QString tooLongMessage(const QString &caption, int limit, int wouldHave, const QString &action)
 {
-    const QString rest = translated("最多可输入%1个字符，%2后将有%3个字符，因此未%2。")
-                             .arg(limit)
-                             .arg(action)
-                             .arg(wouldHave);
+    const QString rest =
+        translated("最多可输入%1个字符，%2后将有%3个字符，因此未%2。").arg(limit).arg(action).arg(wouldHave);
     return (caption.isEmpty() ? translated("此处") : QStringLiteral("“") + caption + QStringLiteral("”")) + rest;
 }
 
@@ -95,8 +93,8 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress && (watched == m_line || watched == m_owner)
-            && static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
+        if (event->type() == QEvent::KeyPress && (watched == m_line || watched == m_owner) &&
+            static_cast<QKeyEvent *>(event)->matches(QKeySequence::Paste)) {
             paste(QGuiApplication::clipboard()->text());
             return true;
         }
@@ -105,8 +103,8 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonRelease: {
             auto *mouse = static_cast<QMouseEvent *>(event);
-            if (mouse->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()
-                && !m_line->isReadOnly()) {
+            if (mouse->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+                !m_line->isReadOnly()) {
                 m_line->deselect();
                 m_line->setCursorPosition(m_line->cursorPositionAt(mouse->position().toPoint()));
                 paste(QGuiApplication::clipboard()->text(QClipboard::Selection));
@@ -151,7 +149,8 @@ protected:
             }
             break;
         }
-        default: break;
+        default:
+            break;
         }
         return false;
     }
@@ -545,8 +544,8 @@ void DbMemo::insertFromMimeData(const QMimeData *source)
 {
     const int size = m_link.fieldSize();
     if (size > 0 && source && source->hasText()) {
-        const int wouldHave = characterCount(toPlainText()) - characterCount(textCursor().selectedText())
-                              + characterCount(source->text());
+        const int wouldHave = characterCount(toPlainText()) - characterCount(textCursor().selectedText()) +
+                              characterCount(source->text());
         if (wouldHave > size) {
             Messages::error(tooLongMessage(m_link.displayLabel(), size, wouldHave, translated("粘贴")));
             return;

@@ -48,7 +48,8 @@ public:
         if (it->function)
             return it->function();
         if (!it->countPattern.isEmpty())
-            return QString(it->countPattern).replace(QLatin1String("%1"), QString::number(m_grid->m_model->totalRowCount()));
+            return QString(it->countPattern)
+                .replace(QLatin1String("%1"), QString::number(m_grid->m_model->totalRowCount()));
         return it->text;
     }
 
@@ -114,7 +115,8 @@ private:
 // --------------------------------------------------------------- DataGrid
 
 DataGrid::DataGrid(QWidget *parent)
-    : QTableView(parent), m_model(new DataGridModel(this)), m_header(new GridHeader(this)), m_footer(new GridFooter(this))
+    : QTableView(parent), m_model(new DataGridModel(this)), m_header(new GridHeader(this)),
+      m_footer(new GridFooter(this))
 {
     setHorizontalHeader(m_header);
     setVerticalHeader(new GridRowHeader(this));
@@ -207,8 +209,8 @@ void DataGrid::setColumns(const GridColumns &columns)
 void DataGrid::setEditable(bool editable)
 {
     m_model->setEditable(editable);
-    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
-                                   | QAbstractItemView::AnyKeyPressed
+    setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::AnyKeyPressed
                              : QAbstractItemView::NoEditTriggers);
 }
 

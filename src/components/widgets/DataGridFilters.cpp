@@ -79,7 +79,8 @@ void DataGrid::reopenWithFilters()
 
 QString DataGrid::filterFieldOf(int column) const
 {
-    return m_filterFields.value(column, column >= 0 && column < columns().size() ? columns().at(column).field : QString());
+    return m_filterFields.value(column,
+                                column >= 0 && column < columns().size() ? columns().at(column).field : QString());
 }
 
 void DataGrid::forgetFilterFields()
@@ -96,9 +97,9 @@ bool DataGrid::setColumnFilter(int column, const QVariant &value)
 
 bool DataGrid::applyFilterChoice(int column, const FilterChoice &choice)
 {
-    return setFilter(column, choice.field.isEmpty() && column >= 0 && column < columns().size()
-                                 ? columns().at(column).field
-                                 : choice.field,
+    return setFilter(column,
+                     choice.field.isEmpty() && column >= 0 && column < columns().size() ? columns().at(column).field
+                                                                                        : choice.field,
                      choice.value);
 }
 

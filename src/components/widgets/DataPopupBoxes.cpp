@@ -193,9 +193,8 @@ void DbDateEdit::panelOpening()
 DbCalcEdit::DbCalcEdit(QWidget *parent) : DbPopupEdit(parent)
 {
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setPasteKeyFilter(this, [this](const QString &current, const QString &typed) {
-        return !m_filter || m_filter(current, typed);
-    });
+    setPasteKeyFilter(
+        this, [this](const QString &current, const QString &typed) { return !m_filter || m_filter(current, typed); });
 }
 
 void DbCalcEdit::keyPressEvent(QKeyEvent *event)
@@ -275,11 +274,21 @@ void DbCalcEdit::pressCalculatorKey(const QString &key)
             const Money b = Money::parse(m_display).value_or(Money());
             Money r;
             switch (m_operator.toLatin1()) {
-            case '+': r = a + b; break;
-            case '-': r = a - b; break;
-            case '*': r = a * b; break;
-            case '/': r = a / b; break;
-            default: r = b; break;
+            case '+':
+                r = a + b;
+                break;
+            case '-':
+                r = a - b;
+                break;
+            case '*':
+                r = a * b;
+                break;
+            case '/':
+                r = a / b;
+                break;
+            default:
+                r = b;
+                break;
             }
             m_display = r.toString();
         }

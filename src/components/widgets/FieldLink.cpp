@@ -4,7 +4,9 @@
 
 namespace brel {
 
-FieldLink::FieldLink(QObject *parent) : QObject(parent) {}
+FieldLink::FieldLink(QObject *parent) : QObject(parent)
+{
+}
 
 void FieldLink::setDataSource(DataSource *source)
 {
@@ -15,11 +17,12 @@ void FieldLink::setDataSource(DataSource *source)
     if (source) {
         m_links << connect(source, &DataSource::dataSetChanged, this, &FieldLink::rebind)
                 << connect(source, &DataSource::dataChanged, this, &FieldLink::onDataChanged)
-                << connect(source, &DataSource::stateChanged, this, [this] {
-                       if (!m_writing)
-                           m_pending = false;
-                       emit writableChanged();
-                   })
+                << connect(source, &DataSource::stateChanged, this,
+                           [this] {
+                               if (!m_writing)
+                                   m_pending = false;
+                               emit writableChanged();
+                           })
                 << connect(source, &DataSource::updateData, this, [this](DataSet::PostVeto *veto) {
                        if (!flush() && veto)
                            veto->abandon = true;

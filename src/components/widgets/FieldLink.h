@@ -33,7 +33,7 @@ public:
     DataSet *dataSet() const;
     int fieldIndex() const; ///< -1 when there is no open data set with the field
     FieldType fieldType() const;
-    int fieldSize() const;  ///< declared text size, 0 = unbounded
+    int fieldSize() const; ///< declared text size, 0 = unbounded
     /// True when typing may change the field: an open, modifiable data set
     /// with a current (or new) row and a writable field.
     bool canWrite() const;

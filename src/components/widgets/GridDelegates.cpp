@@ -19,7 +19,8 @@ QStyleOptionButton checkOption(const QStyleOptionViewItem &option, bool ticked, 
     const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
     const QRect indicator = style->subElementRect(QStyle::SE_CheckBoxIndicator, &box, option.widget);
     box.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, indicator.size(), option.rect);
-    box.state = (enabled ? QStyle::State_Enabled : QStyle::State_None) | (ticked ? QStyle::State_On : QStyle::State_Off);
+    box.state =
+        (enabled ? QStyle::State_Enabled : QStyle::State_None) | (ticked ? QStyle::State_On : QStyle::State_Off);
     return box;
 }
 
@@ -51,8 +52,8 @@ bool CheckColumnDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, 
         return false;
     bool toggle = false;
     if (event->type() == QEvent::MouseButtonRelease) {
-        toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
-                 && option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
+        toggle = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton &&
+                 option.rect.contains(static_cast<QMouseEvent *>(event)->position().toPoint());
     } else if (event->type() == QEvent::MouseButtonDblClick) {
         // The second click of a double click is a click of its own.
         return true;

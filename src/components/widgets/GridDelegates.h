@@ -56,7 +56,9 @@ class PasswordDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     explicit PasswordDelegate(int maxLength, QObject *parent = nullptr)
-        : QStyledItemDelegate(parent), m_maxLength(maxLength) {}
+        : QStyledItemDelegate(parent), m_maxLength(maxLength)
+    {
+    }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;

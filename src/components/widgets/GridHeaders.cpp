@@ -110,7 +110,8 @@ void GridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalI
         const QRect button(rect.right() - FilterButtonWidth + 1, rect.top() + 2, FilterButtonWidth - 2,
                            rect.height() - 4);
         painter->fillRect(button, palette().button());
-        const QColor ink = m_filtered.contains(logicalIndex) ? QColor(0, 0, 255) : palette().color(QPalette::ButtonText);
+        const QColor ink =
+            m_filtered.contains(logicalIndex) ? QColor(0, 0, 255) : palette().color(QPalette::ButtonText);
         painter->setPen(Qt::NoPen);
         painter->setBrush(ink);
         const QPointF c = QRectF(button).center();

@@ -59,8 +59,7 @@ public:
         if (!it)
             return st;
         st.disabled = !(it->flags() & Qt::ItemIsEnabled) || !m_list->isEnabled();
-        st.invisible = !m_list->isVisible()
-                       || !m_list->viewport()->rect().intersects(m_list->visualItemRect(it));
+        st.invisible = !m_list->isVisible() || !m_list->viewport()->rect().intersects(m_list->visualItemRect(it));
         if (it->flags() & Qt::ItemIsSelectable) {
             st.selectable = true;
             st.focusable = true;
@@ -75,10 +74,7 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface *>(this) : nullptr;
     }
 
-    QStringList actionNames() const override
-    {
-        return state().disabled ? QStringList() : QStringList{pressAction()};
-    }
+    QStringList actionNames() const override { return state().disabled ? QStringList() : QStringList{pressAction()}; }
     void doAction(const QString &name) override
     {
         auto *bar = m_list ? qobject_cast<SideBar *>(m_list->parentWidget()) : nullptr;
@@ -197,7 +193,8 @@ int SideBar::addGroup(const QString &caption)
     m_layout->insertWidget(m_layout->count() - 1, list, 1);
     m_groups.append({button, list, true});
     connect(button, &QToolButton::clicked, this, [this, index] { setOpenGroup(index); });
-    connect(list, &QListWidget::itemClicked, this, [this, index](QListWidgetItem *item) { onItemClicked(index, item); });
+    connect(list, &QListWidget::itemClicked, this,
+            [this, index](QListWidgetItem *item) { onItemClicked(index, item); });
     if (m_open < 0)
         setOpenGroup(index);
     return index;

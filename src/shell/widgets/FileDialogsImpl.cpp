@@ -8,10 +8,8 @@ namespace brel {
 FileDialogs::Result FileDialogHandler::ask(const FileDialogs::Request &request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.caption, request.fileName);
-    dialog.setAcceptMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AcceptSave
-                                                                 : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AnyFile
-                                                               : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (!request.filters.isEmpty()) {
         dialog.setNameFilters(request.filters);
         if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())

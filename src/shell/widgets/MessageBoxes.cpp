@@ -10,10 +10,18 @@ Messages::Answer MessageBoxHandler::show(const Messages::Message &m)
 {
     QMessageBox box(QApplication::activeWindow());
     switch (m.icon) {
-    case Messages::Icon::Information: box.setIcon(QMessageBox::Information); break;
-    case Messages::Icon::Warning: box.setIcon(QMessageBox::Warning); break;
-    case Messages::Icon::Error: box.setIcon(QMessageBox::Critical); break;
-    case Messages::Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Messages::Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Messages::Icon::Warning:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Messages::Icon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Messages::Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
     }
     box.setWindowTitle(m.caption.isEmpty() ? QApplication::applicationDisplayName() : m.caption);
     box.setText(m.text);
@@ -44,10 +52,14 @@ Messages::Answer MessageBoxHandler::show(const Messages::Message &m)
     if (QAbstractButton *no = box.button(QMessageBox::No))
         no->setText(QApplication::translate("Messages", "否"));
     switch (box.exec()) {
-    case QMessageBox::Ok: return Messages::Answer::Ok;
-    case QMessageBox::Yes: return Messages::Answer::Yes;
-    case QMessageBox::No: return Messages::Answer::No;
-    default: return Messages::Answer::Cancel;
+    case QMessageBox::Ok:
+        return Messages::Answer::Ok;
+    case QMessageBox::Yes:
+        return Messages::Answer::Yes;
+    case QMessageBox::No:
+        return Messages::Answer::No;
+    default:
+        return Messages::Answer::Cancel;
     }
 }
 

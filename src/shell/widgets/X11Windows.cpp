@@ -20,8 +20,7 @@ namespace {
 struct FreeReply {
     void operator()(void *reply) const { std::free(reply); }
 };
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
+template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
 // Property lengths are asked in 32-bit units: room for a long client list and
 // any sensible title, yet a bounded answer.
@@ -74,8 +73,7 @@ QList<xcb_window_t> rootWindows(xcb_connection_t *connection)
 /// runs) the root's children, which are then the top-level windows.
 QList<xcb_window_t> topLevelWindows(xcb_connection_t *connection, xcb_window_t root, const Atoms &atoms)
 {
-    auto listCookie =
-        xcb_get_property(connection, 0, root, atoms.clientList, XCB_ATOM_WINDOW, 0, kClientListLongs);
+    auto listCookie = xcb_get_property(connection, 0, root, atoms.clientList, XCB_ATOM_WINDOW, 0, kClientListLongs);
     auto treeCookie = xcb_query_tree(connection, root);
 
     QList<xcb_window_t> windows;
@@ -98,8 +96,7 @@ std::optional<QString> titleText(const xcb_get_property_reply_t *reply, xcb_atom
 {
     if (!reply || reply->type == XCB_ATOM_NONE || reply->format != 8)
         return std::nullopt;
-    QByteArray bytes(static_cast<const char *>(xcb_get_property_value(reply)),
-                     xcb_get_property_value_length(reply));
+    QByteArray bytes(static_cast<const char *>(xcb_get_property_value(reply)), xcb_get_property_value_length(reply));
     while (bytes.endsWith('\0'))
         bytes.chop(1);
     if (reply->type == utf8String)
@@ -131,17 +128,15 @@ QList<quint32> FindWindowsTitled(const QString &title)
     QList<TitleCookies> cookies;
     cookies.reserve(candidates.size());
     for (xcb_window_t window : candidates) {
-        cookies.append({xcb_get_property(connection, 0, window, atoms.netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                         kTitleLongs),
-                        xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                         kTitleLongs)});
+        cookies.append(
+            {xcb_get_property(connection, 0, window, atoms.netWmName, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs),
+             xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, kTitleLongs)});
     }
 
     QList<quint32> found;
     for (qsizetype i = 0; i < candidates.size(); ++i) {
         // A window gone meanwhile answers with an error, which leaves the reply empty.
-        Reply<xcb_get_property_reply_t> netWmName(
-            xcb_get_property_reply(connection, cookies[i].netWmName, nullptr));
+        Reply<xcb_get_property_reply_t> netWmName(xcb_get_property_reply(connection, cookies[i].netWmName, nullptr));
         Reply<xcb_get_property_reply_t> wmName(xcb_get_property_reply(connection, cookies[i].wmName, nullptr));
         std::optional<QString> text = titleText(netWmName.get(), atoms.utf8String);
         if (!text)
