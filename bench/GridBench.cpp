@@ -334,9 +334,8 @@ void runGridBenchmarks(const QString &dataFile, QTextStream &out)
             &ds, searchColumns(), [](int, int, QString &) {}, readerColumns);
         QElapsedTimer t;
         t.start();
-        QString error;
-        if (!exportToFile(format, source, path, QStringLiteral("出租单查询"), &error)) {
-            out << "export_" << exportSuffix(format) << " failed: " << error << Qt::endl;
+        if (const Outcome written = exportToFile(format, source, path, QStringLiteral("出租单查询")); !written) {
+            out << "export_" << exportSuffix(format) << " failed: " << written.message() << Qt::endl;
             return -1.0;
         }
         return t.nsecsElapsed() / 1e6;

@@ -1,7 +1,6 @@
 #include "admin/BaseInfo.h"
 
 #include "admin/Login.h"
-#include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/PasswordHash.h"
@@ -58,23 +57,21 @@ Sql BaseInfoPages::pageSql(const BaseInfoPage &page)
     return page.orderBy.isEmpty() ? sql : sql.withOrderBy(page.orderBy);
 }
 
-bool BaseInfoPages::checkRow(const BaseInfoPage &page, const DataSet &row)
+Outcome BaseInfoPages::checkRow(const BaseInfoPage &page, const DataSet &row)
 {
     if (page.columns.isEmpty())
-        return true;
+        return Outcome();
     const GridColumn &first = page.columns.first();
-    if (!CheckNotEmpty(first.caption, row.asText(first.field).trimmed()))
-        return false;
+    if (Outcome named = CheckNotEmpty(first.caption, row.asText(first.field).trimmed()); !named)
+        return named;
     if (page.table == QLatin1String("TbFee")) {
         const GridColumn &rate = page.columns.at(1);
         const Money value = row.asMoney(rate.field);
         // A commission rate is a share of the price.
-        if (row.isNull(rate.field) || value < Money() || value > Money::fromInt(100)) {
-            Messages::error(IncorrectMessage(rate.caption));
-            return false;
-        }
+        if (row.isNull(rate.field) || value < Money() || value > Money::fromInt(100))
+            return Outcome::refused(IncorrectMessage(rate.caption));
     }
-    return true;
+    return Outcome();
 }
 
 TUserAccounts::TUserAccounts(Database *db, QObject *parent) : QObject(parent)
@@ -87,7 +84,6 @@ TUserAccounts::TUserAccounts(Database *db, QObject *parent) : QObject(parent)
     QRes->setSql(rightsSql());
     QRes->setMaster(QUser);
 
-    connect(QUser, &DataSet::beforePost, this, &TUserAccounts::beforeUserPost);
     // Inside the transaction of the new user's row: the user never exists without its rights.
     connect(QUser, &DataSet::rowWritten, this, [](qint64 id, bool inserted) {
         if (inserted)
@@ -145,33 +141,26 @@ void TUserAccounts::setRight(const QString &field, bool granted)
     QRes->post();
 }
 
-void TUserAccounts::beforeUserPost(DataSet::PostVeto *veto)
+Outcome TUserAccounts::checkUser()
 {
     const QString nameField = QStringLiteral("YHXM");
     const QString name = QUser->asText(nameField).trimmed();
-    if (!CheckNotEmpty(tr("用户登录名"), name)) {
-        veto->abandon = true;
-        return;
-    }
+    if (Outcome named = CheckNotEmpty(tr("用户登录名"), name); !named)
+        return named;
     // The login dialog lists users by name: two of one name could not be told apart.
-    if (DM()->HasRows(
-            Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()}))) {
-        Messages::error(tr("用户登录名“%1”已经存在，请换一个。").arg(name));
-        veto->abandon = true;
-        return;
-    }
+    if (DM()->HasRows(Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()})))
+        return Outcome::refused(tr("用户登录名“%1”已经存在，请换一个。").arg(name));
     if (name != QUser->asText(nameField))
         QUser->setValue(nameField, name);
     // What was typed is stored as the login stores it; a stored hash stays as it is.
     const QString passwordField = QStringLiteral("YHMM");
     const QString password = QUser->asText(passwordField);
     if (PasswordHash::isHashed(password))
-        return;
-    if (!CheckPasswordLength(password)) {
-        veto->abandon = true;
-        return;
-    }
+        return Outcome();
+    if (Outcome fits = CheckPasswordLength(password); !fits)
+        return fits;
     QUser->setValue(passwordField, PasswordHash::hash(password));
+    return Outcome();
 }
 
 } // namespace brel

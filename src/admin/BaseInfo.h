@@ -39,9 +39,8 @@ public:
     /// The statement of a page's query: every row of its table.
     static Sql pageSql(const BaseInfoPage &page);
     /// Checks the current row of a grid page before it is saved: the first
-    /// column is not empty, a rate lies between 0 and 100. Shows the message
-    /// and returns false on failure.
-    static bool checkRow(const BaseInfoPage &page, const DataSet &row);
+    /// column is not empty, a rate lies between 0 and 100.
+    static Outcome checkRow(const BaseInfoPage &page, const DataSet &row);
 };
 
 /// The users and their rights on the first page: the users query QUser
@@ -71,9 +70,10 @@ public:
     static QStringList branchNames();
     /// Ticks (1) or unticks (0) right field of the current rights row and saves it.
     void setRight(const QString &field, bool granted);
-
-private:
-    void beforeUserPost(DataSet::PostVeto *veto);
+    /// The user row's checks before it is saved (a name, not taken by
+    /// another user; a password not too long), called by the window before
+    /// each post. Trims the name and stores a typed password hashed.
+    Outcome checkUser();
 };
 
 } // namespace brel

@@ -86,6 +86,10 @@ TBaseInfoFm::~TBaseInfoFm()
 void TBaseInfoFm::setUpUsersPage()
 {
     m_users = new TUserAccounts(DM()->DbBase, this);
+    connect(m_users->QUser, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
+        if (!Messages::check(m_users->checkUser()))
+            veto->abandon = true;
+    });
     dsUser = new DataSource(this);
     dsUser->setDataSet(m_users->QUser);
     dsRes = new DataSource(this);
@@ -228,7 +232,7 @@ void TBaseInfoFm::renewPageQuery()
     dsPage = new DataSource(this);
     dsPage->setDataSet(QPage);
     connect(QPage, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
-        if (!BaseInfoPages::checkRow(BaseInfoPages::all().at(m_page), *QPage))
+        if (!Messages::check(BaseInfoPages::checkRow(BaseInfoPages::all().at(m_page), *QPage)))
             veto->abandon = true;
     });
 }

@@ -126,7 +126,7 @@ void TLogManageFm::fillOperators()
 
 QDate TLogManageFm::checkedDate(DbDateEdit *box, const QString &caption, const QDate &fallback) const
 {
-    if (!CheckDate(caption, box->text()))
+    if (!Messages::check(CheckDate(caption, box->text())))
         return fallback;
     const QVariant value = dateFromText(box->text());
     const QDate date = value.userType() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();

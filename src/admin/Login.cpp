@@ -1,6 +1,5 @@
 #include "admin/Login.h"
 
-#include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
@@ -52,12 +51,11 @@ bool PasswordLengthFits(const QString &password)
     return password.size() <= MaxPasswordLength || password.toUcs4().size() <= MaxPasswordLength;
 }
 
-bool CheckPasswordLength(const QString &password)
+Outcome CheckPasswordLength(const QString &password)
 {
     if (PasswordLengthFits(password))
-        return true;
-    Messages::warning(tr("密码不能超过%1个字符，请重新输入。").arg(MaxPasswordLength));
-    return false;
+        return Outcome();
+    return Outcome::refused(tr("密码不能超过%1个字符，请重新输入。").arg(MaxPasswordLength));
 }
 
 bool CheckUserPassword(int id, const QString &typed)

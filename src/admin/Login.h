@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/OperationLog.h"
 
 #include <QList>
@@ -39,8 +40,8 @@ inline constexpr int MaxPasswordLength = 64;
 QString PasswordLengthNote();
 /// True when password is at most MaxPasswordLength characters long.
 bool PasswordLengthFits(const QString &password);
-/// PasswordLengthFits, showing the warning that says the limit when it fails.
-bool CheckPasswordLength(const QString &password);
+/// PasswordLengthFits as a check, refused with the message that says the limit.
+Outcome CheckPasswordLength(const QString &password);
 
 /// Outcome of a password change by the logged-in user.
 enum class PasswordChange { Changed, WrongOld, TooLong, Mismatch };

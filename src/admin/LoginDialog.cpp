@@ -98,7 +98,8 @@ void TLoginDlg::login()
     const int id = edCode->currentIndex() >= 0 ? edCode->currentData().toInt() : 0;
     const QString typed = edPassword->text();
     // Too long to be anyone's password: said as such, and no guess is counted.
-    if (!CheckPasswordLength(typed)) {
+    if (const Outcome fits = CheckPasswordLength(typed); !fits) {
+        Messages::warning(fits.message());
         edPassword->setFocus(Qt::OtherFocusReason);
         edPassword->selectAll();
         return;

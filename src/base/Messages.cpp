@@ -60,6 +60,13 @@ void error(const QString &text, const QString &caption)
     show({Icon::Error, Buttons::Ok, text, caption});
 }
 
+bool check(const Outcome &outcome)
+{
+    if (!outcome.ok() && !outcome.message().isEmpty())
+        error(outcome.message());
+    return outcome.ok();
+}
+
 void errorLater(const QString &text)
 {
     if (g_errorQueued)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QString>
 
 /// Every message box of the program goes through here. It lives in the
@@ -34,6 +36,9 @@ Answer show(const Message &message);
 void information(const QString &text, const QString &caption = {});
 void warning(const QString &text, const QString &caption = {});
 void error(const QString &text, const QString &caption = {});
+/// Shows a refusal's message as an error box (none for a stop without a
+/// message); true when outcome is done.
+bool check(const Outcome &outcome);
 /// OK / Cancel with the given icon; true for OK.
 bool confirm(const QString &text, Icon icon = Icon::Question, const QString &caption = {});
 /// Yes / No; true for Yes.

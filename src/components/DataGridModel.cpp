@@ -1,6 +1,5 @@
 #include "components/DataGridModel.h"
 
-#include "base/Messages.h"
 #include "datastore/LongWork.h"
 #include "datastore/OperationLog.h"
 
@@ -323,7 +322,8 @@ void DataGridModel::reportEngineError(const EngineError &error) const
     if (m_failed)
         return;
     m_failed = true;
-    Messages::errorLater(error.message());
+    // Only the flag and the signal change: Qt asked a const question.
+    emit const_cast<DataGridModel *>(this)->readFailed(error.message());
 }
 
 int DataGridModel::countOr(int known) const
@@ -411,16 +411,16 @@ bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int
     const int field = m_fieldIndex.value(index.column(), -1);
     const FieldInput typed =
         toFieldValue(value.toString(), m_dataSet->fieldInfo(field).type, m_columns.at(index.column()).caption);
-    if (!typed.accepted()) {
-        Messages::error(typed.error);
+    if (!typed.ok()) {
+        emit editRefused(typed.message());
         return false;
     }
     try {
         if (m_dataSet->recNo() != index.row())
             m_dataSet->moveTo(index.row());
-        m_dataSet->setValue(field, typed.value);
+        m_dataSet->setValue(field, typed.value());
     } catch (const EngineError &e) {
-        Messages::error(e.message());
+        emit editRefused(e.message());
         return false;
     }
     invalidate();

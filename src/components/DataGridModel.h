@@ -77,6 +77,14 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
+signals:
+    /// A typed value the field refused, or an engine error of the edit: the
+    /// grid shows the message.
+    void editRefused(const QString &message);
+    /// An engine error met while Qt asked for cells, where no box may open:
+    /// the grid shows it once the event is over.
+    void readFailed(const QString &message);
+
 private:
     struct Cell {
         QString text;

@@ -1,7 +1,6 @@
 #include "components/GridExport.h"
 
 #include "base/FileDialogs.h"
-#include "base/Messages.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -37,17 +36,12 @@ std::optional<ExportTarget> askExportTarget(const QString &proposedPath)
     return target;
 }
 
-bool exportWithDialog(TableSource &source, const QString &proposedPath, const QString &title)
+Outcome exportWithDialog(TableSource &source, const QString &proposedPath, const QString &title)
 {
     const auto target = askExportTarget(proposedPath);
     if (!target)
-        return false;
-    QString error;
-    if (!exportToFile(target->format, source, target->path, title, &error)) {
-        Messages::error(error);
-        return false;
-    }
-    return true;
+        return Outcome::refused({});
+    return exportToFile(target->format, source, target->path, title);
 }
 
 } // namespace brel

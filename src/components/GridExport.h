@@ -19,9 +19,9 @@ std::optional<ExportTarget> askExportTarget(const QString &proposedPath);
 
 /// The export command of the search and log windows: asks for a file
 /// ("当前显示数据导出到...", the four file types, the proposed path), writes
-/// every row of source in the chosen type and shows a failure as an error
-/// message. Returns true when a file was written, false when cancelled or failed.
-bool exportWithDialog(TableSource &source, const QString &proposedPath, const QString &title = {});
+/// every row of source in the chosen type. Refused without a message when
+/// the dialog was cancelled, with the reason when the export failed.
+Outcome exportWithDialog(TableSource &source, const QString &proposedPath, const QString &title = {});
 
 /// The export type of a dialog answer: the chosen type, unless the typed
 /// name ends in another type's suffix.

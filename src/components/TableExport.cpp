@@ -21,11 +21,9 @@ QString tr(const char *text)
     return QCoreApplication::translate("brel::TableExport", text);
 }
 
-bool fail(QString *error, const QString &message)
+Outcome fail(const QString &message)
 {
-    if (error)
-        *error = message;
-    return false;
+    return Outcome::refused(message);
 }
 
 bool writeUtf8(QIODevice &device, const QString &text)
@@ -79,7 +77,7 @@ void appendCsvField(QByteArray &out, QByteArrayView utf8)
     out.append('"');
 }
 
-bool writeText(TableSource &source, QIODevice &device, QString *error)
+Outcome writeText(TableSource &source, QIODevice &device)
 {
     // A byte order mark lets spreadsheet programs and editors see UTF-8.
     QByteArray chunk("\xEF\xBB\xBF");
@@ -103,16 +101,16 @@ bool writeText(TableSource &source, QIODevice &device, QString *error)
         chunk.append("\r\n");
         if (chunk.size() > 1 << 16) {
             if (device.write(chunk) != chunk.size())
-                return fail(error, device.errorString());
+                return fail(device.errorString());
             chunk.resize(0); // keeps its room for the next chunk
         }
     }
     if (device.write(chunk) != chunk.size())
-        return fail(error, device.errorString());
-    return true;
+        return fail(device.errorString());
+    return Outcome();
 }
 
-bool writeHtml(TableSource &source, QIODevice &device, const QString &title, QString *error)
+Outcome writeHtml(TableSource &source, QIODevice &device, const QString &title)
 {
     QString chunk = QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>%1</title>\n"
                                    "</head>\n<body>\n<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\n")
@@ -132,17 +130,17 @@ bool writeHtml(TableSource &source, QIODevice &device, const QString &title, QSt
         chunk += QLatin1String("</tr>\n");
         if (chunk.size() > 1 << 16) {
             if (!writeUtf8(device, chunk))
-                return fail(error, device.errorString());
+                return fail(device.errorString());
             chunk.resize(0); // keeps its room for the next chunk
         }
     }
     chunk += QLatin1String("</table>\n</body>\n</html>\n");
     if (!writeUtf8(device, chunk))
-        return fail(error, device.errorString());
-    return true;
+        return fail(device.errorString());
+    return Outcome();
 }
 
-bool writeXml(TableSource &source, QIODevice &device, const QString &title, QString *error)
+Outcome writeXml(TableSource &source, QIODevice &device, const QString &title)
 {
     QXmlStreamWriter xml(&device);
     xml.setAutoFormatting(true);
@@ -171,20 +169,20 @@ bool writeXml(TableSource &source, QIODevice &device, const QString &title, QStr
     xml.writeEndElement();
     xml.writeEndDocument();
     if (xml.hasError())
-        return fail(error, tr("写入 XML 文件失败：%1").arg(device.errorString()));
-    return true;
+        return fail(tr("写入 XML 文件失败：%1").arg(device.errorString()));
+    return Outcome();
 }
 
 // The cell limit of a workbook; longer texts are cut rather than refused.
 constexpr int XlsxMaxText = 32767;
 
-bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
+Outcome writeXlsx(TableSource &source, QIODevice &device)
 {
     // The library writes only to a path: build the workbook in a private
     // folder and copy it into the device.
     QTemporaryDir dir;
     if (!dir.isValid())
-        return fail(error, tr("无法创建临时文件夹：%1").arg(dir.errorString()));
+        return fail(tr("无法创建临时文件夹：%1").arg(dir.errorString()));
     const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("export.xlsx")));
     const QByteArray tmp = QFile::encodeName(dir.path());
     // Constant-memory mode writes each row to a file in the private folder
@@ -195,7 +193,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
     options.tmpdir = const_cast<char *>(tmp.constData());
     lxw_workbook *book = workbook_new_opt(path.constData(), &options);
     if (!book)
-        return fail(error, tr("无法创建 Excel 文件。"));
+        return fail(tr("无法创建 Excel 文件。"));
     // Work stopped by 取消 (or a failed read) leaves by an exception: the
     // workbook is then freed without being written.
     std::unique_ptr<lxw_workbook, decltype(&lxw_workbook_free)> unwritten(book, &lxw_workbook_free);
@@ -224,7 +222,7 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
     while (rc == LXW_NO_ERROR && source.next(row)) {
         if (r >= LXW_ROW_MAX) {
             workbook_close(unwritten.release());
-            return fail(error, tr("数据行数超过了 Excel 工作表的上限（%1 行）。").arg(LXW_ROW_MAX - 1));
+            return fail(tr("数据行数超过了 Excel 工作表的上限（%1 行）。").arg(LXW_ROW_MAX - 1));
         }
         for (int c = 0; c < row.size() && rc == LXW_NO_ERROR; ++c) {
             const ExportCell &cell = row.at(c);
@@ -254,17 +252,17 @@ bool writeXlsx(TableSource &source, QIODevice &device, QString *error)
     if (rc == LXW_NO_ERROR)
         rc = closeRc;
     if (rc != LXW_NO_ERROR)
-        return fail(error, tr("写入 Excel 文件失败：%1").arg(QString::fromUtf8(lxw_strerror(rc))));
+        return fail(tr("写入 Excel 文件失败：%1").arg(QString::fromUtf8(lxw_strerror(rc))));
 
     QFile file(QFile::decodeName(path));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, file.errorString());
+        return fail(file.errorString());
     while (!file.atEnd()) {
         const QByteArray block = file.read(1 << 16);
         if (device.write(block) != block.size())
-            return fail(error, device.errorString());
+            return fail(device.errorString());
     }
-    return true;
+    return Outcome();
 }
 
 } // namespace
@@ -315,35 +313,35 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-bool writeTable(ExportFormat format, TableSource &source, QIODevice &device, const QString &title, QString *error)
+Outcome writeTable(ExportFormat format, TableSource &source, QIODevice &device, const QString &title)
 {
     if (!device.isWritable())
-        return fail(error, tr("导出目标不可写。"));
+        return fail(tr("导出目标不可写。"));
     switch (format) {
     case ExportFormat::Excel:
-        return writeXlsx(source, device, error);
+        return writeXlsx(source, device);
     case ExportFormat::Text:
-        return writeText(source, device, error);
+        return writeText(source, device);
     case ExportFormat::Html:
-        return writeHtml(source, device, title, error);
+        return writeHtml(source, device, title);
     case ExportFormat::Xml:
-        return writeXml(source, device, title, error);
+        return writeXml(source, device, title);
     }
-    return false;
+    return fail(tr("未知的导出格式。"));
 }
 
-bool exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title, QString *error)
+Outcome exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(error, tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    if (!writeTable(format, source, file, title, error)) {
+        return fail(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (Outcome written = writeTable(format, source, file, title); !written) {
         file.cancelWriting();
-        return false;
+        return written;
     }
     if (!file.commit())
-        return fail(error, tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    return true;
+        return fail(tr("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return Outcome();
 }
 
 } // namespace brel

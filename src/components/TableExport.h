@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -65,12 +67,11 @@ QStringList exportFilters();
 QString exportSuffix(ExportFormat format); ///< "xlsx", "txt", "htm", "xml"
 
 /// Writes the whole table to device in the given format. The title names
-/// the table in HTML and XML. Returns false with a Chinese message on failure.
-bool writeTable(ExportFormat format, TableSource &source, QIODevice &device, const QString &title = {},
-                QString *error = nullptr);
+/// the table in HTML and XML. Refused with a Chinese message on failure;
+/// work stopped by 取消 raises the engine's error.
+Outcome writeTable(ExportFormat format, TableSource &source, QIODevice &device, const QString &title = {});
 /// writeTable into a file, replacing it only when the export succeeded.
-bool exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title = {},
-                  QString *error = nullptr);
+Outcome exportToFile(ExportFormat format, TableSource &source, const QString &path, const QString &title = {});
 
 /// One field of comma-separated text, quoted when it holds a comma, a
 /// quote or a line break.

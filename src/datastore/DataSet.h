@@ -284,7 +284,8 @@ public:
 
     bool isEnabled(Button button) const;
     /// Presses a button: does nothing without an open data set or when the
-    /// button is disabled. Delete asks "确定要删除记录吗？" first.
+    /// button is disabled. Delete removes the row at once: the window asks
+    /// first.
     void press(Button button);
 
 signals:

@@ -430,11 +430,11 @@ void DataSet::setValue(int field, const QVariant &value)
     if (f.readOnly)
         throw EngineError(tr("“%1”不能修改。").arg(f.name));
     const FieldInput typed = toFieldValue(value, f.type, f.name);
-    if (!typed.accepted())
-        throw EngineError(typed.error);
+    if (!typed.ok())
+        throw EngineError(typed.message());
     if (!isEditing())
         edit();
-    d->buffer[field] = typed.value;
+    d->buffer[field] = typed.value();
     d->changed[field] = true;
     emit dataChanged(field);
 }

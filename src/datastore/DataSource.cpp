@@ -1,6 +1,5 @@
 #include "datastore/DataSet.h"
 
-#include "base/Messages.h"
 #include "datastore/LongWork.h"
 
 #include <QCoreApplication>
@@ -98,7 +97,7 @@ void DataNavigator::press(Button button)
     if (!ds || !ds->isActive())
         return;
     // Moves read a page, and 末条 after a sort the last one: long on a large
-    // file. The delete question is asked without the busy cursor.
+    // file.
     std::optional<LongWork> work;
     if (button == First || button == Prior || button == Next || button == Last || button == Refresh)
         work.emplace(ds->database());
@@ -120,8 +119,7 @@ void DataNavigator::press(Button button)
             ds->append();
             break;
         case Delete:
-            if (Messages::confirm(tr("确定要删除记录吗？"), Messages::Icon::Question))
-                ds->remove();
+            ds->remove();
             break;
         case Edit:
             ds->edit();

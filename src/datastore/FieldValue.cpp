@@ -191,12 +191,12 @@ QString moneyRangeError(const QString &name)
 
 FieldInput refused(const QString &error)
 {
-    return {QVariant(), error};
+    return Outcome::refused(error);
 }
 
 FieldInput accepted(const QVariant &value)
 {
-    return {value, QString()};
+    return FieldInput(value);
 }
 
 FieldInput toInteger(const QVariant &input, const QString &name)

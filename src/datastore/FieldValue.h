@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include "datastore/Money.h"
 
 #include <QDate>
@@ -79,12 +81,9 @@ std::optional<QString> storedMoneyText(qint64 stored, const QString &format);
 /// "1"/"0"; what this gives reads back through toFieldValue.
 QString editText(const QVariant &value, const QString &format = {});
 
-/// What a typed text or a value handed in becomes in a field.
-struct FieldInput {
-    QVariant value; ///< the typed value; null for an empty text
-    QString error;  ///< why it is refused, naming the field; empty when accepted
-    bool accepted() const { return error.isEmpty(); }
-};
+/// What a typed text or a value handed in becomes in a field: the typed
+/// value (null for an empty text), or refused with why, naming the field.
+using FieldInput = Result<QVariant>;
 /// Turns typed text (a QString) or a program value into the field's type.
 /// Blank text is null. Refused, with a Chinese message naming fieldName:
 /// text that is not a value of the type, an integer outside 32 bits, an

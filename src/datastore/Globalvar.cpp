@@ -1,6 +1,5 @@
 #include "datastore/Globalvar.h"
 
-#include "base/Messages.h"
 #include "datastore/CommaText.h"
 #include "datastore/FieldValue.h"
 
@@ -31,10 +30,9 @@ QString quoted(const QString &caption)
     return QStringLiteral("“\"") + caption + QStringLiteral("\"”");
 }
 
-bool fail(const QString &message)
+Outcome passes(bool storable, const QString &message)
 {
-    Messages::error(message);
-    return false;
+    return storable ? Outcome() : Outcome::refused(message);
 }
 
 } // namespace
@@ -59,9 +57,9 @@ QString ReceiptNoExistsMessage(const QString &receiptNo)
     return quoted(receiptNo) + QCoreApplication::translate("Globalvar", "收件号已经存在，请重新输入。");
 }
 
-bool CheckNotEmpty(const QString &caption, const QString &text)
+Outcome CheckNotEmpty(const QString &caption, const QString &text)
 {
-    return !text.trimmed().isEmpty() || fail(NotEmptyMessage(caption));
+    return passes(!text.trimmed().isEmpty(), NotEmptyMessage(caption));
 }
 
 namespace {
@@ -70,24 +68,24 @@ namespace {
 // except the empty text, which a check refuses.
 bool storable(const QString &caption, const QString &text, FieldType type)
 {
-    return !text.trimmed().isEmpty() && toFieldValue(text, type, caption).accepted();
+    return !text.trimmed().isEmpty() && toFieldValue(text, type, caption).ok();
 }
 
 } // namespace
 
-bool CheckInteger(const QString &caption, const QString &text)
+Outcome CheckInteger(const QString &caption, const QString &text)
 {
-    return storable(caption, text, FieldType::Integer) || fail(IncorrectMessage(caption));
+    return passes(storable(caption, text, FieldType::Integer), IncorrectMessage(caption));
 }
 
-bool CheckMoney(const QString &caption, const QString &text)
+Outcome CheckMoney(const QString &caption, const QString &text)
 {
-    return storable(caption, text, FieldType::Money) || fail(IncorrectMessage(caption));
+    return passes(storable(caption, text, FieldType::Money), IncorrectMessage(caption));
 }
 
-bool CheckDate(const QString &caption, const QString &text)
+Outcome CheckDate(const QString &caption, const QString &text)
 {
-    return storable(caption, text, FieldType::Date) || fail(IncorrectDateMessage(caption));
+    return passes(storable(caption, text, FieldType::Date), IncorrectDateMessage(caption));
 }
 
 QString FormatReceiptNo(qint64 number)

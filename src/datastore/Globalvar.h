@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/Money.h"
 
 #include <QDate>
@@ -45,18 +46,19 @@ extern SysOptionsRecord SysOptions;
 void ClearGlobals();
 
 // Input checks. Each takes the caption of the box (without a colon) and its
-// text; on failure it shows the error box naming the caption and returns false.
+// text; it refuses with the message naming the caption, which the window
+// shows before it puts the focus back.
 
-bool CheckNotEmpty(const QString &caption, const QString &text);
+Outcome CheckNotEmpty(const QString &caption, const QString &text);
 // The three below pass exactly the non-empty texts a data set stores in a
 // field of that type (toFieldValue).
 
 /// A 32-bit integer, surrounding spaces allowed.
-bool CheckInteger(const QString &caption, const QString &text);
+Outcome CheckInteger(const QString &caption, const QString &text);
 /// A decimal amount as Money::parse reads it, within what is stored exactly.
-bool CheckMoney(const QString &caption, const QString &text);
+Outcome CheckMoney(const QString &caption, const QString &text);
 /// A real day as dateFromText reads it ("2024-01-05", "2024-1-5", with a time).
-bool CheckDate(const QString &caption, const QString &text);
+Outcome CheckDate(const QString &caption, const QString &text);
 
 /// The messages of the checks, for windows that word their own checks alike.
 QString NotEmptyMessage(const QString &caption);
@@ -64,10 +66,11 @@ QString IncorrectMessage(const QString &caption);
 QString IncorrectDateMessage(const QString &caption);
 QString ReceiptNoExistsMessage(const QString &receiptNo);
 
-/// True (after the error box) when another row of table than id holds the
-/// receipt number; id 0 stands for a row not yet saved. table must be one of
-/// the schema's tables. Engine errors pass on.
-bool ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table);
+/// Refused with ReceiptNoExistsMessage when another row of table than id
+/// holds the receipt number (in any case of its letters); id 0 stands for a
+/// row not yet saved. table must be one of the schema's tables. Engine
+/// errors pass on.
+Outcome ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table);
 /// number with leading zeros to 8 digits; longer numbers in full.
 QString FormatReceiptNo(qint64 number);
 /// "0" followed by number: 0 → "00" (a choice index as a ZTW code).

@@ -1,7 +1,6 @@
 // The shared rules that read or write the working file. They live apart from
 // the plain rules in Globalvar.cpp so that code using only those does not
 // pull in the data module.
-#include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
@@ -40,7 +39,7 @@ QString asciiCase(const QString &text, bool upper)
 
 } // namespace
 
-bool ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table)
+Outcome ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table)
 {
     // Clerks type receipt numbers in either case: a0001 is A0001. Every
     // spelling of a number lies between its upper-case and its lower-case
@@ -51,9 +50,8 @@ bool ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &table)
             .arg(knownTable(table)),
         {asciiCase(receiptNo, true), asciiCase(receiptNo, false), receiptNo, id});
     if (!DM()->HasRows(sql))
-        return false;
-    Messages::error(ReceiptNoExistsMessage(receiptNo));
-    return true;
+        return Outcome();
+    return Outcome::refused(ReceiptNoExistsMessage(receiptNo));
 }
 
 Money GetFeeRate(int id)

@@ -281,32 +281,31 @@ void TManageChildFm::onNewRecord()
 bool TManageChildFm::RunChecks()
 {
     for (const RecordCheck &check : m_checks) {
-        const QString text = m_query->asText(check.field);
-        bool ok = true;
-        switch (check.kind) {
-        case RecordCheck::NotEmpty:
-            ok = CheckNotEmpty(check.caption, text);
-            break;
-        case RecordCheck::ReceiptUnique:
-            ok = !ReceiptNoExists(m_query->state() == DataSet::State::Insert ? 0 : m_query->currentId(), text, m_table);
-            break;
-        case RecordCheck::Money:
-            ok = CheckMoney(check.caption, text);
-            break;
-        case RecordCheck::Integer:
-            ok = CheckInteger(check.caption, text);
-            break;
-        case RecordCheck::Date:
-            ok = CheckDate(check.caption, text);
-            break;
-        }
-        if (!ok) {
+        if (!Messages::check(runCheck(check))) {
             if (check.box)
                 check.box->setFocus(Qt::OtherFocusReason);
             return false;
         }
     }
     return true;
+}
+
+Outcome TManageChildFm::runCheck(const RecordCheck &check) const
+{
+    const QString text = m_query->asText(check.field);
+    switch (check.kind) {
+    case RecordCheck::NotEmpty:
+        return CheckNotEmpty(check.caption, text);
+    case RecordCheck::ReceiptUnique:
+        return ReceiptNoExists(m_query->state() == DataSet::State::Insert ? 0 : m_query->currentId(), text, m_table);
+    case RecordCheck::Money:
+        return CheckMoney(check.caption, text);
+    case RecordCheck::Integer:
+        return CheckInteger(check.caption, text);
+    case RecordCheck::Date:
+        return CheckDate(check.caption, text);
+    }
+    return Outcome();
 }
 
 void TManageChildFm::onBeforePost(DataSet::PostVeto *veto)
@@ -331,7 +330,7 @@ void TManageChildFm::onAgreedPriceText(const QString &text)
 {
     if (!m_query->isEditing() || !m_priceBox || m_priceBox->isMasked())
         return;
-    if (!CheckMoney(m_priceCaption, text))
+    if (!Messages::check(CheckMoney(m_priceCaption, text)))
         return;
     m_query->setValue(m_commissionField, QVariant::fromValue(CommissionFor(*Money::parse(text))));
 }

@@ -143,6 +143,7 @@ protected:
     /// Runs the checks in order: the first that fails shows its message,
     /// takes the focus to its box and returns false.
     bool RunChecks();
+    Outcome runCheck(const RecordCheck &check) const;
     /// Enables the sections for a state code; other codes change nothing.
     void ApplySections(const QString &code);
 

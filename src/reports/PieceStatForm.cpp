@@ -196,7 +196,8 @@ void TQPieceStatFm::LoadReport(const IdList &ids)
     if (Running())
         return;
     TQChildFm::LoadReport(ids);
-    if (!CheckDate(tr("开始日期"), edForm->text()) || !CheckDate(tr("结束日期"), edTo->text()))
+    if (!Messages::check(CheckDate(tr("开始日期"), edForm->text())) ||
+        !Messages::check(CheckDate(tr("结束日期"), edTo->text())))
         return;
     const bool everyone = edUser->currentIndex() == 0 && edUser->currentText() == AllUsersText();
     const std::optional<QString> user = everyone ? std::nullopt : std::optional<QString>(edUser->currentText());

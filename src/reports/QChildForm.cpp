@@ -263,7 +263,7 @@ void TQChildFm::NextPage()
 void TQChildFm::pageEntered()
 {
     const QString text = edPage->text();
-    if (!CheckInteger(tr("页数"), text))
+    if (!Messages::check(CheckInteger(tr("页数"), text)))
         return;
     const int n = text.trimmed().toInt();
     if (n > PageCount)

@@ -1,5 +1,7 @@
 #include "search/AlertSearchForm.h"
 
+#include "base/Messages.h"
+
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/Alerts.h"
@@ -95,7 +97,8 @@ TAlertSearchFm::TAlertSearchFm(QWidget *parent) : TSearchChildFm(parent)
 
 std::optional<Sql> TAlertSearchFm::BuildWhere()
 {
-    if (!CheckDate(tr("开始日期"), edForm->text()) || !CheckDate(tr("结束日期"), edTo->text()))
+    if (!Messages::check(CheckDate(tr("开始日期"), edForm->text())) ||
+        !Messages::check(CheckDate(tr("结束日期"), edTo->text())))
         return std::nullopt;
     const Sql due = AlertCondition(dayOf(edForm->text()), dayOf(edTo->text()));
     return Sql(QStringLiteral(" WHERE ") + due.text, due.values);

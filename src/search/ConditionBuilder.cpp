@@ -84,24 +84,24 @@ RowCondition refused(const QString &error, bool inComparison = false)
 FieldInput readValue(const ConditionRow &row, const QString &text)
 {
     FieldInput in = toFieldValue(text, row.type, row.caption);
-    if (in.accepted() && row.type == FieldType::Date && in.value.metaType().id() == QMetaType::QDateTime)
-        in.value = in.value.toDateTime().date();
+    if (in.ok() && row.type == FieldType::Date && in.value().metaType().id() == QMetaType::QDateTime)
+        return FieldInput(in.value().toDateTime().date());
     return in;
 }
 
 RowCondition rangeCondition(const ConditionRow &row, const QString &low, const QString &high)
 {
     const FieldInput from = readValue(row, low);
-    if (!from.accepted())
-        return refused(from.error);
+    if (!from.ok())
+        return refused(from.message());
     const FieldInput to = readValue(row, high);
-    if (!to.accepted())
-        return refused(to.error);
+    if (!to.ok())
+        return refused(to.message());
     if (row.type == FieldType::Date)
         return {row.field + QStringLiteral(">=? AND ") + row.field + QStringLiteral("<?"),
-                {dayStart(from.value.toDate()), dayStart(to.value.toDate().addDays(1))},
+                {dayStart(from.value().toDate()), dayStart(to.value().toDate().addDays(1))},
                 QString()};
-    return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value, to.value}, QString()};
+    return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value(), to.value()}, QString()};
 }
 
 RowCondition dateCondition(const QString &field, Comparison comparison, const QDate &day)
@@ -144,15 +144,15 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
         return {row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {row.value}, QString()};
     }
     const FieldInput in = readValue(row, row.value);
-    if (!in.accepted())
-        return refused(in.error);
+    if (!in.ok())
+        return refused(in.message());
     if (kind == Kind::Date)
-        return dateCondition(row.field, row.comparison, in.value.toDate());
+        return dateCondition(row.field, row.comparison, in.value().toDate());
     if (kind == Kind::YesNo) // an empty flag reads as 否, as the boxes show it
         return {QStringLiteral("COALESCE(%1,0)").arg(row.field) + sqlOperator(row.comparison) + QLatin1Char('?'),
-                {in.value},
+                {in.value()},
                 QString()};
-    return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value}, QString()};
+    return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value()}, QString()};
 }
 
 RowCondition rowCondition(const ConditionRow &row)

@@ -306,7 +306,7 @@ std::optional<Sql> TSearchChildFm::BuildWhere()
     if (rbSJH->isChecked())
         return Sql(QStringLiteral(" WHERE SJH=?"), {edSJH->text()});
     const QString caption = tr("开始日期");
-    if (!CheckDate(caption, edLRRQ->text()))
+    if (!Messages::check(CheckDate(caption, edLRRQ->text())))
         return std::nullopt;
     // Dates are stored as yyyy-MM-dd texts: the box's date in that form
     // compares as the day it shows, whatever spelling was typed.

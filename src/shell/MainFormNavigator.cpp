@@ -1,5 +1,6 @@
 #include "shell/MainForm.h"
 
+#include "base/Messages.h"
 #include "components/widgets/SideBar.h"
 #include "datastore/DataModule.h"
 #include "datastore/OperationLog.h"
@@ -160,8 +161,12 @@ void TMainFm::PressNavigator(DataNavigator::Button button)
     }
     PassId = 0;
     MatchSide = false;
-    if (handedOver)
-        DBNavigator->press(button);
+    if (!handedOver)
+        return;
+    if (button == DataNavigator::Delete &&
+        (!DBNavigator->isEnabled(button) || !Messages::confirm(tr("确定要删除记录吗？"), Messages::Icon::Question)))
+        return;
+    DBNavigator->press(button);
 }
 
 void TMainFm::LogStateChange(DataSet::State state)

@@ -266,7 +266,7 @@ void TLoanFm::calculate()
     struct Check {
         QLineEdit *box;
         const char *caption;
-        bool (*check)(const QString &, const QString &);
+        Outcome (*check)(const QString &, const QString &);
     };
     const Check sum{edSum, QT_TR_NOOP("贷款总额"), &CheckMoney};
     const Check rate{edRate, QT_TR_NOOP("年利率"), &CheckMoney};
@@ -288,7 +288,7 @@ void TLoanFm::calculate()
         return;
     }
     for (const Check &c : std::as_const(checks)) {
-        if (!c.check(tr(c.caption), c.box->text())) {
+        if (!Messages::check(c.check(tr(c.caption), c.box->text()))) {
             c.box->setFocus(Qt::OtherFocusReason);
             return;
         }
@@ -365,7 +365,7 @@ bool TLoanFm::ExportData()
     if (!m_schedule)
         return false;
     ScheduleSource source(*m_schedule);
-    return exportWithDialog(source, QDir(AppDir).filePath(tr("按揭贷款还款表")), tr("按揭贷款还款表"));
+    return Messages::check(exportWithDialog(source, QDir(AppDir).filePath(tr("按揭贷款还款表")), tr("按揭贷款还款表")));
 }
 
 bool TLoanFm::paintTable(QPrinter &printer) const

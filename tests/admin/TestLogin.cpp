@@ -540,7 +540,7 @@ void TestLogin::internalOperationsInsideALoopOverQ1()
         QCOMPARE(
             m_dm->GetValue(Sql(QStringLiteral("SELECT YHXM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHXM")),
             m_dm->Q1->asText(QStringLiteral("YHXM")));
-        QCOMPARE(ReceiptNoExists(0, QStringLiteral("a0002"), QStringLiteral("TbRental")), false);
+        QVERIFY(ReceiptNoExists(0, QStringLiteral("a0002"), QStringLiteral("TbRental")).ok());
         QVERIFY(m_dm->Q1->isActive());
         seen << m_dm->Q1->asText(QStringLiteral("YHXM"));
     }

@@ -723,8 +723,12 @@ void TestDataGrid::editsInPlace()
     QCOMPARE(m_ds->recNo(), 4);
     m_ds->post();
     QCOMPARE(model.data(model.index(4, 2)).toString(), QStringLiteral("2000.50"));
+    // The model only says; the grid that holds it shows the message.
+    QSignalSpy refused(&model, &DataGridModel::editRefused);
     QVERIFY(!model.setData(model.index(4, 2), QStringLiteral("两千")));
-    QCOMPARE(messages.messages.size(), 1);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(refused.first().first().toString(), QStringLiteral("“租金”输入不正确：“两千”不是金额。"));
+    QCOMPARE(messages.messages.size(), 0);
 
     // Typed into a cell of an editable grid, the text reaches the record.
     DataGrid grid;

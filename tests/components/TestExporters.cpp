@@ -58,9 +58,8 @@ QByteArray exportBytes(ExportFormat format, TableSource &source)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QString error;
-    if (!writeTable(format, source, buffer, QStringLiteral("出租单查询"), &error))
-        qWarning("export failed: %s", qPrintable(error));
+    if (const Outcome written = writeTable(format, source, buffer, QStringLiteral("出租单查询")); !written)
+        qWarning("export failed: %s", qPrintable(written.message()));
     return buffer.data();
 }
 
@@ -276,10 +275,10 @@ void TestExporters::unwritableFileReportsFailure()
 {
     QTemporaryDir dir;
     FixtureSource source;
-    QString error;
     const QString path = dir.filePath(QStringLiteral("no/such/folder/x.txt"));
-    QVERIFY(!exportToFile(ExportFormat::Text, source, path, {}, &error));
-    QVERIFY(!error.isEmpty());
+    const Outcome written = exportToFile(ExportFormat::Text, source, path);
+    QVERIFY(!written.ok());
+    QVERIFY(written.message().startsWith(QStringLiteral("无法写入文件")));
     QVERIFY(!QFile::exists(path));
 }
 
@@ -291,7 +290,7 @@ void TestExporters::libreOfficeReadsWorkbook()
     QTemporaryDir dir;
     FixtureSource source;
     const QString book = dir.filePath(QStringLiteral("export.xlsx"));
-    QVERIFY(exportToFile(ExportFormat::Excel, source, book));
+    QVERIFY(exportToFile(ExportFormat::Excel, source, book).ok());
     QProcess p;
     // The filter's options name UTF-8 (76) and the comma; without them every
     // Chinese character reads as "?".

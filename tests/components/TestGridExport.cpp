@@ -134,9 +134,9 @@ void TestGridExport::exportShowsWhatTheGridShows()
     }
     QVERIFY(!exported->next(cells));
 
-    QString error;
     const QString file = m_dir.filePath(QStringLiteral("awkward.txt"));
-    QVERIFY2(exportToFile(ExportFormat::Text, *exported, file, {}, &error), qPrintable(error));
+    const Outcome written = exportToFile(ExportFormat::Text, *exported, file);
+    QVERIFY2(written.ok(), qPrintable(written.message()));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(in.readAll());
@@ -175,10 +175,12 @@ void TestGridExport::cancelWritesNothing()
     test::MessageRecorder messages;
     ListTableSource source({QStringLiteral("甲")}, {{QStringLiteral("1")}});
     dialogs.setNextCancel();
-    QVERIFY(!exportWithDialog(source, m_dir.filePath(QStringLiteral("x"))));
+    const Outcome cancelled = exportWithDialog(source, m_dir.filePath(QStringLiteral("x")));
+    QVERIFY(!cancelled.ok());
+    QCOMPARE(cancelled.message(), QString());
     QVERIFY(messages.messages.isEmpty());
     // Without any dialog handler an export is simply not done.
-    QVERIFY(!exportWithDialog(source, m_dir.filePath(QStringLiteral("x"))));
+    QVERIFY(!exportWithDialog(source, m_dir.filePath(QStringLiteral("x"))).ok());
 }
 
 void TestGridExport::emptyResult()

@@ -102,32 +102,19 @@ private slots:
         ListTableSource table({QStringLiteral("租金")}, {{model.cellText(0, 1)}});
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        QVERIFY(writeTable(ExportFormat::Text, table, buffer));
+        QVERIFY(writeTable(ExportFormat::Text, table, buffer).ok());
         QVERIFY(buffer.data().contains(shown.toUtf8()));
     }
 
     void nobodyToAskTakesTheSafeAnswer()
     {
         // Without a window layer a question is answered "no" and a file
-        // dialog is cancelled, so a command-line run never deletes or
-        // overwrites anything on a question nobody saw.
+        // dialog is cancelled, so a command-line run never overwrites
+        // anything on a question nobody saw.
         QVERIFY(!Messages::confirm(QStringLiteral("确定要删除记录吗？")));
         QVERIFY(!Messages::askYesNo(QStringLiteral("是否覆盖？")));
         QCOMPARE(FileDialogs::getSaveFileName(QStringLiteral("导出"), m_dir.filePath(QStringLiteral("x.txt"))),
                  QString());
-
-        DataSet ds(m_db.get());
-        ds.setSql(Sql(QStringLiteral("SELECT ID, SJH FROM TbRental"), {}, QStringLiteral("SJH")));
-        ds.open();
-        const int before = ds.recordCount();
-        QVERIFY(before > 0);
-        DataSource source;
-        source.setDataSet(&ds);
-        DataNavigator navigator;
-        navigator.setDataSource(&source);
-        QVERIFY(navigator.isEnabled(DataNavigator::Delete));
-        navigator.press(DataNavigator::Delete);
-        QCOMPARE(readElsewhere(QStringLiteral("SELECT COUNT(*) FROM TbRental"), {}).toInt(), before);
     }
 };
 

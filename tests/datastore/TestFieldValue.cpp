@@ -212,7 +212,7 @@ void TestFieldValue::conversion()
     QCOMPARE(fromStorage(again, FieldType(type)), value);
 
     const FieldInput read = toFieldValue(edit, FieldType(type), Name);
-    QCOMPARE(read.accepted() && read.value == value, editReadsBack);
+    QCOMPARE(read.ok() && read.value() == value, editReadsBack);
 }
 
 // Typed text and values handed in by the program, as the data set takes
@@ -326,9 +326,9 @@ void TestFieldValue::input()
     QFETCH(QString, error);
 
     const FieldInput result = toFieldValue(input, FieldType(type), Name);
-    QCOMPARE(result.error, error);
-    QCOMPARE(result.value, value);
-    QCOMPARE(result.value.metaType(), value.metaType());
+    QCOMPARE(result.message(), error);
+    QCOMPARE(result.value(), value);
+    QCOMPARE(result.value().metaType(), value.metaType());
 
     if (input.metaType().id() != QMetaType::QString)
         return;
@@ -337,18 +337,18 @@ void TestFieldValue::input()
     test::MessageRecorder messages;
     switch (FieldType(type)) {
     case FieldType::Integer:
-        QCOMPARE(CheckInteger(Name, typed), passes);
+        QCOMPARE(CheckInteger(Name, typed).ok(), passes);
         break;
     case FieldType::Money:
-        QCOMPARE(CheckMoney(Name, typed), passes);
+        QCOMPARE(CheckMoney(Name, typed).ok(), passes);
         break;
     case FieldType::Date:
-        QCOMPARE(CheckDate(Name, typed), passes);
+        QCOMPARE(CheckDate(Name, typed).ok(), passes);
         break;
     default:
         return;
     }
-    QCOMPARE(messages.messages.size(), passes ? 0 : 1);
+    QCOMPARE(messages.messages.size(), 0);
 }
 
 void TestFieldValue::characters_data()

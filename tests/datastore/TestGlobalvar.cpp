@@ -165,26 +165,21 @@ void TestGlobalvar::checks()
     QFETCH(QString, check);
     QFETCH(QString, text);
     QFETCH(QString, message);
+    // A check only says; the window shows the message.
     test::MessageRecorder recorder;
     const QString caption = QStringLiteral("收件号");
-    bool passed = false;
+    Outcome outcome;
     if (check == QLatin1String("NotEmpty"))
-        passed = CheckNotEmpty(caption, text);
+        outcome = CheckNotEmpty(caption, text);
     else if (check == QLatin1String("Integer"))
-        passed = CheckInteger(caption, text);
+        outcome = CheckInteger(caption, text);
     else if (check == QLatin1String("Money"))
-        passed = CheckMoney(caption, text);
+        outcome = CheckMoney(caption, text);
     else
-        passed = CheckDate(caption, text);
-    QCOMPARE(passed, message.isEmpty());
-    if (message.isEmpty()) {
-        QCOMPARE(recorder.messages.size(), 0);
-    } else {
-        QCOMPARE(recorder.messages.size(), 1);
-        QCOMPARE(recorder.lastText(), message);
-        QCOMPARE(recorder.messages.first().icon, Messages::Icon::Error);
-        QCOMPARE(recorder.messages.first().buttons, Messages::Buttons::Ok);
-    }
+        outcome = CheckDate(caption, text);
+    QCOMPARE(outcome.ok(), message.isEmpty());
+    QCOMPARE(outcome.message(), message);
+    QCOMPARE(recorder.messages.size(), 0);
 }
 
 void TestGlobalvar::formatReceiptNo_data()
@@ -357,17 +352,19 @@ void TestGlobalvar::receiptNoExists()
     m_dm->ExecSql(Sql(QStringLiteral("INSERT INTO TbRental (ID, SJH) VALUES (5, ?)"), {odd}));
     m_dm->ExecSql(Sql(QStringLiteral("INSERT INTO TbSale (ID, SJH) VALUES (6, ?)"), {QStringLiteral("00000001")}));
     test::MessageRecorder recorder;
+    const auto taken = [](qint64 id, const QString &no, const char *table) {
+        return !ReceiptNoExists(id, no, QString::fromLatin1(table)).ok();
+    };
 
-    QVERIFY(ReceiptNoExists(0, odd, QStringLiteral("TbRental")));
-    QCOMPARE(recorder.lastText(), QStringLiteral("“\"A\"1'%_\"”收件号已经存在，请重新输入。"));
-    QCOMPARE(recorder.messages.last().icon, Messages::Icon::Error);
-    recorder.clear();
+    const Outcome refused = ReceiptNoExists(0, odd, QStringLiteral("TbRental"));
+    QVERIFY(!refused.ok());
+    QCOMPARE(refused.message(), QStringLiteral("“\"A\"1'%_\"”收件号已经存在，请重新输入。"));
 
-    QVERIFY(!ReceiptNoExists(5, odd, QStringLiteral("TbRental")));                        // the row itself
-    QVERIFY(!ReceiptNoExists(0, QStringLiteral("A%"), QStringLiteral("TbRental")));       // no pattern matching
-    QVERIFY(!ReceiptNoExists(0, QStringLiteral("00000001"), QStringLiteral("TbRental"))); // registers apart
-    QVERIFY(ReceiptNoExists(7, QStringLiteral("00000001"), QStringLiteral("TbSale")));
-    QCOMPARE(recorder.messages.size(), 1);
+    QVERIFY(!taken(5, odd, "TbRental"));                        // the row itself
+    QVERIFY(!taken(0, QStringLiteral("A%"), "TbRental"));       // no pattern matching
+    QVERIFY(!taken(0, QStringLiteral("00000001"), "TbRental")); // registers apart
+    QVERIFY(taken(7, QStringLiteral("00000001"), "TbSale"));
+    QCOMPARE(recorder.messages.size(), 0);
     QVERIFY_THROWS_EXCEPTION(EngineError, ReceiptNoExists(0, QStringLiteral("1"), QStringLiteral("TbRental; DROP")));
 }
 
@@ -397,9 +394,7 @@ void TestGlobalvar::receiptNoIgnoresLetterCase()
     for (const char *no : {"A0001", "b0002", "Ab-x9", "00000003", "ZZ"})
         m_dm->ExecSql(
             Sql(QStringLiteral("INSERT INTO TbRental (ID, SJH) VALUES (?, ?)"), {id++, QString::fromLatin1(no)}));
-    test::MessageRecorder recorder;
-    QCOMPARE(ReceiptNoExists(0, typed, QStringLiteral("TbRental")), exists);
-    QCOMPARE(recorder.messages.size(), exists ? 1 : 0);
+    QCOMPARE(ReceiptNoExists(0, typed, QStringLiteral("TbRental")).ok(), !exists);
 }
 
 void TestGlobalvar::feeRate()

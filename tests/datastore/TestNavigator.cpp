@@ -170,19 +170,11 @@ private slots:
         QCOMPARE(ds.asText(QStringLiteral("SJH")), QStringLiteral("00000004"));
     }
 
-    void deleteAsksFirst_data()
+    void deleteRemovesWithoutAsking()
     {
-        QTest::addColumn<int>("answer");
-        QTest::addColumn<int>("rowsLeft");
-        QTest::newRow("OK deletes") << int(Messages::Answer::Ok) << 2;
-        QTest::newRow("Cancel deletes nothing") << int(Messages::Answer::Cancel) << 3;
-    }
-    void deleteAsksFirst()
-    {
-        QFETCH(int, answer);
-        QFETCH(int, rowsLeft);
+        // The question belongs to the window that pressed the button: the
+        // navigator of the data layer never opens a box.
         test::MessageRecorder messages;
-        messages.setNextAnswer(Messages::Answer(answer));
         DataSet ds(m_db.get());
         ds.setSql(Sql(QStringLiteral("SELECT * FROM TbRental"), {}, QStringLiteral("SJH")));
         ds.open();
@@ -191,12 +183,9 @@ private slots:
         DataNavigator nav;
         nav.setDataSource(&source);
         nav.press(B::Delete);
-        QCOMPARE(messages.messages.size(), 1);
-        QCOMPARE(messages.messages.at(0).text, QStringLiteral("确定要删除记录吗？"));
-        QCOMPARE(messages.messages.at(0).icon, Messages::Icon::Question);
-        QCOMPARE(messages.messages.at(0).buttons, Messages::Buttons::OkCancel);
-        QCOMPARE(rowCount(), rowsLeft);
-        QCOMPARE(ds.recordCount(), rowsLeft);
+        QCOMPARE(messages.messages.size(), 0);
+        QCOMPARE(rowCount(), 2);
+        QCOMPARE(ds.recordCount(), 2);
     }
 
     void sourceFollowsItsDataSet()

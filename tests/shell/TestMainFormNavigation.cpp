@@ -463,6 +463,8 @@ void TestMainFormNavigation::navigatorButtonStates()
     m_messages->setNextAnswer(Messages::Answer::Cancel);
     command("btnDel")->trigger();
     QCOMPARE(m_messages->lastText(), QStringLiteral("确定要删除记录吗？"));
+    QCOMPARE(m_messages->messages.last().icon, Messages::Icon::Question);
+    QCOMPARE(m_messages->messages.last().buttons, Messages::Buttons::OkCancel);
     QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbRental"), QStringLiteral("N")), QStringLiteral("3"));
     m_messages->setNextAnswer(Messages::Answer::Ok);
     command("btnDel")->trigger();

@@ -19,7 +19,7 @@ using namespace brel;
 
 namespace {
 const QString Invalid = QStringLiteral("输入数据无效，无法计算出结果");
-const QString Result = QStringLiteral("计算结果");
+const QString ResultText = QStringLiteral("计算结果");
 } // namespace
 
 class TestLoanForm : public QObject, public test::MainWindowFixture {
@@ -124,8 +124,8 @@ void TestLoanForm::optionSwitching_data()
     QTest::addColumn<bool>("yearsReadOnly");
     QTest::addColumn<bool>("paymentEnabled");
     QTest::newRow("1 payment and table") << 1 << QString() << false << QString() << false << false;
-    QTest::newRow("2 loan amount") << 2 << Result << true << QString() << false << true;
-    QTest::newRow("3 term") << 3 << QString() << false << Result << true << true;
+    QTest::newRow("2 loan amount") << 2 << ResultText << true << QString() << false << true;
+    QTest::newRow("3 term") << 3 << QString() << false << ResultText << true << true;
 }
 
 // Switching clears the boxes and sets them for the option; the table stays.

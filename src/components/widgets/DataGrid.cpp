@@ -132,6 +132,8 @@ DataGrid::DataGrid(QWidget *parent)
     verticalHeader()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_footer->hide();
 
+    connect(m_model, &DataGridModel::editRefused, this, [](const QString &message) { Messages::error(message); });
+    connect(m_model, &DataGridModel::readFailed, this, [](const QString &message) { Messages::errorLater(message); });
     connect(m_header, &QHeaderView::sectionClicked, this, &DataGrid::clickHeader);
     connect(m_header, &GridHeader::filterButtonClicked, this, &DataGrid::showFilterMenu);
     connect(m_header, &QHeaderView::sectionResized, m_footer, qOverload<>(&QWidget::update));
@@ -535,21 +537,17 @@ bool DataGrid::exportWithDialog(const QString &proposedPath, const QString &titl
     const auto target = askExportTarget(proposedPath);
     if (!target)
         return false;
-    QString error;
-    bool ok = false;
-    bool cancelled = false;
+    Outcome written;
     try {
         LongWork work(dataSet() ? dataSet()->database() : nullptr, tr("正在导出，请稍候…"));
         auto source = exportSource();
-        ok = exportToFile(target->format, *source, target->path, title, &error);
-        cancelled = work.cancelled();
+        written = exportToFile(target->format, *source, target->path, title);
+        if (!written && work.cancelled())
+            written = Outcome::refused({});
     } catch (const EngineError &e) {
-        error = e.message();
-        cancelled = LongWork::isCancel(e);
+        written = Outcome::refused(LongWork::isCancel(e) ? QString() : e.message());
     }
-    if (!ok && !cancelled)
-        Messages::error(error);
-    return ok;
+    return Messages::check(written);
 }
 
 // ----------------------------------------------------------------- Layout

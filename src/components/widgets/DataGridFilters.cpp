@@ -268,11 +268,10 @@ bool DataGrid::applyTypedFilter(int column, const QString &typed)
     const int field = ds->fieldIndex(col.field);
     const FieldType type = field >= 0 ? ds->fieldInfo(field).type : FieldType::Text;
     const FieldInput input = toFieldValue(text, type, col.caption);
-    if (!input.accepted()) {
-        Messages::error(input.error);
+    if (!Messages::check(input)) {
         return false;
     }
-    return setFilter(column, col.field, toStorage(input.value));
+    return setFilter(column, col.field, toStorage(input.value()));
 }
 
 namespace {

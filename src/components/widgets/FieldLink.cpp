@@ -137,7 +137,7 @@ bool FieldLink::writeText(const QString &text)
     if (!canWrite())
         return false;
     const FieldInput typed = toFieldValue(text, fieldType(), messageName());
-    if (!typed.accepted()) {
+    if (!typed.ok()) {
         // Kept as typed; checked again when the record is posted.
         if (!ensureEditing())
             return false;
@@ -145,7 +145,7 @@ bool FieldLink::writeText(const QString &text)
         m_pendingText = text;
         return true;
     }
-    return writeValue(typed.value);
+    return writeValue(typed.value());
 }
 
 bool FieldLink::writeValue(const QVariant &value)
@@ -170,11 +170,11 @@ bool FieldLink::flush()
     if (!m_pending)
         return true;
     const FieldInput typed = toFieldValue(m_pendingText, fieldType(), messageName());
-    if (!typed.accepted()) {
-        Messages::error(typed.error);
+    if (!typed.ok()) {
+        Messages::error(typed.message());
         return false;
     }
-    return writeValue(typed.value);
+    return writeValue(typed.value());
 }
 
 QString FieldLink::messageName() const
