@@ -17,6 +17,7 @@
 #include "listings/SaleManageForm.h"
 #include "online/SyncForm.h"
 #include "online/VersionCheck.h"
+#include "online/VersionCommand.h"
 #include "reports/PieceStatForm.h"
 #include "reports/SheetForm.h"
 #include "search/AdvanceSearchForm.h"

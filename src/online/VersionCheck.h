@@ -11,8 +11,8 @@ inline const QString DownloadPagePath = QStringLiteral("/chs/download.htm");
 
 /// What the comparison of the local version with the server's says.
 struct VersionVerdict {
-    enum Outcome { Offline, UpToDate, Newer };
-    Outcome outcome = Offline;
+    enum State { Offline, UpToDate, Newer };
+    State state = Offline;
     /// The server's version number ("1.06" of "Build1.06") when newer.
     QString number;
 };
@@ -26,9 +26,11 @@ VersionVerdict CompareVersions(const QString &local, const QString &remoteBody);
 /// empty without a row). Engine errors pass on.
 QString LocalVersion();
 
-/// 检查是否有新版软件: asks the server for the newest version and offers the
-/// download page when it differs. Network failures end in the one message.
-void CheckLatestVersion();
+/// Asks the server for the newest version and compares it with the working
+/// file's; Offline when the server did not answer.
+VersionVerdict AskLatestVersion();
+/// The download page of the maker's server.
+QUrl DownloadPage();
 /// Maker's home page: the root of its server, in the default browser.
 void OpenHomePage();
 

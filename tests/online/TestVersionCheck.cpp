@@ -1,5 +1,6 @@
 #include "online/MakerSite.h"
 #include "online/VersionCheck.h"
+#include "online/VersionCommand.h"
 #include "support/MainWindowFixture.h"
 #include "support/PythonServer.h"
 
