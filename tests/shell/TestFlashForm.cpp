@@ -38,11 +38,14 @@ void TestFlashForm::borderlessPictureOfFixedSize()
 void TestFlashForm::closesAndFreesItself()
 {
     QPointer<TFlashFm> splash = new TFlashFm;
+    QSignalSpy finished(splash.data(), &QDialog::finished);
     splash->setCloseDelay(1);
-    // exec() returns only once the timer has closed the modal splash.
-    QCOMPARE(splash->exec(), int(QDialog::Accepted));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(splash.isNull());
+    // Not exec(): on a busy machine the timer may close the splash while
+    // exec() is still showing it, and its loop would then wait forever.
+    splash->show();
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
+    QTRY_VERIFY(splash.isNull());
 }
 
 void TestFlashForm::environmentShortensTheDelay()
