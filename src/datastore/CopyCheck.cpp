@@ -4,6 +4,7 @@
 
 #include "datastore/Engine.h"
 #include "datastore/FieldValue.h"
+#include "datastore/ListingState.h"
 #include "datastore/PasswordHash.h"
 #include "datastore/Schema.h"
 
@@ -162,13 +163,10 @@ bool validMemo(sqlite3_value *v, int)
     return sqlite3_value_type(v) == SQLITE_TEXT;
 }
 
-// An empty code is read as "00" by the windows.
+// An empty code is read as an offer by the windows.
 bool validStateCode(sqlite3_value *v, int)
 {
-    if (sqlite3_value_type(v) != SQLITE_TEXT)
-        return false;
-    const QByteArrayView t = textOf(v);
-    return t.isEmpty() || t == "00" || t == "01" || t == "02";
+    return sqlite3_value_type(v) == SQLITE_TEXT && listingStateOf(QString::fromLatin1(textOf(v))).has_value();
 }
 
 bool validPassword(sqlite3_value *v, int)

@@ -158,13 +158,17 @@ Money TManageChildFm::CommissionFor(Money amount) const
     return Commission(amount, CommissionRate, 2);
 }
 
-Sql TManageChildFm::StateTextSql(const QString &table, const QString &openText, const QString &closedText)
+Sql TManageChildFm::StateTextSql(const QString &table, UnknownState unknown)
 {
+    const OfferRegister offers = offerRegisterOf(table).value_or(OfferRegister::Rental);
+    QVariantList values;
+    for (ListingState state : ListingStates)
+        values << listingStateCode(state) << listingStateText(state, offers);
+    values << (unknown == UnknownState::AsOpen ? listingStateText(ListingState::Open, offers) : QStringLiteral(""));
     return Sql(QStringLiteral("SELECT A.*, CASE A.ZTW WHEN ? THEN ? WHEN ? THEN ? WHEN ? THEN ? ELSE ? END AS ZTW_TXT "
                               "FROM %1 AS A")
                    .arg(table),
-               {QStringLiteral("00"), openText, QStringLiteral("01"), closedText, QStringLiteral("02"), tr("已作废"),
-                openText});
+               values);
 }
 
 void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
@@ -227,18 +231,22 @@ void TManageChildFm::StampDeal(const QString &dateField, const QString &action)
     m_query->setValue(dateField, today);
     m_query->setValue(QStringLiteral("SLR"), CurrentUser.YHXM);
     m_query->setValue(QStringLiteral("SLRQ"), today);
-    m_query->setValue(FieldZTW, QStringLiteral("01"));
-    ApplySections(QStringLiteral("01"));
+    SetRowState(ListingState::Closed);
+    ApplySections(ListingState::Closed);
     WriteLog(action, ReceiptDetails());
 }
 
-QString TManageChildFm::StateCode() const
+std::optional<ListingState> TManageChildFm::RowState() const
 {
     // Request rows have no state: they count as rows on offer.
     if (m_query->fieldIndex(FieldZTW) < 0)
-        return QStringLiteral("00");
-    const QString code = m_query->asText(FieldZTW);
-    return code.isEmpty() ? QStringLiteral("00") : code;
+        return ListingState::Open;
+    return listingStateOf(m_query->asText(FieldZTW));
+}
+
+void TManageChildFm::SetRowState(ListingState state)
+{
+    m_query->setValue(FieldZTW, listingStateCode(state));
 }
 
 QString TManageChildFm::ReceiptDetails() const
@@ -317,7 +325,8 @@ void TManageChildFm::onBeforePost(DataSet::PostVeto *veto)
 void TManageChildFm::onDataChanged(int field)
 {
     if (field < 0) {
-        ApplySections(StateCode());
+        if (const std::optional<ListingState> state = RowState())
+            ApplySections(*state);
         return;
     }
     // The approximate address follows every change of the address; it can
@@ -335,13 +344,11 @@ void TManageChildFm::onAgreedPriceText(const QString &text)
     m_query->setValue(m_commissionField, QVariant::fromValue(CommissionFor(*Money::parse(text))));
 }
 
-void TManageChildFm::ApplySections(const QString &code)
+void TManageChildFm::ApplySections(ListingState state)
 {
-    if (code != QLatin1String("00") && code != QLatin1String("01") && code != QLatin1String("02"))
-        return;
     for (const Section &section : std::as_const(m_sections)) {
         for (QWidget *box : section.boxes)
-            box->setEnabled(section.enabledIn.contains(code));
+            box->setEnabled(section.enabledIn.contains(state));
     }
 }
 
@@ -379,12 +386,9 @@ void TManageChildFm::RefreshRecordRights()
     if (!edit) {
         enable(m_onOffer, false);
         enable(m_onClosed, false);
-    } else if (const QString code = StateCode(); code == QLatin1String("00")) {
-        enable(m_onOffer, true);
-        enable(m_onClosed, false);
-    } else if (code == QLatin1String("01") || code == QLatin1String("02")) {
-        enable(m_onOffer, false);
-        enable(m_onClosed, true);
+    } else if (const std::optional<ListingState> state = RowState()) {
+        enable(m_onOffer, *state == ListingState::Open);
+        enable(m_onClosed, *state != ListingState::Open);
     }
 
     SetEditorsEditable(m_rowEditable);
@@ -414,7 +418,7 @@ void TManageChildFm::VoidRecord()
     if (!Messages::askYesNo(tr("您真的要作废当前房屋信息吗？"), Messages::Icon::Information))
         return;
     EnsureEditing();
-    m_query->setValue(FieldZTW, QStringLiteral("02"));
+    SetRowState(ListingState::Voided);
     // A failed check keeps the row in edit state and writes no log line.
     if (!m_query->post())
         return;

@@ -2,6 +2,7 @@
 
 #include "components/widgets/DataBoxes.h"
 #include "datastore/DataSet.h"
+#include "datastore/ListingState.h"
 #include "datastore/Money.h"
 #include "shell/DesktopChildForm.h"
 
@@ -79,7 +80,7 @@ public:
     /// Boxes enabled only in some states of the row (ZTW codes).
     struct Section {
         QList<QWidget *> boxes;
-        QStringList enabledIn; ///< e.g. {"01"}; empty = always disabled
+        QList<ListingState> enabledIn; ///< empty = always disabled
     };
 
     /// Whether the user may modify the current row (or the row is being
@@ -92,11 +93,14 @@ public:
     /// The print button's menu: the main window's sheets of this register.
     QMenu *pmPrint = nullptr;
 
-    /// The window's query: every row of table with its state text ZTW_TXT
-    /// ("00" and unknown codes openText, "01" closedText, "02" 已作废).
-    static Sql StateTextSql(const QString &table, const QString &openText, const QString &closedText);
-    /// The row's state code; an empty code, or a table without states, counts as "00".
-    QString StateCode() const;
+    /// How the state text shows a code the program does not know.
+    enum class UnknownState { AsOpen, Blank };
+    /// Every row of TbRental or TbSale with its state text ZTW_TXT
+    /// (listingStateText of the register).
+    static Sql StateTextSql(const QString &table, UnknownState unknown = UnknownState::AsOpen);
+    /// The row's state; an empty code, or a table without states, counts as
+    /// Open; nullopt for a code the program does not know.
+    std::optional<ListingState> RowState() const;
     /// The box bound to field, or nullptr.
     QWidget *BoxOf(const QString &field) const { return m_boxes.value(field); }
 
@@ -109,7 +113,7 @@ protected:
     void FillPickBox(DbPickBox *box, const Sql &sql);
     void SetChecks(const QList<RecordCheck> &checks) { m_checks = checks; }
     void SetSections(const QList<Section> &sections) { m_sections = sections; }
-    /// Commands usable on a row on offer ("00") and on a closed row ("01", "02").
+    /// Commands usable on a row on offer and on a let, sold or voided row.
     void SetStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed);
     /// Boxes shown as "*" characters to a user who may not see the contacts.
     void SetMaskedBoxes(const QList<QWidget *> &boxes) { m_masked = boxes; }
@@ -144,8 +148,10 @@ protected:
     /// takes the focus to its box and returns false.
     bool RunChecks();
     Outcome runCheck(const RecordCheck &check) const;
-    /// Enables the sections for a state code; other codes change nothing.
-    void ApplySections(const QString &code);
+    /// Enables the sections of a state.
+    void ApplySections(ListingState state);
+    /// Stores state in the row's ZTW.
+    void SetRowState(ListingState state);
 
     /// 房屋作废: after the question, the row is voided and saved at once; the
     /// log line is written only when the save went through.

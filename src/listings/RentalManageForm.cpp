@@ -24,7 +24,7 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
     TMainFm *main = TMainFm::instance();
     SetUpHouseForm(3, ui->lbRate, ui->btnPicture, ui->btnPrint, main ? main->PrintRentalMenu : nullptr);
     SetHouseChecks(QStringLiteral("ZJ"), tr("租金"), QStringLiteral("CZJG"), tr("承租价格"));
-    const QString let = QStringLiteral("01"), voided = QStringLiteral("02");
+    const ListingState let = ListingState::Closed, voided = ListingState::Voided;
     SetSections({
         {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
         {{ui->edCZRXM, ui->edCZRLXDH, ui->edCZRSFZH, ui->edCZJG, ui->edCZRQ, ui->edCZJZRQ, ui->edCZFBZ2, ui->edYJJE,
@@ -46,7 +46,7 @@ TRentalManageFm::~TRentalManageFm() = default;
 
 Sql TRentalManageFm::RentalSql()
 {
-    return StateTextSql(QStringLiteral("TbRental"), tr("未出租"), tr("已出租"));
+    return StateTextSql(QStringLiteral("TbRental"));
 }
 
 TChildFm::RecordActivities TRentalManageFm::LogActivities() const
@@ -68,7 +68,7 @@ void TRentalManageFm::InitNewRecord()
     }
     m_query->setValue(QStringLiteral("CZJG"), QVariant::fromValue(Money()));
     m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    m_query->setValue(QStringLiteral("ZTW"), QStringLiteral("00"));
+    SetRowState(ListingState::Open);
 }
 
 void TRentalManageFm::RentOut()

@@ -23,7 +23,7 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
     SetSections({
         {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
         {{ui->edGMRXM, ui->edGMRLXDH, ui->edGMRSFZH, ui->edGMJG, ui->edGMRQ, ui->edHTH, ui->edGMFBZ, ui->edYJJE},
-         {QStringLiteral("01")}},
+         {ListingState::Closed}},
     });
     SetStateCommands({ui->btnSale, ui->btnCancel}, {ui->btnReSale});
     SetAgreedPrice(ui->edGMJG, tr("购买价格"), QStringLiteral("YJJE"));
@@ -39,7 +39,7 @@ TSaleManageFm::~TSaleManageFm() = default;
 
 Sql TSaleManageFm::SaleSql()
 {
-    return StateTextSql(QStringLiteral("TbSale"), tr("未出售"), tr("已出售"));
+    return StateTextSql(QStringLiteral("TbSale"));
 }
 
 TChildFm::RecordActivities TSaleManageFm::LogActivities() const
@@ -52,7 +52,7 @@ void TSaleManageFm::InitNewRecord()
     m_query->setValue(QStringLiteral("JFRQ"), QDate::currentDate());
     m_query->setValue(QStringLiteral("GMJG"), QVariant::fromValue(Money()));
     m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    m_query->setValue(QStringLiteral("ZTW"), QStringLiteral("00"));
+    SetRowState(ListingState::Open);
 }
 
 void TSaleManageFm::Sell()
@@ -81,7 +81,7 @@ void TSaleManageFm::UndoDeal()
         m_query->setValue(QString::fromLatin1(field), QVariant());
     m_query->setValue(QStringLiteral("GMJG"), QVariant::fromValue(Money()));
     m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    m_query->setValue(QStringLiteral("ZTW"), QStringLiteral("00"));
+    SetRowState(ListingState::Open);
     // A failed check keeps the row in edit state, the buyer data already gone, and writes no log line.
     if (!m_query->post())
         return;

@@ -3,6 +3,7 @@
 #include "datastore/ContactFields.h"
 #include "datastore/DataSet.h"
 #include "datastore/Globalvar.h"
+#include "datastore/ListingState.h"
 #include "datastore/Rights.h"
 
 #include <QCoreApplication>
@@ -233,30 +234,32 @@ Sql SheetStatement(Sheet sheet)
     // The columns each sheet prints, its register and the state it is meant
     // for (none: every request).
     struct Statement {
-        const char *columns, *table, *state;
+        const char *columns, *table;
+        std::optional<ListingState> state;
     };
     static const Statement statements[] = {
-        {"SJH, DGDZ, ZJ, JZMJ, QY, FX, CX, LC, JGRQ, ZXQK, ZWHJ, FWSS, JTQK, CZFBZ1", "TbRental", "00"},
+        {"SJH, DGDZ, ZJ, JZMJ, QY, FX, CX, LC, JGRQ, ZXQK, ZWHJ, FWSS, JTQK, CZFBZ1", "TbRental", ListingState::Open},
         {"SJH, CQZH, FWDZ, ZJ, JZMJ, QY, FX, CX, LC, JGRQ, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, CZFBZ1, LRR, "
          "LRRQ",
-         "TbRental", "00"},
+         "TbRental", ListingState::Open},
         {"SJH, CQZH, FWDZ, ZJ, JZMJ, QY, FX, CX, LC, JGRQ, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, CZFBZ1, LRR, "
          "LRRQ, CZRXM, CZRLXDH, CZRSFZH, CZJG, CZRQ, CZJZRQ, CZFBZ2, HTH, YJJE, SLR, SLRQ",
-         "TbRental", "01"},
-        {"SJH, DGDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, ZWHJ, FWSS, JTQK, CSFBZ", "TbSale", "00"},
+         "TbRental", ListingState::Closed},
+        {"SJH, DGDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, ZWHJ, FWSS, JTQK, CSFBZ", "TbSale",
+         ListingState::Open},
         {"SJH, CQZH, FWDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, "
          "CSFBZ, LRR, LRRQ",
-         "TbSale", "00"},
+         "TbSale", ListingState::Open},
         {"SJH, CQZH, FWDZ, SJ, JZMJ, QY, FX, CX, LC, JGRQ, SYNX, CB, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, "
          "CSFBZ, LRR, LRRQ, GMRXM, GMRLXDH, GMRSFZH, GMJG, GMRQ, GMFBZ, HTH, YJJE, SLR, SLRQ",
-         "TbSale", "01"},
-        {"SJH, DGDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, ZWHJ, FWSS, JTQK, BZ", "TbQRental", nullptr},
+         "TbSale", ListingState::Closed},
+        {"SJH, DGDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, ZWHJ, FWSS, JTQK, BZ", "TbQRental", std::nullopt},
         {"SJH, FWDZ, ZJ, JZMJ, QY, FX, CX, LC, ZXQK, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, BZ, LRR, LRRQ",
-         "TbQRental", nullptr},
-        {"SJH, DGDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, ZWHJ, FWSS, JTQK, BZ", "TbQBuy", nullptr},
+         "TbQRental", std::nullopt},
+        {"SJH, DGDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, ZWHJ, FWSS, JTQK, BZ", "TbQBuy", std::nullopt},
         {"SJH, FWDZ, SJ, JZMJ, QY, FX, CX, LC, ZXQK, JGRQ, SYNX, CB, LXR, LXRDH1, LXRSFZH, ZWHJ, FWSS, JTQK, BZ, LRR, "
          "LRRQ",
-         "TbQBuy", nullptr},
+         "TbQBuy", std::nullopt},
     };
     const Statement &st = statements[int(sheet)];
     // What FitSheetToUser reads besides the printed columns: the branch and
@@ -274,7 +277,7 @@ Sql SheetStatement(Sheet sheet)
     const QString order = QStringLiteral("SJH, ID");
     if (!st.state)
         return Sql(text + QStringLiteral("ID<>0"), {}, order);
-    return Sql(text + QStringLiteral("ZTW=?"), {QString::fromLatin1(st.state)}, order);
+    return Sql(text + QStringLiteral("ZTW=?"), {listingStateCode(*st.state)}, order);
 }
 
 int SheetRightsGroup(Sheet sheet)
@@ -450,7 +453,8 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
     const QString after = next.year() <= 9999 ? next.toString(iso) : to.toString(iso) + QLatin1Char('~');
     for (const Part &part : parts) {
         const QString who = QString::fromLatin1(part.who), table = QString::fromLatin1(part.table);
-        const QString deal = part.deals ? QStringLiteral("ZTW='01' AND ") : QString();
+        const QString deal =
+            part.deals ? QStringLiteral("ZTW='%1' AND ").arg(listingStateCode(ListingState::Closed)) : QString();
         // Rental commissions are kept in 元, sale commissions in 万元 (the
         // unit of the price): the report adds them up in 元.
         const QString commission = !part.deals           ? QStringLiteral("0")

@@ -7,6 +7,7 @@
 #include "datastore/Alerts.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/ListingState.h"
 #include "search/AdvanceSearchForm.h"
 #include "search/RegisterSearchForm.h"
 
@@ -75,7 +76,7 @@ TAlertSearchFm::TAlertSearchFm(QWidget *parent) : TSearchChildFm(parent)
     setTabOrder(btnStart, btnAdvance);
     setFirstControl(edForm);
 
-    SetAreaItems({tr("已出租")}, 0);
+    SetAreaItems({listingStateText(ListingState::Closed, OfferRegister::Rental)}, 0);
     GridColumns columns = TRegisterSearchFm::ColumnsOf(QStringLiteral(
         "GZBJRQ* SJH* DGDZ* JZMJ* FX* CX* LC* QY* ZJ* LXR* LRR* LRRQ* CZRXM* CZJG* SLR* SLRQ* YJJE* ZTW_TXT* SSFD*"));
     columns[0].caption = tr("跟踪报警日期");

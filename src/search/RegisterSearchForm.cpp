@@ -71,17 +71,19 @@ GridColumns TRegisterSearchFm::ColumnsOf(const QString &fields)
     return out;
 }
 
+QStringList TRegisterSearchFm::StateRange(OfferRegister offers)
+{
+    QStringList items{tr("全部")};
+    for (ListingState state : ListingStates)
+        items << listingStateText(state, offers);
+    return items;
+}
+
 Sql TRegisterSearchFm::ListStatement(const QString &table)
 {
-    if (table == QLatin1String("TbRental") || table == QLatin1String("TbSale")) {
-        const bool rental = table == QLatin1String("TbRental");
-        Sql sql = TManageChildFm::StateTextSql(table, rental ? tr("未出租") : tr("未出售"),
-                                               rental ? tr("已出租") : tr("已出售"));
-        // A code the program does not know shows no text here (the last
-        // value is the CASE's ELSE).
-        sql.values.last() = QStringLiteral("");
-        return sql;
-    }
+    // A code the program does not know shows no text here.
+    if (offerRegisterOf(table))
+        return TManageChildFm::StateTextSql(table, TManageChildFm::UnknownState::Blank);
     return Sql(QStringLiteral("SELECT * FROM ") + table);
 }
 
@@ -109,7 +111,7 @@ TRentalSearchFm::TRentalSearchFm(QWidget *parent)
            tr("房屋出租"),
            QStringLiteral("TbRental"),
            QStringLiteral("TbQRental"),
-           {tr("全部"), tr("未出租"), tr("已出租"), tr("已作废")},
+           StateRange(OfferRegister::Rental),
            1,
            QStringLiteral("SJH* DGDZ* JZMJ* FX* CX* LC* QY* ZJ* LXR* LRR* LRRQ* CZRXM CZJG SLR SLRQ YJJE "
                           "ZTW_TXT SSFD*"),
@@ -133,7 +135,7 @@ TSaleSearchFm::TSaleSearchFm(QWidget *parent)
            tr("房屋出售"),
            QStringLiteral("TbSale"),
            QStringLiteral("TbQBuy"),
-           {tr("全部"), tr("未出售"), tr("已出售"), tr("已作废")},
+           StateRange(OfferRegister::Sale),
            1,
            QStringLiteral("SJH* DGDZ* JZMJ* FX* CX* LC* CB* SJ* QY* JGRQ* SYNX* LXR* GMRXM LRR* LRRQ* GMJG GMRQ "
                           "SLR SLRQ YJJE ZTW_TXT SSFD*"),

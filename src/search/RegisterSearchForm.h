@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datastore/ListingState.h"
 #include "search/SearchChildForm.h"
 
 namespace brel {
@@ -34,6 +35,8 @@ public:
     /// The statement listing table: offers with their state text ZTW_TXT
     /// (openText, closedText, 已作废, anything else empty); requests as they are.
     static Sql ListStatement(const QString &table);
+    /// The state range of a register's search: 全部, then each state's text.
+    static QStringList StateRange(OfferRegister offers);
     /// The caption every window gives a field's column.
     static QString FieldCaption(const QString &field);
     /// Columns of a Kind's field list (see Kind::searchColumns).

@@ -6,6 +6,7 @@
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/ListingState.h"
 #include "datastore/Rights.h"
 #include "datastore/SqlText.h"
 #include "shell/MainForm.h"
@@ -166,11 +167,11 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
     if (plan.colours && plan.state >= 0) {
         // Every cell of a row has the row's colour: its state is read once.
         if (plan.colourRow != row) {
-            const QString state = ds->shownTextAt(row, plan.state, QString());
+            const std::optional<ListingState> state = listingStateOf(ds->shownTextAt(row, plan.state, QString()));
             plan.colourRow = row;
-            plan.colour = state == QLatin1String("01")   ? ClosedColour
-                          : state == QLatin1String("02") ? VoidColour
-                                                         : QColor();
+            plan.colour = state == ListingState::Closed   ? ClosedColour
+                          : state == ListingState::Voided ? VoidColour
+                                                          : QColor();
         }
         if (plan.colour.isValid())
             background = plan.colour;

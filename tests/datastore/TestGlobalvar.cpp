@@ -1,5 +1,6 @@
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "datastore/ListingState.h"
 #include "datastore/OperationLog.h"
 #include "support/MessageRecorder.h"
 #include "support/TestFiles.h"
@@ -21,6 +22,8 @@ private slots:
     void formatReceiptNo_data();
     void formatReceiptNo();
     void stateCodeAndMonthDays();
+    void listingStates_data();
+    void listingStates();
     void numericKeyFilter_data();
     void numericKeyFilter();
     void roughAddressByByteLength_data();
@@ -217,6 +220,46 @@ void TestGlobalvar::stateCodeAndMonthDays()
     QCOMPARE(MonthDays(1900, 2), 28);
     QCOMPARE(MonthDays(2000, 2), 29);
     QCOMPARE(MonthDays(2024, 13), 0);
+}
+
+void TestGlobalvar::listingStates_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<int>("state"); // -1: not a state
+    QTest::addColumn<QString>("rental");
+    QTest::addColumn<QString>("sale");
+    QTest::newRow("00") << "00" << int(ListingState::Open) << "未出租"
+                        << "未出售";
+    QTest::newRow("01") << "01" << int(ListingState::Closed) << "已出租"
+                        << "已出售";
+    QTest::newRow("02") << "02" << int(ListingState::Voided) << "已作废"
+                        << "已作废";
+    // Rows from before the state existed are on offer.
+    QTest::newRow("empty") << "" << int(ListingState::Open) << "未出租"
+                           << "未出售";
+    for (const char *other : {"03", "0", "1", "000", " 00", "00 ", "10", "0a", "０１"})
+        QTest::addRow("not a state: '%s'", other) << QString::fromUtf8(other) << -1 << ""
+                                                  << "";
+}
+
+void TestGlobalvar::listingStates()
+{
+    QFETCH(QString, code);
+    QFETCH(int, state);
+    QFETCH(QString, rental);
+    QFETCH(QString, sale);
+    const std::optional<ListingState> read = listingStateOf(code);
+    QCOMPARE(read.has_value(), state >= 0);
+    if (!read)
+        return;
+    QCOMPARE(int(*read), state);
+    QCOMPARE(listingStateText(*read, OfferRegister::Rental), rental);
+    QCOMPARE(listingStateText(*read, OfferRegister::Sale), sale);
+    if (!code.isEmpty()) {
+        QCOMPARE(listingStateCode(*read), code);
+        // The search windows' range index i > 0 stands for StateCode(i - 1).
+        QCOMPARE(StateCode(state), code);
+    }
 }
 
 void TestGlobalvar::numericKeyFilter_data()
