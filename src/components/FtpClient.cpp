@@ -132,7 +132,7 @@ QByteArray commandPath(const QString &path)
 
 bool FtpPassiveModeSetting()
 {
-    const QString value = openSettings()->value(settingsKey(QStringLiteral("FtpPassive"))).toString().trimmed();
+    const QString value = readSetting(Setting::FtpPassive).toString().trimmed();
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
 }
 

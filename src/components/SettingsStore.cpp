@@ -34,4 +34,55 @@ QString settingsKey(const QString &name)
     return SettingsRoot + QLatin1Char('/') + name;
 }
 
+namespace {
+
+struct SettingDef {
+    Setting setting;
+    const char *name;
+    QVariant defaultValue;
+};
+
+const SettingDef &definition(Setting setting)
+{
+    static const SettingDef table[] = {
+        {Setting::DefaultDb, "DefaultDb", QString()},
+        {Setting::Beginer, "Beginer", 0},
+        {Setting::WebServer, "WebServer", QStringLiteral("http://www.quorvane.com")},
+        {Setting::HttpTimeout, "HttpTimeout", 10000},
+        {Setting::FtpPassive, "FtpPassive", false},
+    };
+    Q_ASSERT(table[int(setting)].setting == setting);
+    return table[int(setting)];
+}
+
+} // namespace
+
+QString settingName(Setting setting)
+{
+    return QString::fromLatin1(definition(setting).name);
+}
+
+QVariant settingDefault(Setting setting)
+{
+    return definition(setting).defaultValue;
+}
+
+QVariant readSetting(Setting setting, const QSettings &store)
+{
+    const QVariant value = store.value(settingsKey(settingName(setting)));
+    if (!value.isValid() || value.toString().trimmed().isEmpty())
+        return settingDefault(setting);
+    return value;
+}
+
+QVariant readSetting(Setting setting)
+{
+    return readSetting(setting, *openSettings());
+}
+
+void writeSetting(Setting setting, const QVariant &value, QSettings &store)
+{
+    store.setValue(settingsKey(settingName(setting)), value);
+}
+
 } // namespace brel

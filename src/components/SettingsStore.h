@@ -17,4 +17,24 @@ std::unique_ptr<QSettings> openSettings();
 /// SettingsRoot + "/" + name, e.g. settingsKey("dgLog").
 QString settingsKey(const QString &name);
 
+/// Every value the program keeps in the store besides the grids' layouts
+/// (those are kept under each grid's name).
+enum class Setting {
+    DefaultDb,   ///< the working data file of the previous run
+    Beginer,     ///< 1 once the login dialog has been shown on this machine
+    WebServer,   ///< the maker's server (version check, account service)
+    HttpTimeout, ///< milliseconds a request to that server may take
+    FtpPassive   ///< 1 or true: passive FTP transfers
+};
+
+/// The setting's name below SettingsRoot, e.g. "DefaultDb".
+QString settingName(Setting setting);
+/// What a missing or blank value stands for.
+QVariant settingDefault(Setting setting);
+/// The stored value of setting in store, or its default when missing or blank.
+QVariant readSetting(Setting setting, const QSettings &store);
+/// The same in the program's store.
+QVariant readSetting(Setting setting);
+void writeSetting(Setting setting, const QVariant &value, QSettings &store);
+
 } // namespace brel

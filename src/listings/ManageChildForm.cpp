@@ -1,12 +1,14 @@
 #include "listings/ManageChildForm.h"
 
 #include "base/Messages.h"
+#include "datastore/Captions.h"
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
 #include "datastore/Replica.h"
 #include "datastore/Rights.h"
+#include "datastore/Schema.h"
 #include "listings/PicBrowserForm.h"
 #include "listings/PopupDlg.h"
 #include "shell/MainForm.h"
@@ -138,10 +140,10 @@ void TManageChildFm::SetStateCommands(const QList<QWidget *> &onOffer, const QLi
         c->setEnabled(false);
 }
 
-void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &caption, const QString &commissionField)
+void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &commissionField)
 {
     m_priceBox = priceBox;
-    m_priceCaption = caption;
+    m_priceCaption = ColumnCaption(m_table, priceBox->property("dataField").toString());
     m_commissionField = commissionField;
     // Typing only: the deal commands set the price and the commission themselves,
     // and an empty asking price copied by them is no mistake of the user's.
@@ -171,6 +173,13 @@ Sql TManageChildFm::StateTextSql(const QString &table, UnknownState unknown)
                values);
 }
 
+void TManageChildFm::FillPickBoxes()
+{
+    for (const QString &field : Schema::pickListColumns())
+        if (auto *box = qobject_cast<DbPickBox *>(BoxOf(field)))
+            FillPickBox(box, Schema::pickListSql(field));
+}
+
 void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
                                     QMenu *sheets)
 {
@@ -185,15 +194,7 @@ void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *p
     rateLabel->setText(tr("当前佣金比例为") + CommissionRate.format(QStringLiteral("%0.2f")) + QLatin1Char('%'));
 
     BindBoxes(pnDesktop);
-    const std::pair<const char *, const char *> lists[] = {
-        {"QY", "SELECT QY AS TXT FROM TbArea"},        {"FX", "SELECT FX AS TXT FROM TbStyle"},
-        {"CX", "SELECT CX AS TXT FROM TbDirection"},   {"CQZH", "SELECT CQZH AS TXT FROM TbPropertyId"},
-        {"ZXQK", "SELECT ZXQK AS TXT FROM TbFitment"},
-    };
-    for (const auto &[field, sql] : lists) {
-        if (auto *box = qobject_cast<DbPickBox *>(BoxOf(QString::fromLatin1(field))))
-            FillPickBox(box, Sql(QString::fromLatin1(sql)));
-    }
+    FillPickBoxes();
     SetMaskedBoxes({BoxOf(QStringLiteral("FWDZ")), BoxOf(QStringLiteral("CQZH")), BoxOf(QStringLiteral("LXRDH1")),
                     BoxOf(QStringLiteral("LXRSFZH"))});
     AttachMultiChoice(qobject_cast<DbPopupEdit *>(BoxOf(QStringLiteral("ZWHJ"))), ChoiceKind::Surroundings);
@@ -210,19 +211,23 @@ void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *p
     connect(picture, &QPushButton::clicked, this, &TManageChildFm::BrowseFloorPlans);
 }
 
-void TManageChildFm::SetHouseChecks(const QString &priceField, const QString &priceCaption, const QString &agreedField,
-                                    const QString &agreedCaption)
+void TManageChildFm::SetHouseChecks(const QString &priceField, const QString &agreedField)
 {
     const QString receipt = QStringLiteral("SJH"), contact = QStringLiteral("LXR"), commission = QStringLiteral("YJJE");
     using C = RecordCheck;
     SetChecks({
-        {C::NotEmpty, receipt, tr("收件号"), BoxOf(receipt)},
-        {C::ReceiptUnique, receipt, tr("收件号"), BoxOf(receipt)},
-        {C::Money, priceField, priceCaption, BoxOf(priceField)},
-        {C::NotEmpty, contact, tr("联系人"), BoxOf(contact)},
-        {C::Money, agreedField, agreedCaption, BoxOf(agreedField)},
-        {C::Money, commission, tr("佣金金额"), BoxOf(commission)},
+        check(C::NotEmpty, receipt),
+        check(C::ReceiptUnique, receipt),
+        check(C::Money, priceField),
+        check(C::NotEmpty, contact),
+        check(C::Money, agreedField),
+        check(C::Money, commission),
     });
+}
+
+TManageChildFm::RecordCheck TManageChildFm::check(RecordCheck::Kind kind, const QString &field) const
+{
+    return {kind, field, ColumnCaption(m_table, field), BoxOf(field)};
 }
 
 void TManageChildFm::StampDeal(const QString &dateField, const QString &action)

@@ -111,6 +111,8 @@ protected:
     void BindBoxes(QWidget *root);
     /// Offers the texts of sql (one column TXT) in box.
     void FillPickBox(DbPickBox *box, const Sql &sql);
+    /// Fills every bound pick box of a column with a lookup list.
+    void FillPickBoxes();
     void SetChecks(const QList<RecordCheck> &checks) { m_checks = checks; }
     void SetSections(const QList<Section> &sections) { m_sections = sections; }
     /// Commands usable on a row on offer and on a let, sold or voided row.
@@ -119,8 +121,9 @@ protected:
     void SetMaskedBoxes(const QList<QWidget *> &boxes) { m_masked = boxes; }
     void SetPrintButton(QWidget *button) { m_print = button; }
     /// The commission field follows every valid change of the price box
-    /// (checked under caption); an invalid text shows its message only.
-    void SetAgreedPrice(DbEdit *priceBox, const QString &caption, const QString &commissionField);
+    /// (checked under its field's caption); an invalid text shows its
+    /// message only.
+    void SetAgreedPrice(DbEdit *priceBox, const QString &commissionField);
     /// Opens the window's query and binds it for the record buttons.
     void OpenRecords(const Sql &sql);
 
@@ -135,10 +138,11 @@ protected:
     void SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print, QMenu *sheets);
     /// The checks of the house registers, in order: receipt number present
     /// and unique, asking price, contact, agreed price, commission (YJJE).
-    void SetHouseChecks(const QString &priceField, const QString &priceCaption, const QString &agreedField,
-                        const QString &agreedCaption);
+    void SetHouseChecks(const QString &priceField, const QString &agreedField);
+    /// A check of field under its caption in the register, its box taking the focus.
+    RecordCheck check(RecordCheck::Kind kind, const QString &field) const;
     /// The deal is recorded: dateField and the handling date today, the
-    /// clerk as handler, the row closed ("01") with its sections switched,
+    /// clerk as handler, the row closed with its sections switched,
     /// and the log line action with the receipt number. Not saved.
     void StampDeal(const QString &dateField, const QString &action);
 

@@ -23,7 +23,7 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
     ui->setupUi(pnDesktop);
     TMainFm *main = TMainFm::instance();
     SetUpHouseForm(3, ui->lbRate, ui->btnPicture, ui->btnPrint, main ? main->PrintRentalMenu : nullptr);
-    SetHouseChecks(QStringLiteral("ZJ"), tr("租金"), QStringLiteral("CZJG"), tr("承租价格"));
+    SetHouseChecks(QStringLiteral("ZJ"), QStringLiteral("CZJG"));
     const ListingState let = ListingState::Closed, voided = ListingState::Voided;
     SetSections({
         {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
@@ -33,7 +33,7 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
         {{ui->edGZBJRQ, ui->edGZBJBZ}, {let, voided}},
     });
     SetStateCommands({ui->btnRental, ui->btnCancel}, {ui->btnReRental});
-    SetAgreedPrice(ui->edCZJG, tr("承租价格"), QStringLiteral("YJJE"));
+    SetAgreedPrice(ui->edCZJG, QStringLiteral("YJJE"));
 
     connect(ui->btnRental, &QPushButton::clicked, this, &TRentalManageFm::RentOut);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TRentalManageFm::VoidRental);

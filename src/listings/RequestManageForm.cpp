@@ -36,22 +36,15 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     setDesktopSize(std::max({640, least.width(), std::min(wanted.width(), 820)}), std::max(400, wanted.height()));
 
     BindBoxes(pnDesktop);
-    QList<QPair<QString, QString>> pickLists{
-        {QStringLiteral("edQY"), QStringLiteral("SELECT QY AS TXT FROM TbArea")},
-        {QStringLiteral("edFX"), QStringLiteral("SELECT FX AS TXT FROM TbStyle")},
-        {QStringLiteral("edCX"), QStringLiteral("SELECT CX AS TXT FROM TbDirection")},
-        {QStringLiteral("edZXQK"), QStringLiteral("SELECT ZXQK AS TXT FROM TbFitment")}};
-    for (const auto &[name, sql] : pickLists + m_kind.ownPickLists)
-        FillPickBox(formBox<DbPickBox>(name), Sql(sql));
+    FillPickBoxes();
 
     auto *receiptNo = formBox<QWidget>(QStringLiteral("edSJH"));
-    auto *contact = formBox<QWidget>(QStringLiteral("edLXR"));
     using C = RecordCheck;
     SetChecks({
-        {C::NotEmpty, QStringLiteral("SJH"), tr("收件号"), receiptNo},
-        {C::ReceiptUnique, QStringLiteral("SJH"), tr("收件号"), receiptNo},
-        {C::Money, m_kind.priceField, m_kind.priceCaption, formBox<QWidget>(QStringLiteral("ed") + m_kind.priceField)},
-        {C::NotEmpty, QStringLiteral("LXR"), tr("联系人"), contact},
+        check(C::NotEmpty, QStringLiteral("SJH")),
+        check(C::ReceiptUnique, QStringLiteral("SJH")),
+        check(C::Money, m_kind.priceField),
+        check(C::NotEmpty, QStringLiteral("LXR")),
     });
     // No states: only the entering clerk and date are never edited by hand.
     SetSections({{{formBox<QWidget>(QStringLiteral("edLRR")), formBox<QWidget>(QStringLiteral("edLRRQ"))}, {}}});
@@ -85,9 +78,7 @@ TQRentalManageFm::TQRentalManageFm(QWidget *parent)
            tr("房屋求租管理"),
            {tr("新增求租单"), tr("修改求租单"), tr("删除求租单")},
            QStringLiteral("ZJ"),
-           tr("租金"),
-           {QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn")},
-           {}},
+           {QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn")}},
           [](QWidget *panel) { Ui::TQRentalManageFm().setupUi(panel); }, parent)
 {
 }
@@ -98,9 +89,7 @@ TQBuyManageFm::TQBuyManageFm(QWidget *parent)
            tr("房屋求购管理"),
            {tr("新增求购单"), tr("修改求购单"), tr("删除求购单")},
            QStringLiteral("SJ"),
-           tr("售价"),
-           {QStringLiteral("atQBuyRelease"), QStringLiteral("atQBuyReturn")},
-           {{QStringLiteral("edCB"), QStringLiteral("SELECT CB AS TXT FROM TbPropertyType")}}},
+           {QStringLiteral("atQBuyRelease"), QStringLiteral("atQBuyReturn")}},
           [](QWidget *panel) { Ui::TQBuyManageFm().setupUi(panel); }, parent)
 {
 }

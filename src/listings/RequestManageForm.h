@@ -21,10 +21,7 @@ public:
         QString caption;             ///< the window's caption
         RecordActivities activities; ///< the main window's log lines
         QString priceField;          ///< the amount the request names (checked as money)
-        QString priceCaption;        ///< its label in the messages
         QStringList printActions;    ///< the main window's sheets of these requests
-        /// Drop-down lists of this window only: box name and query.
-        QList<QPair<QString, QString>> ownPickLists;
     };
 
     ~TRequestManageFm() override;

@@ -17,8 +17,7 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
     ui->setupUi(pnDesktop);
     TMainFm *main = TMainFm::instance();
     SetUpHouseForm(2, ui->lbRate, ui->btnPicture, ui->btnPrint, main ? main->PrintSaleMenu : nullptr);
-    FillPickBox(ui->edCB, Sql("SELECT CB AS TXT FROM TbPropertyType"));
-    SetHouseChecks(QStringLiteral("SJ"), tr("售价"), QStringLiteral("GMJG"), tr("购买价格"));
+    SetHouseChecks(QStringLiteral("SJ"), QStringLiteral("GMJG"));
     // The property type and years of use stay usable in every state.
     SetSections({
         {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
@@ -26,7 +25,7 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
          {ListingState::Closed}},
     });
     SetStateCommands({ui->btnSale, ui->btnCancel}, {ui->btnReSale});
-    SetAgreedPrice(ui->edGMJG, tr("购买价格"), QStringLiteral("YJJE"));
+    SetAgreedPrice(ui->edGMJG, QStringLiteral("YJJE"));
 
     connect(ui->btnSale, &QPushButton::clicked, this, &TSaleManageFm::Sell);
     connect(ui->btnCancel, &QPushButton::clicked, this, &TSaleManageFm::VoidSale);

@@ -4,17 +4,11 @@
 
 namespace brel::MakerSite {
 
-namespace {
-constexpr int DefaultTimeoutMs = 10000;
-}
-
 QString address()
 {
     QString base = qEnvironmentVariable(AddressVariable).trimmed();
     if (base.isEmpty())
-        base = openSettings()->value(settingsKey(QStringLiteral("WebServer"))).toString().trimmed();
-    if (base.isEmpty())
-        base = DefaultAddress;
+        base = readSetting(Setting::WebServer).toString().trimmed();
     while (base.endsWith(QLatin1Char('/')))
         base.chop(1);
     return base;
@@ -28,8 +22,8 @@ QUrl page(const QString &path)
 int timeoutMs()
 {
     bool ok = false;
-    const int ms = openSettings()->value(settingsKey(QStringLiteral("HttpTimeout"))).toString().trimmed().toInt(&ok);
-    return ok && ms > 0 ? ms : DefaultTimeoutMs;
+    const int ms = readSetting(Setting::HttpTimeout).toString().trimmed().toInt(&ok);
+    return ok && ms > 0 ? ms : settingDefault(Setting::HttpTimeout).toInt();
 }
 
 } // namespace brel::MakerSite

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "components/SettingsStore.h"
+
 #include <QString>
 #include <QUrl>
 
 /// Where the maker's web server is. The address is written into the program
-/// once, here; a settings value or an environment variable can point the
-/// program at another server (a mirror, a test server on this machine).
+/// once, as the default of the setting WebServer; the settings value or an
+/// environment variable can point the program at another server (a mirror,
+/// a test server on this machine).
 namespace brel::MakerSite {
 
 /// The maker's web server as the program knows it.
-inline const QString DefaultAddress = QStringLiteral("http://www.quorvane.com");
+inline const QString DefaultAddress = settingDefault(Setting::WebServer).toString();
 /// The maker's e-mail address, shown in the tips.
 inline const QString Email = QStringLiteral("support@quorvane.com");
 /// Environment variable that overrides every other setting of the address.

@@ -2,6 +2,7 @@
 
 #include "components/GridColumn.h"
 #include "datastore/Globalvar.h"
+#include "datastore/Schema.h"
 #include "datastore/SqlText.h"
 
 #include <QCoreApplication>
@@ -239,17 +240,7 @@ QStringList ConditionBuilder::comparisonTextsFor(FieldType type)
 
 Sql ConditionBuilder::valueChoicesStatement(const QString &field)
 {
-    static const struct {
-        const char *field;
-        const char *table;
-    } lists[] = {{"QY", "TbArea"},         {"FX", "TbStyle"},     {"CX", "TbDirection"},
-                 {"CQZH", "TbPropertyId"}, {"ZXQK", "TbFitment"}, {"CB", "TbPropertyType"}};
-    for (const auto &list : lists) {
-        if (field.compare(QLatin1String(list.field), Qt::CaseInsensitive) == 0)
-            return Sql(
-                QStringLiteral("SELECT %1 AS TXT FROM %2").arg(QLatin1String(list.field), QLatin1String(list.table)));
-    }
-    return Sql();
+    return Schema::pickListSql(field);
 }
 
 ConditionBuilder::Result ConditionBuilder::condition(const QVector<ConditionRow> &rows, int stateIndex)

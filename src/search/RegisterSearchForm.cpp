@@ -1,6 +1,8 @@
 #include "search/RegisterSearchForm.h"
 
+#include "datastore/Captions.h"
 #include "datastore/Rights.h"
+#include "datastore/Schema.h"
 #include "listings/ManageChildForm.h"
 
 #include <QHash>
@@ -9,41 +11,19 @@ namespace brel {
 
 QString TRegisterSearchFm::FieldCaption(const QString &field)
 {
-    static const QHash<QString, const char *> captions = {
-        {QStringLiteral("SJH"), QT_TR_NOOP("收件号")},
+    // The search grids word three columns their own way: the rough address
+    // stands for the address, and the state is its text.
+    static const QHash<QString, const char *> own = {
         {QStringLiteral("DGDZ"), QT_TR_NOOP("房屋地址")},
-        {QStringLiteral("JZMJ"), QT_TR_NOOP("建筑面积")},
-        {QStringLiteral("FX"), QT_TR_NOOP("房型")},
-        {QStringLiteral("CX"), QT_TR_NOOP("朝向")},
-        {QStringLiteral("LC"), QT_TR_NOOP("楼层")},
-        {QStringLiteral("QY"), QT_TR_NOOP("区域")},
-        {QStringLiteral("ZJ"), QT_TR_NOOP("租金")},
-        {QStringLiteral("LXR"), QT_TR_NOOP("联系人")},
-        {QStringLiteral("LRR"), QT_TR_NOOP("录入人")},
-        {QStringLiteral("LRRQ"), QT_TR_NOOP("录入日期")},
-        {QStringLiteral("CZRXM"), QT_TR_NOOP("承租人姓名")},
-        {QStringLiteral("CZJG"), QT_TR_NOOP("承租价格")},
-        {QStringLiteral("SLR"), QT_TR_NOOP("受理人")},
-        {QStringLiteral("SLRQ"), QT_TR_NOOP("受理日期")},
-        {QStringLiteral("YJJE"), QT_TR_NOOP("佣金金额")},
-        {QStringLiteral("ZTW_TXT"), QT_TR_NOOP("状态位")},
-        {QStringLiteral("SSFD"), QT_TR_NOOP("所属分店")},
-        {QStringLiteral("CB"), QT_TR_NOOP("产别")},
-        {QStringLiteral("SJ"), QT_TR_NOOP("售价")},
-        {QStringLiteral("JGRQ"), QT_TR_NOOP("竣工日期")},
-        {QStringLiteral("SYNX"), QT_TR_NOOP("使用年限")},
-        {QStringLiteral("GMRXM"), QT_TR_NOOP("购买人姓名")},
-        {QStringLiteral("GMJG"), QT_TR_NOOP("购买价格")},
-        {QStringLiteral("GMRQ"), QT_TR_NOOP("购买日期")},
-        {QStringLiteral("FWSS"), QT_TR_NOOP("房屋设施")},
-        {QStringLiteral("ZXQK"), QT_TR_NOOP("装修情况")},
-        {QStringLiteral("JTQK"), QT_TR_NOOP("交通情况")},
-        {QStringLiteral("ZWHJ"), QT_TR_NOOP("周围环境")},
-        {QStringLiteral("LXRDH1"), QT_TR_NOOP("联系人电话")},
         {QStringLiteral("LXRSFZH"), QT_TR_NOOP("联系人身份证号")},
+        {QStringLiteral("ZTW_TXT"), QT_TR_NOOP("状态位")},
     };
-    const char *caption = captions.value(field);
-    return caption ? tr(caption) : field;
+    if (const char *caption = own.value(field))
+        return tr(caption);
+    for (const QString &table : Schema::registerTables())
+        if (Schema::column(table, field))
+            return ColumnCaption(table, field);
+    return field;
 }
 
 GridColumns TRegisterSearchFm::ColumnsOf(const QString &fields)

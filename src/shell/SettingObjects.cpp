@@ -8,15 +8,6 @@ namespace brel {
 
 TSettings *Settings = nullptr;
 
-namespace {
-
-QString key(const char *name)
-{
-    return settingsKey(QString::fromLatin1(name));
-}
-
-} // namespace
-
 TSettings::TSettings()
 {
     if (!Settings)
@@ -50,29 +41,30 @@ QString TSettings::fileName() const
 QString TSettings::ReadDefaultDb() const
 {
     // Reading creates nothing; a store that cannot be read gives empty text.
-    return open()->value(key("DefaultDb")).toString();
+    return readSetting(Setting::DefaultDb, *open()).toString();
 }
 
 void TSettings::WriteDefaultDb(const QString &path)
 {
-    open()->setValue(key("DefaultDb"), path);
+    writeSetting(Setting::DefaultDb, path, *open());
 }
 
 int TSettings::ReadBeginer()
 {
     auto store = open();
+    const QString key = settingsKey(settingName(Setting::Beginer));
     bool ok = false;
-    const int value = store->value(key("Beginer")).toString().trimmed().toInt(&ok);
+    const int value = store->value(key).toString().trimmed().toInt(&ok);
     if (ok)
         return value;
-    store->setValue(key("Beginer"), 0);
+    writeSetting(Setting::Beginer, settingDefault(Setting::Beginer), *store);
     store->sync();
-    return store->value(key("Beginer")).toInt();
+    return store->value(key).toInt();
 }
 
 void TSettings::WriteBeginer(int value)
 {
-    open()->setValue(key("Beginer"), value);
+    writeSetting(Setting::Beginer, value, *open());
 }
 
 void TSettings::SetDateFormat()

@@ -1,3 +1,4 @@
+#include "components/SettingsStore.h"
 #include "shell/SettingObjects.h"
 
 #include <QSettings>
@@ -17,6 +18,8 @@ private slots:
     void readBeginer();
     void writeBeginer();
     void environmentNamesTheFile();
+    void settingsTable_data();
+    void settingsTable();
     void firstInstanceIsTheProgramsSettings();
 
 private:
@@ -99,6 +102,45 @@ void TestSettingObjects::environmentNamesTheFile()
     else
         qputenv("BRELVANTO_SETTINGS", previous);
     QCOMPARE(raw(QStringLiteral("Software/Quorvane/Brelvanto/DefaultDb")), QStringLiteral("/x.mdb"));
+}
+
+void TestSettingObjects::settingsTable_data()
+{
+    QTest::addColumn<int>("setting");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("stored"); // "-" for none
+    QTest::addColumn<QVariant>("read");
+    const auto row = [](Setting s, const char *name, const char *stored, const QVariant &read) {
+        QTest::addRow("%s stored '%s'", name, stored)
+            << int(s) << QString::fromLatin1(name) << QString::fromUtf8(stored) << read;
+    };
+    row(Setting::DefaultDb, "DefaultDb", "-", QString());
+    row(Setting::DefaultDb, "DefaultDb", "/d/例子.mdb", QStringLiteral("/d/例子.mdb"));
+    row(Setting::Beginer, "Beginer", "-", 0);
+    row(Setting::WebServer, "WebServer", "-", QStringLiteral("http://www.quorvane.com"));
+    row(Setting::WebServer, "WebServer", "  ", QStringLiteral("http://www.quorvane.com"));
+    row(Setting::WebServer, "WebServer", "http://127.0.0.1:8080", QStringLiteral("http://127.0.0.1:8080"));
+    row(Setting::HttpTimeout, "HttpTimeout", "-", 10000);
+    row(Setting::HttpTimeout, "HttpTimeout", "2500", QStringLiteral("2500"));
+    row(Setting::FtpPassive, "FtpPassive", "-", false);
+    row(Setting::FtpPassive, "FtpPassive", "1", QStringLiteral("1"));
+}
+
+void TestSettingObjects::settingsTable()
+{
+    QFETCH(int, setting);
+    QFETCH(QString, name);
+    QFETCH(QString, stored);
+    QFETCH(QVariant, read);
+    // One table names each setting under the program's root, and a missing
+    // or blank value reads as its default.
+    QCOMPARE(settingName(Setting(setting)), name);
+    QSettings store(m_ini, QSettings::IniFormat);
+    if (stored != QLatin1String("-"))
+        store.setValue(QStringLiteral("Software/Quorvane/Brelvanto/") + name, stored);
+    QCOMPARE(readSetting(Setting(setting), store), read);
+    writeSetting(Setting(setting), QStringLiteral("x"), store);
+    QCOMPARE(store.value(QStringLiteral("Software/Quorvane/Brelvanto/") + name).toString(), QStringLiteral("x"));
 }
 
 void TestSettingObjects::firstInstanceIsTheProgramsSettings()
