@@ -7,18 +7,10 @@
 #include "datastore/DataModule.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 namespace brel {
-
-QLabel *WrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 SlowWorkBar::SlowWorkBar(QProgressBar *bar) : m_bar(bar)
 {
