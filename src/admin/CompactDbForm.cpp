@@ -34,6 +34,7 @@ void SlowWorkBar::operator()(int percent)
 
 TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
 {
+    setObjectName(QStringLiteral("CompactDbFm"));
     Ui::TCompactDbFm ui;
     ui.setupUi(this);
     lbHint = ui.lbHint;

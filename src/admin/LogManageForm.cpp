@@ -24,6 +24,7 @@ QString TLogManageFm::AllOperators()
 
 TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
 {
+    setObjectName(QStringLiteral("LogManageFm"));
     Ui::TLogManageFm ui;
     ui.setupUi(this);
     edForm = ui.edForm;

@@ -9,6 +9,7 @@ namespace brel {
 
 TNewDataFm::TNewDataFm(QWidget *parent) : TEnterFm(parent)
 {
+    setObjectName(QStringLiteral("NewDataFm"));
     // Enter moves on through the boxes (the window's rule): the form gives
     // the buttons no default.
     Ui::TNewDataFm ui;

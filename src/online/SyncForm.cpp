@@ -18,6 +18,7 @@ namespace brel {
 
 TSyncFm::TSyncFm(QWidget *parent) : TEnterFm(parent)
 {
+    setObjectName(QStringLiteral("SyncFm"));
     Ui::TSyncFm ui;
     ui.setupUi(this);
     lbHint = ui.lbHint;

@@ -31,6 +31,7 @@ void enableMainWindow(bool on)
 
 TPBarFm::TPBarFm(QWidget *owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
+    setObjectName(QStringLiteral("PBarFm"));
     Ui::TPBarFm ui;
     ui.setupUi(this);
     Label1 = ui.Label1;

@@ -47,6 +47,7 @@ public:
 
 TAdvanceSearchFm::TAdvanceSearchFm(QWidget *parent) : TEnterFm(parent)
 {
+    setObjectName(QStringLiteral("AdvanceSearchFm"));
     Ui::TAdvanceSearchFm ui;
     ui.setupUi(this);
     dxTreeList = ui.dxTreeList;
