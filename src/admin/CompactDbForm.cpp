@@ -1,24 +1,16 @@
 #include "admin/CompactDbForm.h"
 
+#include "ui_CompactDbForm.h"
+
 #include "base/Messages.h"
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace brel {
-
-QLabel *WrappedLabel(const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setWordWrap(true);
-    return l;
-}
 
 SlowWorkBar::SlowWorkBar(QProgressBar *bar) : m_bar(bar)
 {
@@ -43,32 +35,14 @@ void SlowWorkBar::operator()(int percent)
 TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("CompactDbFm"));
-    setWindowTitle(tr("整理数据文件"));
-    lbHint = WrappedLabel(
-        tr("    每隔一段时间您应该使用“数据文件整理”功能整理您的数据文件。这样您的数据文件会变小、程序运行效率提高。"),
-        this);
-    lbHint->setMinimumWidth(380);
-    pbCompact = new QProgressBar(this);
-    pbCompact->setObjectName(QStringLiteral("pbCompact"));
-    pbCompact->setRange(0, 100);
-    pbCompact->setAccessibleName(tr("整理进度"));
+    Ui::TCompactDbFm ui;
+    ui.setupUi(this);
+    lbHint = ui.lbHint;
+    pbCompact = ui.pbCompact;
+    btnOk = ui.btnOk;
+    btnClose = ui.btnClose;
+    // The bar shows only when the work takes long (SlowWorkBar).
     pbCompact->hide();
-    btnOk = new QPushButton(tr("开始"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnClose = new QPushButton(tr("关闭"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    btnOk->setAutoDefault(false);
-    btnClose->setAutoDefault(false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lbHint);
-    layout->addWidget(pbCompact);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
-    setTabOrder(btnOk, btnClose);
     connect(btnOk, &QPushButton::clicked, this, &TCompactDbFm::compact);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }

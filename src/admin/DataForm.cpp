@@ -1,5 +1,7 @@
 #include "admin/DataForm.h"
 
+#include "ui_DataForm.h"
+
 #include "admin/CompactDbForm.h"
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
@@ -10,11 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
+#include <QFrame>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace brel {
 
@@ -24,47 +24,15 @@ TDataFm::TDataFm(QWidget *parent) : TDesktopChildFm(parent)
     setWindowTitle(tr("数据文件维护"));
     setDesktopSize(640, 400);
 
-    auto button = [this](const char *name, const QString &text) {
-        auto *b = new QPushButton(text, pnDesktop);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setMinimumWidth(150);
-        return b;
-    };
-    btnBackup = button("btnBackup", tr("数据文件备份"));
-    btnRestore = button("btnRestore", tr("数据文件恢复"));
-    btnCompress = button("btnCompress", tr("数据文件整理"));
-    btnCheck = button("btnCheck", tr("检查数据文件"));
-    pbWork = new QProgressBar(pnDesktop);
-    pbWork->setObjectName(QStringLiteral("pbWork"));
-    pbWork->setRange(0, 100);
-    pbWork->setAccessibleName(tr("进度"));
+    Ui::TDataFm ui;
+    ui.setupUi(pnDesktop);
+    btnBackup = ui.btnBackup;
+    btnRestore = ui.btnRestore;
+    btnCompress = ui.btnCompress;
+    btnCheck = ui.btnCheck;
+    pbWork = ui.pbWork;
+    // The bar shows only when the work takes long (SlowWorkBar).
     pbWork->hide();
-
-    auto *grid = new QGridLayout;
-    auto row = [&](int r, QPushButton *b, const QString &text) {
-        grid->addWidget(b, r, 0, Qt::AlignTop);
-        QLabel *l = WrappedLabel(text, pnDesktop);
-        l->setBuddy(b);
-        grid->addWidget(l, r, 1);
-    };
-    row(0, btnBackup,
-        tr("把当前工作数据文件完整地复制一份，保存到您选择的位置。建议定期备份，并把备份保存在另一块磁盘或者移动存储器"
-           "上。"));
-    row(1, btnRestore,
-        tr("把一个备份的数据文件复制到工作数据文件所在的文件夹。恢复后，请在“设置工作数据文件”中选择它开始使用。"));
-    row(2, btnCompress, tr("去掉数据文件中的空闲空间，使数据文件变小、程序运行更快。"));
-    row(3, btnCheck, tr("检查当前工作数据文件是否完好。备份之前先检查，可以及早发现损坏的数据文件。"));
-    grid->setColumnStretch(1, 1);
-    grid->setVerticalSpacing(18);
-
-    auto *layout = new QVBoxLayout(pnDesktop);
-    layout->addLayout(grid);
-    layout->addWidget(pbWork);
-    layout->addStretch();
-
-    setTabOrder(btnBackup, btnRestore);
-    setTabOrder(btnRestore, btnCompress);
-    setTabOrder(btnCompress, btnCheck);
     setFirstControl(btnBackup);
     connect(btnBackup, &QPushButton::clicked, this, &TDataFm::backup);
     connect(btnRestore, &QPushButton::clicked, this, &TDataFm::restore);

@@ -1,6 +1,7 @@
 #include "admin/DataLinkForm.h"
 
-#include "admin/CompactDbForm.h"
+#include "ui_DataLinkForm.h"
+
 #include "admin/NewDataForm.h"
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
@@ -11,13 +12,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace brel {
 
@@ -27,48 +24,16 @@ TDataLinkFm::TDataLinkFm(QWidget *parent) : TDesktopChildFm(parent)
     setWindowTitle(tr("工作数据文件设置"));
     setDesktopSize(640, 380);
 
-    auto *newGroup = new QGroupBox(tr("新建数据文件"), pnDesktop);
-    lbNewHint = WrappedLabel(tr("　　当您需要建立一套全新的数据文件时，可以使用此功能。（请不要使用系统“例子数据文件”记"
-                                "录您的房屋信息，此数据文件只能作为测试使用。）"),
-                             newGroup);
-    lbNewHint->setObjectName(QStringLiteral("lbNewHint"));
-    btnNew = new QPushButton(tr("新建数据文件"), newGroup);
-    btnNew->setObjectName(QStringLiteral("btnNew"));
-    auto *newLayout = new QVBoxLayout(newGroup);
-    newLayout->addWidget(lbNewHint);
-    newLayout->addWidget(btnNew, 0, Qt::AlignRight);
-
-    auto *linkGroup = new QGroupBox(tr("设置数据文件"), pnDesktop);
-    lbLinkHint = WrappedLabel(tr("　　有时您需要建立多个数据文件，并且时常需要打开不同的数据文件录入业务数据。您可以通"
-                                 "过“设置数据文件”功能切换工作数据文件。设置好后，请按［保存］按钮保存您的设置。"),
-                              linkGroup);
-    lbLinkHint->setObjectName(QStringLiteral("lbLinkHint"));
-    edDataLink = new QLineEdit(QDir::toNativeSeparators(WorkingFile), linkGroup);
-    edDataLink->setObjectName(QStringLiteral("edDataLink"));
-    edDataLink->setReadOnly(true);
+    Ui::TDataLinkFm ui;
+    ui.setupUi(pnDesktop);
+    lbNewHint = ui.lbNewHint;
+    lbLinkHint = ui.lbLinkHint;
+    edDataLink = ui.edDataLink;
+    btnDataLink = ui.btnDataLink;
+    btnNew = ui.btnNew;
+    btnOk = ui.btnOk;
+    edDataLink->setText(QDir::toNativeSeparators(WorkingFile));
     edDataLink->setToolTip(edDataLink->text());
-    btnDataLink = new QPushButton(tr("浏览..."), linkGroup);
-    btnDataLink->setObjectName(QStringLiteral("btnDataLink"));
-    btnDataLink->setToolTip(tr("选择数据文件"));
-    auto *label = new QLabel(tr("数据文件路径"), linkGroup);
-    label->setBuddy(edDataLink);
-    btnOk = new QPushButton(tr("保存"), linkGroup);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    auto *linkLayout = new QGridLayout(linkGroup);
-    linkLayout->addWidget(lbLinkHint, 0, 0, 1, 3);
-    linkLayout->addWidget(label, 1, 0);
-    linkLayout->addWidget(edDataLink, 1, 1);
-    linkLayout->addWidget(btnDataLink, 1, 2);
-    linkLayout->addWidget(btnOk, 2, 2);
-
-    auto *layout = new QVBoxLayout(pnDesktop);
-    layout->addWidget(newGroup);
-    layout->addWidget(linkGroup);
-    layout->addStretch();
-
-    setTabOrder(btnNew, edDataLink);
-    setTabOrder(edDataLink, btnDataLink);
-    setTabOrder(btnDataLink, btnOk);
     setFirstControl(btnDataLink);
     connect(btnNew, &QPushButton::clicked, this, &TDataLinkFm::newFile);
     connect(btnDataLink, &QPushButton::clicked, this, &TDataLinkFm::chooseFile);

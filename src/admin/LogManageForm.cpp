@@ -1,5 +1,7 @@
 #include "admin/LogManageForm.h"
 
+#include "ui_LogManageForm.h"
+
 #include "base/Messages.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
@@ -11,23 +13,9 @@
 
 #include <QComboBox>
 #include <QFileInfo>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace brel {
-
-namespace {
-
-QLabel *buddyLabel(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    return label;
-}
-
-} // namespace
 
 QString TLogManageFm::AllOperators()
 {
@@ -37,36 +25,15 @@ QString TLogManageFm::AllOperators()
 TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
 {
     setObjectName(QStringLiteral("LogManageFm"));
-    setWindowTitle(tr("操作日志查询"));
-
-    auto *top = new QWidget(this);
-    top->setObjectName(QStringLiteral("pnTop"));
-    edForm = new DbDateEdit(top);
-    edForm->setObjectName(QStringLiteral("edForm"));
-    edForm->setAccessibleName(tr("开始日期"));
-    edTo = new DbDateEdit(top);
-    edTo->setObjectName(QStringLiteral("edTo"));
-    edTo->setAccessibleName(tr("结束日期"));
-    cbCZRY = new QComboBox(top);
-    cbCZRY->setObjectName(QStringLiteral("cbCZRY"));
-    cbCZRY->setEditable(false);
-    cbCZRY->setMinimumContentsLength(10);
-    btnStart = new QPushButton(tr("查询(&F)"), top);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
+    Ui::TLogManageFm ui;
+    ui.setupUi(this);
+    edForm = ui.edForm;
+    edTo = ui.edTo;
+    cbCZRY = ui.cbCZRY;
+    btnStart = ui.btnStart;
+    dgLog = ui.dgLog;
     for (DbDateEdit *box : {edForm, edTo})
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
-
-    auto *row = new QHBoxLayout(top);
-    row->addWidget(buddyLabel(tr("日期范围为 从"), edForm, top));
-    row->addWidget(edForm);
-    row->addWidget(buddyLabel(tr("至"), edTo, top));
-    row->addWidget(edTo);
-    row->addSpacing(16);
-    row->addWidget(buddyLabel(tr("操作人员："), cbCZRY, top));
-    row->addWidget(cbCZRY);
-    row->addSpacing(16);
-    row->addWidget(btnStart);
-    row->addStretch(1);
 
     QLog = new DataSet(DM()->DbBase, this);
     // The log is a record of what was done: nobody edits it here.
@@ -74,8 +41,6 @@ TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
     QLog->setObjectName(QStringLiteral("QLog"));
     dsLog = new DataSource(this);
     dsLog->setDataSet(QLog);
-    dgLog = new DataGrid(this);
-    dgLog->setObjectName(QStringLiteral("dgLog"));
     dgLog->setColumns({{tr("操作时间"), QStringLiteral("CZSJ"), 1, 150, {}, true},
                        {tr("操作活动"), QStringLiteral("CZHD"), 1, 120, {}, true},
                        {tr("操作人员"), QStringLiteral("CZRY"), 1, 100, {}, true},
@@ -87,15 +52,6 @@ TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
     dgLog->setDataSource(dsLog);
     dgLog->setAccessibleName(windowTitle());
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(top);
-    layout->addWidget(dgLog, 1);
-
-    setTabOrder(edForm, edTo);
-    setTabOrder(edTo, cbCZRY);
-    setTabOrder(cbCZRY, btnStart);
-    setTabOrder(btnStart, dgLog);
     setFirstControl(edForm);
 
     connect(btnStart, &QPushButton::clicked, this, &TLogManageFm::RunQuery);

@@ -1,45 +1,22 @@
 #include "admin/NewDataForm.h"
 
+#include "ui_NewDataForm.h"
+
 #include "base/Messages.h"
 #include "datastore/DataFiles.h"
-
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 namespace brel {
 
 TNewDataFm::TNewDataFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("NewDataFm"));
-    setWindowTitle(tr("新建数据文件"));
-    edDataFile = new QLineEdit(this);
-    edDataFile->setObjectName(QStringLiteral("edDataFile"));
-    edDataFile->setMinimumWidth(260);
-    auto *label = new QLabel(tr("文件名称："), this);
-    label->setBuddy(edDataFile);
-    btnOk = new QPushButton(tr("确定"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnClose = new QPushButton(tr("取消"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    // Enter moves on through the boxes (the window's rule): no default button.
-    btnOk->setAutoDefault(false);
-    btnClose->setAutoDefault(false);
-
-    auto *grid = new QGridLayout(this);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(edDataFile, 0, 1);
-    grid->addWidget(new QLabel(tr(".mdb"), this), 0, 2);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnClose);
-    grid->addLayout(buttons, 1, 0, 1, 3);
-
-    setTabOrder(edDataFile, btnOk);
-    setTabOrder(btnOk, btnClose);
+    // Enter moves on through the boxes (the window's rule): the form gives
+    // the buttons no default.
+    Ui::TNewDataFm ui;
+    ui.setupUi(this);
+    edDataFile = ui.edDataFile;
+    btnOk = ui.btnOk;
+    btnClose = ui.btnClose;
     connect(btnOk, &QPushButton::clicked, this, &TNewDataFm::create);
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,6 +1,7 @@
 #include "online/SyncForm.h"
 
-#include "admin/CompactDbForm.h"
+#include "ui_SyncForm.h"
+
 #include "base/Messages.h"
 #include "datastore/DataModule.h"
 #include "datastore/DataSet.h"
@@ -8,90 +9,34 @@
 #include "online/SyncSummary.h"
 
 #include <QApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace brel {
 
 TSyncFm::TSyncFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("SyncFm"));
-    setWindowTitle(tr("同步房屋信息数据"));
-    setModal(true);
-    lbHint = WrappedLabel(
-        tr("        "
-           "当您拥有几家分店时，是否感到手工抄录交流房屋信息的不便呢？房屋信息同步功能将自动同步更新您几家分店的"
-           "房屋信息数据，使每个分店的信息保持一致。永远解除您手工抄录的烦恼。"),
-        this);
-    lbHint->setObjectName(QStringLiteral("lbHint"));
-    lbHint->setMinimumWidth(420);
+    Ui::TSyncFm ui;
+    ui.setupUi(this);
+    lbHint = ui.lbHint;
+    lbStatus = ui.lbStatus;
+    lbProgressCaption = ui.lbProgressCaption;
+    lbProgress = ui.lbProgress;
+    lbSummaryCaption = ui.lbSummaryCaption;
+    edSummary = ui.edSummary;
+    btnConflicts = ui.btnConflicts;
+    btnOk = ui.btnOk;
+    btnCancle = ui.btnCancle;
     // A wrapped label does not ask for its height by itself: four lines fit the text.
     lbHint->setMinimumHeight(lbHint->fontMetrics().lineSpacing() * 4);
-
-    auto *statusCaption = new QLabel(tr("状态："), this);
-    lbStatus = new QLabel(this);
-    lbStatus->setObjectName(QStringLiteral("lbStatus"));
-    // What the line is, for a screen reader; its name is the status itself.
-    lbStatus->setAccessibleDescription(tr("同步状态"));
-    lbStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    lbProgressCaption = new QLabel(tr("完成进度："), this);
-    lbProgress = new QLabel(this);
-    lbProgress->setObjectName(QStringLiteral("lbProgress"));
-    lbProgress->setAccessibleName(tr("完成进度"));
+    // The progress shows once data move, the result once a run has ended.
+    for (QWidget *w : std::initializer_list<QWidget *>{lbProgressCaption, lbProgress, lbSummaryCaption, edSummary})
+        w->hide();
     showBytes(0);
-    // Shown once data move: until then there is nothing to count.
-    lbProgressCaption->hide();
-    lbProgress->hide();
-
     setStatus(tr("同步准备就绪"));
-
-    lbSummaryCaption = new QLabel(tr("同步结果："), this);
-    edSummary = new QPlainTextEdit(this);
-    edSummary->setObjectName(QStringLiteral("edSummary"));
-    edSummary->setReadOnly(true);
-    edSummary->setAccessibleName(tr("同步结果"));
-    lbSummaryCaption->setBuddy(edSummary);
-    // Until a run has ended there is nothing to say.
-    lbSummaryCaption->hide();
-    edSummary->hide();
-
-    btnConflicts = new QPushButton(tr("冲突记录"), this);
-    btnConflicts->setObjectName(QStringLiteral("btnConflicts"));
-    btnOk = new QPushButton(tr("同步"), this);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
-    btnCancle = new QPushButton(tr("取消"), this);
-    btnCancle->setObjectName(QStringLiteral("btnCancle"));
-    for (QPushButton *b : {btnConflicts, btnOk, btnCancle})
-        b->setAutoDefault(false);
-
-    auto *lines = new QGridLayout;
-    lines->addWidget(statusCaption, 0, 0);
-    lines->addWidget(lbStatus, 0, 1);
-    lines->addWidget(lbProgressCaption, 1, 0);
-    lines->addWidget(lbProgress, 1, 1);
-    lines->setColumnStretch(1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(btnConflicts);
-    buttons->addStretch();
-    buttons->addWidget(btnOk);
-    buttons->addWidget(btnCancle);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(lbHint);
-    layout->addSpacing(8);
-    layout->addLayout(lines);
-    layout->addWidget(lbSummaryCaption);
-    layout->addWidget(edSummary, 1);
-    layout->addStretch();
-    layout->addLayout(buttons);
-    resize(480, 230);
-    setTabOrder(edSummary, btnConflicts);
-    setTabOrder(btnConflicts, btnOk);
-    setTabOrder(btnOk, btnCancle);
     btnOk->setFocus();
 
     connect(btnOk, &QPushButton::clicked, this, &TSyncFm::synchronise);

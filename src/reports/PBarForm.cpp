@@ -1,16 +1,15 @@
 #include "reports/PBarForm.h"
 
+#include "ui_PBarForm.h"
+
 #include "shell/MainForm.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QVBoxLayout>
 
 namespace brel {
 
@@ -33,24 +32,11 @@ void enableMainWindow(bool on)
 TPBarFm::TPBarFm(QWidget *owner) : QWidget(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("PBarFm"));
-    setWindowTitle(tr("正在处理数据,请等待..."));
-    auto *layout = new QVBoxLayout(this);
-    Label1 = new QLabel(tr("正在处理数据,请稍候..."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    ProgressBar = new QProgressBar(this);
-    ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-    ProgressBar->setMinimum(0);
-    ProgressBar->setAccessibleName(Label1->text());
-    Label1->setBuddy(ProgressBar);
-    btnCancel = new QPushButton(tr("取消"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    layout->addWidget(Label1);
-    layout->addWidget(ProgressBar);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
-    layout->addLayout(buttons);
-    setFixedSize(360, 110);
+    Ui::TPBarFm ui;
+    ui.setupUi(this);
+    Label1 = ui.Label1;
+    ProgressBar = ui.ProgressBar;
+    btnCancel = ui.btnCancel;
     connect(btnCancel, &QPushButton::clicked, this, &TPBarFm::cancelRequested);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());

@@ -1,5 +1,7 @@
 #include "reports/PieceStatForm.h"
 
+#include "ui_PieceStatForm.h"
+
 #include "base/Messages.h"
 #include "components/widgets/ReportPreview.h"
 #include "datastore/DataModule.h"
@@ -9,13 +11,11 @@
 #include "datastore/LongWork.h"
 #include "reports/ReportLayouts.h"
 
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 
 namespace brel {
 
@@ -75,16 +75,13 @@ TQPieceStatFm::TQPieceStatFm(QWidget *parent) : TQChildFm(parent)
     edTo->show();
     edForm->setAccessibleName(tr("开始日期"));
     edTo->setAccessibleName(tr("结束日期"));
-    edUser = new QComboBox(pnTop);
-    edUser->setObjectName(QStringLiteral("edUser"));
-    edUser->setMinimumWidth(120);
-    lbUser = new QLabel(tr("员工："), pnTop);
-    lbUser->setObjectName(QStringLiteral("lbUser"));
-    lbUser->setBuddy(edUser);
-    auto *top = static_cast<QHBoxLayout *>(pnTop->layout());
-    const int stretch = top->count() - 1;
-    top->insertWidget(stretch, lbUser);
-    top->insertWidget(stretch + 1, edUser);
+    auto *pnUser = new QWidget(pnTop);
+    Ui::TQPieceStatFm ui;
+    ui.setupUi(pnUser);
+    lbUser = ui.lbUser;
+    edUser = ui.edUser;
+    // After the date range, before the stretch.
+    static_cast<QBoxLayout *>(pnTop->layout())->insertWidget(pnTop->layout()->count() - 1, pnUser);
     setTabOrder(edTo, edUser);
 
     const QDate today = QDate::currentDate();

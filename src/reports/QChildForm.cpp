@@ -1,5 +1,7 @@
 #include "reports/QChildForm.h"
 
+#include "ui_QChildForm.h"
+
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
 #include "components/widgets/ReportPreview.h"
@@ -11,15 +13,12 @@
 
 #include <QDate>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 
 namespace brel {
 
@@ -38,22 +37,6 @@ TQChildFm::PrintDialog &printDialog()
 {
     static TQChildFm::PrintDialog dialog = realPrintDialog;
     return dialog;
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, QWidget *buddy)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setBuddy(buddy);
-    return l;
 }
 
 } // namespace
@@ -78,48 +61,24 @@ TQChildFm::TQChildFm(QWidget *parent) : TChildFm(parent)
     QuickRep1.title.add(ReportItem::label({0, 4, Report::PageWidth, 14}, QString(), 22, true, Qt::AlignCenter)).name =
         QStringLiteral("lbTitle");
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    pnTop = new QWidget(this);
-    pnTop->setObjectName(QStringLiteral("pnTop"));
-    auto *top = new QHBoxLayout(pnTop);
-    btnPrev = button(pnTop, "btnPrev", tr("上一页"));
-    btnNext = button(pnTop, "btnNext", tr("下一页"));
-    edPage = new QLineEdit(QStringLiteral("1"), pnTop);
-    edPage->setObjectName(QStringLiteral("edPage"));
-    edPage->setFixedWidth(60);
-    lbPage = label(pnTop, "lbPage", tr("页数："), edPage);
-    btnPrint = button(pnTop, "btnPrint", tr("打印"));
-    btnPdf = button(pnTop, "btnPdf", tr("导出PDF"));
-    btnRefresh = button(pnTop, "btnRefresh", tr("刷新"));
-    edForm = new QLineEdit(pnTop);
-    edForm->setObjectName(QStringLiteral("edForm"));
-    edForm->setFixedWidth(100);
-    edTo = new QLineEdit(pnTop);
-    edTo->setObjectName(QStringLiteral("edTo"));
-    edTo->setFixedWidth(100);
-    Label1 = label(pnTop, "Label1", tr("日期范围为 从"), edForm);
-    Label2 = label(pnTop, "Label2", tr("至"), edTo);
-    for (QWidget *w : std::initializer_list<QWidget *>{btnPrev, btnNext, lbPage, edPage, btnPrint, btnPdf, btnRefresh,
-                                                       Label1, edForm, Label2, edTo})
-        top->addWidget(w);
-    top->addStretch();
+    Ui::TQChildFm ui;
+    ui.setupUi(this);
+    pnTop = ui.pnTop;
+    btnPrev = ui.btnPrev;
+    btnNext = ui.btnNext;
+    lbPage = ui.lbPage;
+    edPage = ui.edPage;
+    btnPrint = ui.btnPrint;
+    btnPdf = ui.btnPdf;
+    btnRefresh = ui.btnRefresh;
+    Label1 = ui.Label1;
+    edForm = ui.edForm;
+    Label2 = ui.Label2;
+    edTo = ui.edTo;
+    QRPreview1 = ui.QRPreview1;
     // The date range belongs to the statistics; the sheets hide it.
     for (QWidget *w : std::initializer_list<QWidget *>{Label1, edForm, Label2, edTo})
         w->hide();
-    layout->addWidget(pnTop);
-    QRPreview1 = new ReportPreview(this);
-    layout->addWidget(QRPreview1, 1);
-    setTabOrder(btnPrev, btnNext);
-    setTabOrder(btnNext, edPage);
-    setTabOrder(edPage, btnPrint);
-    setTabOrder(btnPrint, btnPdf);
-    setTabOrder(btnPdf, btnRefresh);
-    setTabOrder(btnRefresh, edForm);
-    setTabOrder(edForm, edTo);
-    btnPrev->setEnabled(false);
-    btnNext->setEnabled(false);
     // The page box's keys reach eventFilter through the application-wide
     // filter every window of this kind has; a filter on the box as well
     // would handle each key twice.

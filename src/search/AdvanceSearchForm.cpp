@@ -1,5 +1,7 @@
 #include "search/AdvanceSearchForm.h"
 
+#include "ui_AdvanceSearchForm.h"
+
 #include "base/Messages.h"
 #include "components/widgets/DataGrid.h"
 #include "datastore/DataModule.h"
@@ -11,14 +13,10 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QHeaderView>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
-#include <QVBoxLayout>
 
 namespace brel {
 
@@ -50,63 +48,23 @@ public:
 TAdvanceSearchFm::TAdvanceSearchFm(QWidget *parent) : TEnterFm(parent)
 {
     setObjectName(QStringLiteral("AdvanceSearchFm"));
-    setWindowTitle(tr("房屋高级查找--(ESC键关闭此窗口)"));
+    Ui::TAdvanceSearchFm ui;
+    ui.setupUi(this);
+    dxTreeList = ui.dxTreeList;
+    btnSearch = ui.btnSearch;
+    BitBtn1 = ui.BitBtn1;
+    btnClose = ui.btnClose;
     setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose);
-    setModal(false);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    auto *heading = new QLabel(tr("设置查找条件"), this);
-    heading->setObjectName(QStringLiteral("lbHeading"));
-    QFont bold = heading->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    heading->setFont(bold);
-    layout->addWidget(heading);
-    auto *help = new QLabel(tr("        请选择好“查找条件”及“查找内容”，然后按[开始查找]按钮查找您需要的房屋信息。"
-                               "如果要进行指定范围的查找，如：查找80至120平米的房屋，则可以在查找内容里面输入80 "
-                               "120，数字之间加一个空格就可以了。"),
-                            this);
-    help->setObjectName(QStringLiteral("lbHelp"));
-    help->setWordWrap(true);
-    help->setFixedWidth(560);
-    layout->addWidget(help);
-
-    dxTreeList = new QTableWidget(0, 3, this);
-    dxTreeList->setObjectName(QStringLiteral("dxTreeList"));
-    dxTreeList->setAccessibleName(tr("查找条件"));
-    dxTreeList->setHorizontalHeaderLabels({tr("查找项目"), tr("查找条件"), tr("查找内容")});
-    dxTreeList->verticalHeader()->hide();
-    dxTreeList->verticalHeader()->setDefaultSectionSize(28);
+    // The heading stands out a size above the text, whatever the screen's font.
+    QFont heading = ui.lbHeading->font();
+    heading.setPointSizeF(heading.pointSizeF() * 1.2);
+    ui.lbHeading->setFont(heading);
     dxTreeList->setColumnWidth(colItem, 150);
     dxTreeList->setColumnWidth(colList, 130);
-    dxTreeList->horizontalHeader()->setStretchLastSection(true);
-    dxTreeList->setSelectionMode(QAbstractItemView::NoSelection);
-    dxTreeList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // Tab moves between the boxes of the rows, not between the table's cells.
-    dxTreeList->setTabKeyNavigation(false);
-    dxTreeList->setFocusPolicy(Qt::NoFocus);
-    dxTreeList->setFixedSize(560, 340);
-    heading->setBuddy(dxTreeList);
-    layout->addWidget(dxTreeList);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSearch = new QPushButton(tr("开始查找"), this);
-    btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    BitBtn1 = new QPushButton(tr("重新开始"), this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    btnClose = new QPushButton(tr("关闭窗口"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton *b : {btnSearch, BitBtn1, btnClose}) {
-        // Enter moves on to the next control here; it never presses a button for the user.
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
-
+    // Enter moves on to the next control here; the form gives no button a default.
     connect(btnSearch, &QPushButton::clicked, this, [this] { StartSearch(); });
     connect(BitBtn1, &QPushButton::clicked, this, &TAdvanceSearchFm::Restart);
     connect(btnClose, &QPushButton::clicked, this, &TAdvanceSearchFm::close);

@@ -54,6 +54,7 @@ TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), ui(new Ui::T
 {
     setObjectName(QStringLiteral("SearchChildFm"));
     auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("pnBody"));
     ui->setupUi(body);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -3,8 +3,7 @@
 #include "components/widgets/BandMenu.h"
 #include "components/widgets/SideBar.h"
 #include "datastore/Rights.h"
-#include "shell/SideIcons.h"
-#include "shell/ToolIcons.h"
+#include "shell/Icons.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,5 +1,7 @@
 #include "tools/LoanForm.h"
 
+#include "ui_LoanForm.h"
+
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
 #include "components/GridExport.h"
@@ -11,36 +13,22 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QFrame>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 namespace brel {
 
 namespace {
 
 const char *const ResultText = QT_TRANSLATE_NOOP("brel::TLoanFm", "计算结果");
-
-QLineEdit *numberBox(const char *name, QWidget *parent)
-{
-    auto *box = new QLineEdit(parent);
-    box->setObjectName(QString::fromLatin1(name));
-    box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return box;
-}
 
 /// The rows of the repayment table as a workbook reads them: numbers stay numbers.
 class ScheduleSource : public TableSource {
@@ -84,99 +72,32 @@ TLoanFm::TLoanFm(QWidget *parent) : TDesktopChildFm(parent)
     setObjectName(QStringLiteral("LoanFm"));
     setWindowTitle(tr("按揭贷款计算器"));
 
-    edSum = numberBox("edSum", pnDesktop);
-    edRate = numberBox("edRate", pnDesktop);
-    edYears = numberBox("edYears", pnDesktop);
-    edFreq = numberBox("edFreq", pnDesktop);
-    edPayment = numberBox("edPayment", pnDesktop);
+    Ui::TLoanFm ui;
+    ui.setupUi(pnDesktop);
+    edSum = ui.edSum;
+    edRate = ui.edRate;
+    edYears = ui.edYears;
+    edFreq = ui.edFreq;
+    edPayment = ui.edPayment;
     m_boxes = {edSum, edRate, edYears, edFreq, edPayment};
-
-    // Each box with its label (its buddy, for screen readers) and its unit.
-    auto addRow = [](QGridLayout *grid, int row, const QString &label, QLineEdit *box, const QString &unit) {
-        auto *l = new QLabel(label);
-        l->setBuddy(box);
-        grid->addWidget(l, row, 0, Qt::AlignRight);
-        grid->addWidget(box, row, 1);
-        grid->addWidget(new QLabel(unit), row, 2);
-    };
-    auto *loanBox = new QGroupBox(tr("银行贷款信息"), pnDesktop);
-    auto *loanGrid = new QGridLayout(loanBox);
-    addRow(loanGrid, 0, tr("贷款总额："), edSum, tr("(元)"));
-    addRow(loanGrid, 1, tr("年利率："), edRate, tr("(%)"));
-    addRow(loanGrid, 2, tr("贷款期限："), edYears, tr("(月)"));
-    addRow(loanGrid, 3, tr("偿还频率："), edFreq, tr("(次/月)"));
-    auto *payBox = new QGroupBox(tr("还款情况信息"), pnDesktop);
-    auto *payGrid = new QGridLayout(payBox);
-    addRow(payGrid, 0, tr("每期还款额："), edPayment, tr("(元)"));
-
-    rgOption = new QGroupBox(tr("计算选项"), pnDesktop);
-    rgOption->setObjectName(QStringLiteral("rgOption"));
-    auto *optionLayout = new QVBoxLayout(rgOption);
+    rgOption = ui.rgOption;
+    btnOk = ui.btnOk;
+    LoanSchedule = ui.LoanSchedule;
+    btnPrint = ui.btnPrint;
+    btnPdf = ui.btnPdf;
+    btnExport = ui.btnExport;
     m_options = new QButtonGroup(this);
-    const char *items[] = {QT_TR_NOOP("计算每期还款额、还款表"), QT_TR_NOOP("计算贷款总额"),
-                           QT_TR_NOOP("计算贷款期限")};
-    for (int i = 0; i < 3; ++i) {
-        auto *item = new QRadioButton(tr(items[i]), rgOption);
-        item->setObjectName(QStringLiteral("rbOption%1").arg(i + 1));
-        m_options->addButton(item, i + 1);
-        optionLayout->addWidget(item);
-    }
-    btnOk = new QPushButton(tr("计算"), pnDesktop);
-    btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_options->addButton(ui.rbOption1, PaymentOption);
+    m_options->addButton(ui.rbOption2, SumOption);
+    m_options->addButton(ui.rbOption3, TermOption);
 
-    LoanSchedule = new QPlainTextEdit(pnDesktop);
-    LoanSchedule->setObjectName(QStringLiteral("LoanSchedule"));
-    LoanSchedule->setAccessibleName(tr("还款表"));
-    LoanSchedule->setReadOnly(true);
-    LoanSchedule->setLineWrapMode(QPlainTextEdit::NoWrap);
-    LoanSchedule->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     LoanSchedule->setFont(tableFonts(QFont().pointSizeF()).narrow);
     // Wide enough for a whole line of the table (64 columns and a margin).
     const QFontMetrics metrics(LoanSchedule->font());
     LoanSchedule->setMinimumWidth(metrics.horizontalAdvance(QString(68, QLatin1Char('0'))) +
                                   LoanSchedule->verticalScrollBar()->sizeHint().width());
-    btnPrint = new QPushButton(tr("打印"), pnDesktop);
-    btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnPdf = new QPushButton(tr("导出PDF"), pnDesktop);
-    btnPdf->setObjectName(QStringLiteral("btnPdf"));
-    btnExport = new QPushButton(tr("导出"), pnDesktop);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-
-    auto *left = new QVBoxLayout;
-    left->addWidget(loanBox);
-    left->addWidget(payBox);
-    left->addWidget(rgOption);
-    left->addWidget(btnOk, 0, Qt::AlignRight);
-    left->addStretch();
-    auto *tableButtons = new QHBoxLayout;
-    tableButtons->addStretch();
-    tableButtons->addWidget(btnPrint);
-    tableButtons->addWidget(btnPdf);
-    tableButtons->addWidget(btnExport);
-    auto *right = new QVBoxLayout;
-    right->addWidget(LoanSchedule, 1);
-    right->addLayout(tableButtons);
-    auto *layout = new QHBoxLayout(pnDesktop);
-    layout->addLayout(left);
-    layout->addLayout(right, 1);
-    const QSize wanted = layout->sizeHint();
+    const QSize wanted = pnDesktop->layout()->sizeHint();
     setDesktopSize(std::max(760, wanted.width()), std::max(480, wanted.height()));
-
-    QWidget *order[] = {edSum,
-                        edRate,
-                        edYears,
-                        edFreq,
-                        edPayment,
-                        m_options->button(1),
-                        m_options->button(2),
-                        m_options->button(3),
-                        btnOk,
-                        LoanSchedule,
-                        btnPrint,
-                        btnPdf,
-                        btnExport};
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
     setFirstControl(edSum);
 
     connect(m_options, &QButtonGroup::idClicked, this, &TLoanFm::optionChosen);

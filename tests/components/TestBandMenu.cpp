@@ -1,5 +1,5 @@
 #include "components/widgets/BandMenu.h"
-#include "shell/ToolIcons.h"
+#include "shell/Icons.h"
 
 #include <QStyle>
 #include <QTest>

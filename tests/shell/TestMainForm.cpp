@@ -1,8 +1,10 @@
 #include "admin/LogManageForm.h"
+#include "components/widgets/SideBar.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Rights.h"
 #include "shell/HelpForm.h"
+#include "shell/Icons.h"
 #include "shell/MainForm.h"
 #include "shell/SettingObjects.h"
 #include "support/MessageRecorder.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -47,6 +50,7 @@ private slots:
     void commandTable_data();
     void commandTable();
     void toolBar();
+    void pictures();
     void shortcutDispatches_data();
     void shortcutDispatches();
     void placeholderCommands_data();
@@ -367,6 +371,64 @@ void TestMainForm::toolBar()
     // Without a data set in the navigator the record buttons are off.
     for (const char *name : {"btnAdd", "btnDel", "btnFirst", "btnForword", "btnExp"})
         QVERIFY2(!command(name)->isEnabled(), name);
+}
+
+namespace {
+
+QImage shown(const QIcon &icon, const QSize &size)
+{
+    return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int visiblePixels(const QImage &image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += qAlpha(image.pixel(x, y)) > 0;
+    return count;
+}
+
+/// What is wrong with a bar's picture, empty when nothing: at the size its
+/// bar shows it something is drawn, and it is not the frame a name without
+/// a file of its own gets.
+QString pictureFault(const QIcon &icon, const QImage &frame, const QSize &size)
+{
+    const QImage image = shown(icon, size);
+    if (image.size() != size)
+        return QStringLiteral("size %1x%2").arg(image.width()).arg(image.height());
+    if (visiblePixels(image) <= size.width() * size.height() / 10)
+        return QStringLiteral("almost nothing drawn");
+    if (image == frame)
+        return QStringLiteral("the frame of an unknown name");
+    return {};
+}
+
+} // namespace
+
+void TestMainForm::pictures()
+{
+    SideBar *side = m_form->sbLeft;
+    int sideItems = 0;
+    for (int g = 0; g < side->groupCount(); ++g) {
+        QListWidget *list = side->itemList(g);
+        const QImage frame = shown(SideIcon(QString()), list->iconSize());
+        QVERIFY(visiblePixels(frame) > 0);
+        for (int i = 0; i < list->count(); ++i, ++sideItems) {
+            const QString fault = pictureFault(list->item(i)->icon(), frame, list->iconSize());
+            QVERIFY2(fault.isEmpty(), qPrintable(list->item(i)->text() + QStringLiteral(": ") + fault));
+        }
+    }
+    QCOMPARE(sideItems, 16);
+    const QSize toolSize = m_form->ToolBar->iconSize();
+    const QImage frame = shown(ToolIcon(QStringLiteral("无此图")), toolSize);
+    QVERIFY(visiblePixels(frame) > 0);
+    for (QAction *a : m_form->ToolBar->actions()) {
+        if (a->isSeparator())
+            continue;
+        const QString fault = pictureFault(a->icon(), frame, toolSize);
+        QVERIFY2(fault.isEmpty(), qPrintable(a->objectName() + QStringLiteral(": ") + fault));
+    }
 }
 
 void TestMainForm::shortcutDispatches_data()
