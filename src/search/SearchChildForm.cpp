@@ -172,10 +172,8 @@ void TSearchChildFm::buildMenu()
     connect(pCopy, &QAction::triggered, dgSearch, &DataGrid::copySelection);
     for (const auto &[action, button] : navigatorItems()) {
         connect(action, &QAction::triggered, this, [button = button] {
-            if (TMainFm *main = TMainFm::instance()) {
-                main->MatchSide = false;
+            if (TMainFm *main = TMainFm::instance())
                 main->PressNavigator(button);
-            }
         });
     }
     for (int i = 0; i < 3; ++i) {
@@ -577,8 +575,7 @@ void TSearchChildFm::doubleClicked(bool matchSide)
     TMainFm *main = TMainFm::instance();
     if (!main)
         return;
-    main->MatchSide = matchSide;
-    main->PressNavigator(DataNavigator::Edit);
+    main->PressNavigator(DataNavigator::Edit, matchSide ? TMainFm::GridSide::Match : TMainFm::GridSide::Search);
 }
 
 QList<int> TSearchChildFm::selectedRows() const

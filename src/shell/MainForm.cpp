@@ -511,7 +511,7 @@ bool TMainFm::leaveCurrent()
     return true;
 }
 
-void TMainFm::ShowChild(TChildFm *child)
+void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
 {
     if (!child || child == m_currentChild)
         return;
@@ -525,8 +525,8 @@ void TMainFm::ShowChild(TChildFm *child)
     // A current window freed without being left (a deferred delete, the
     // main window going) must not be asked anything while it dies.
     connect(child, &TChildFm::destroying, this, &TMainFm::forgetChild, Qt::UniqueConnection);
-    if (PassId != 0)
-        child->Tag = PassId;
+    if (request.PassId != 0)
+        child->Tag = request.PassId;
     lbCaption->setText(child->windowTitle());
     // Inside the main window the caption is no window title: name the form itself.
     if (child->accessibleName().isEmpty())
@@ -559,7 +559,7 @@ void TMainFm::forgetChild(TChildFm *gone)
         dm->dsNavigator->setDataSet(nullptr);
 }
 
-bool TMainFm::OpenChild(const QString &command)
+bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
 {
     if (isCurrent(command))
         return true;
@@ -584,7 +584,7 @@ bool TMainFm::OpenChild(const QString &command)
             m_kept.insert(command, child);
         }
     }
-    ShowChild(child);
+    ShowChild(child, request);
     SelectSideItem(CommandTag(command));
     return m_currentChild == child;
 }

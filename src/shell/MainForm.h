@@ -86,10 +86,19 @@ public:
     /// The copyright line of the first status panel.
     static QString CopyrightLine();
 
+    /// What opens a window on a row: a search window's insert or edit hands
+    /// its row to the management window of the register.
+    struct OpenRequest {
+        /// Record Id handed to the window as its Tag; 0 = none.
+        qint64 PassId = 0;
+        /// The row comes from the search window's match grid.
+        bool MatchSide = false;
+    };
+
     /// Makes child the window shown in the client panel, with its caption
-    /// on the caption strip; it gets PassId as its Tag when one is set. The
-    /// previous child is left as the open rule says.
-    void ShowChild(TChildFm *child);
+    /// on the caption strip; it gets the request's PassId as its Tag when
+    /// one is given. The previous child is left as the open rule says.
+    void ShowChild(TChildFm *child, const OpenRequest &request = {});
     TChildFm *CurrentChild() const { return m_currentChild; }
     /// Leaves the current child, leaving the client panel empty: a register
     /// search or a report holder is hidden and kept, any other is closed.
@@ -110,7 +119,7 @@ public:
     /// shown and its side-bar item selected. A management window that refuses
     /// to close (a failed check) keeps the program where it was. Returns
     /// whether the command's window is now current.
-    bool OpenChild(const QString &command);
+    bool OpenChild(const QString &command, const OpenRequest &request = {});
     /// 跟踪报警; with runNow the window lists its result at once.
     void OpenAlertSearch(bool runNow);
     /// 数据文件维护: the administrator's alone.
@@ -136,11 +145,14 @@ public:
     /// the current window's history and export, then lets the window narrow
     /// them for its current record.
     void RefreshToolbar();
+    /// Which grid of a search window a press comes from.
+    enum class GridSide { Search, Match };
     /// Presses a navigator button as the tool bar, its keys and the search
-    /// windows do: hands the current row's Id on (PassId), opens the
-    /// management window from a search window for insert and edit, logs a
-    /// delete before its question, then acts on the navigator's data set.
-    void PressNavigator(DataNavigator::Button button);
+    /// windows do: from a search window, insert and edit open the
+    /// management window on the current row of the side's grid (an
+    /// OpenRequest); a delete is logged before its question; then the
+    /// press acts on the navigator's data set.
+    void PressNavigator(DataNavigator::Button button, GridSide side = GridSide::Search);
     /// The operation-log entries of entering edit and insert state in a
     /// management window (while the options keep the log).
     void LogStateChange(DataSet::State state);
@@ -161,11 +173,6 @@ public:
     DataNavigator *DBNavigator = nullptr;
     SideBar *sbLeft = nullptr;
     QSplitter *VSplitter = nullptr;
-    /// Id handed to the next child window as its Tag; 0 = none.
-    qint64 PassId = 0;
-    /// Set by a search window before it presses a button for its match grid.
-    bool MatchSide = false;
-
     /// The text shown for a command whose window is not built yet.
     static QString NotYetText();
     /// The text shown when no calculator program is installed.

@@ -141,26 +141,25 @@ void TMainFm::RefreshToolbar()
         child->RefreshRecordRights();
 }
 
-void TMainFm::PressNavigator(DataNavigator::Button button)
+void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
 {
     DataSet *ds = DBNavigator->dataSource() ? DBNavigator->dataSource()->dataSet() : nullptr;
     if (!ds || !ds->isActive())
         return;
     TChildFm *child = m_currentChild;
-    PassId = MatchSide && child ? child->MatchedId() : ds->currentId();
+    const bool matchSide = side == GridSide::Match;
+    const OpenRequest request{matchSide && child ? child->MatchedId() : ds->currentId(), matchSide};
     bool handedOver = true;
     if ((button == DataNavigator::Insert || button == DataNavigator::Edit) && child && child->SearchHistory()) {
-        const QString manage = child->ManageCommand(MatchSide);
+        const QString manage = child->ManageCommand(request.MatchSide);
         // The row goes to its management window; when that does not open,
         // nothing is changed in the search result itself.
-        handedOver = !manage.isEmpty() && OpenChild(manage);
+        handedOver = !manage.isEmpty() && OpenChild(manage, request);
     }
     if (handedOver && button == DataNavigator::Delete && m_currentChild && !m_currentChild->LogActivities().isEmpty()) {
         // Before the question: the attempt is logged also when it is then cancelled.
         WriteRecordLog(m_currentChild->LogActivities().deleted, ReceiptLogDetails(receiptNo(ds)));
     }
-    PassId = 0;
-    MatchSide = false;
     if (!handedOver)
         return;
     if (button == DataNavigator::Delete &&

@@ -116,9 +116,10 @@ void TestSaleManage::cleanup()
 
 TSaleManageFm *TestSaleManage::open(qint64 passId)
 {
-    m_form->PassId = passId;
-    command("atSaleManage")->trigger();
-    m_form->PassId = 0;
+    if (passId == 0)
+        command("atSaleManage")->trigger();
+    else
+        m_form->OpenChild(QStringLiteral("atSaleManage"), {passId, false});
     m_window = dynamic_cast<TSaleManageFm *>(m_form->CurrentChild());
     return m_window;
 }

@@ -481,7 +481,6 @@ void TestSearchWindows::doubleClickOpensTheManagementWindow()
     DataSet *shown = m_form->CurrentChild()->NavigatorDataSet();
     QCOMPARE(shown->currentId(), idOf(table, sjh));
     QCOMPARE(shown->state(), DataSet::State::Edit);
-    QVERIFY(!m_form->MatchSide);
 }
 
 // ------------------------------------------------------------------- matching

@@ -499,8 +499,8 @@ void TestMainFormNavigation::handOverToManagementWindow()
     search->rows->last();
     const qint64 resultId = search->rows->currentId();
     search->matchedId = resultId - 1;
-    m_form->MatchSide = matchSide;
-    m_form->PressNavigator(DataNavigator::Button(button));
+    m_form->PressNavigator(DataNavigator::Button(button),
+                           matchSide ? TMainFm::GridSide::Match : TMainFm::GridSide::Search);
 
     ManageWindow *manage = m_lastManage;
     QVERIFY(manage);
@@ -517,8 +517,6 @@ void TestMainFormNavigation::handOverToManagementWindow()
         QCOMPARE(manage->rows->state(), DataSet::State::Insert);
     }
     QCOMPARE(search->rows->state(), DataSet::State::Browse);
-    QCOMPARE(m_form->PassId, qint64(0));
-    QVERIFY(!m_form->MatchSide);
 }
 
 void TestMainFormNavigation::recordLogEntries_data()
