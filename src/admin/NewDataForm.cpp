@@ -67,9 +67,8 @@ void TNewDataFm::create()
     case NewFileName::Usable:
         break;
     }
-    QString reason;
-    if (!CreateDataFile(target, &reason)) {
-        Messages::error(tr("新建数据文件失败！%1").arg(reason));
+    if (const Outcome made = CreateDataFile(target); !made) {
+        Messages::error(tr("新建数据文件失败！%1").arg(made.message()));
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -311,9 +311,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message);
-        QString why;
-        if (!RemoveForeignJournal(copy, &why))
-            return run.fail(tr("同步失败！"), why);
+        if (const Outcome cleared = RemoveForeignJournal(copy); !cleared)
+            return run.fail(tr("同步失败！"), cleared.message());
     } else {
         outcome.firstArchive = true;
         try {
@@ -326,13 +325,13 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
 
     run.status(tr("正在备份本店的数据文件..."));
     {
-        QString why;
         QElapsedTimer clock;
         clock.start();
-        outcome.backupPath = KeepSyncBackup(&why, [&run](int) { run.working(); });
+        const Result<QString> backup = KeepSyncBackup([&run](int) { run.working(); });
         outcome.timings.backup = clock.elapsed();
-        if (outcome.backupPath.isEmpty())
-            return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(why));
+        if (!backup)
+            return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(backup.message()));
+        outcome.backupPath = *backup;
         if (run.cancelled())
             return run.stop(tr("同步已取消，数据没有改变。"));
     }
