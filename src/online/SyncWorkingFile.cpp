@@ -84,10 +84,10 @@ public:
         if (net.error == NetError::Cancelled && cancelled())
             return stop(tr("同步已取消，数据没有改变。"));
         m_failure = (accountService ? tr("连接信息服务器失败：%1") : tr("与同步服务器交换文件失败：%1"))
-                        .arg(net.message.isEmpty() ? statusOf(net, accountService) : net.message);
+                        .arg(net.message().isEmpty() ? statusOf(net, accountService) : net.message());
         // Too much data is the server's doing, not the clerk's connection.
         if (net.error == NetError::TooLarge)
-            return fail(tr("同步失败！"), net.message);
+            return fail(tr("同步失败！"), net.message());
         return fail(statusOf(net, accountService), networkAdvice());
     }
     /// The one running the exchange stopped it: no message box is due.
@@ -235,13 +235,18 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     NetResult net = ftp.login();
     if (!net.ok())
         return run.netFail(net, false);
-    bool onServer = ftp.exists(account.remotePath, &net);
-    if (!net.ok())
-        return run.netFail(net, false);
+    const RemoteFile shared = ftp.exists(account.remotePath);
+    if (!shared.ok())
+        return run.netFail(shared, false);
+    bool onServer = shared.found;
     const QString temporary = FtpClient::temporaryName(account.remotePath);
-    const bool waiting = !onServer && ftp.exists(temporary, &net);
-    if (!net.ok())
-        return run.netFail(net, false);
+    bool waiting = false;
+    if (!onServer) {
+        const RemoteFile left = ftp.exists(temporary);
+        if (!left.ok())
+            return run.netFail(left, false);
+        waiting = left.found;
+    }
 
     // Work files a stopped or killed run left are removed, journals too: a
     // copy is never opened beside a journal of another run. One another
@@ -283,7 +288,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
                  whole.error == ZipError::NoEntry)
             net = ftp.remove(temporary);
         else
-            return run.fail(tr("同步失败！"), whole.message);
+            return run.fail(tr("同步失败！"), whole.message());
         if (!net.ok())
             return run.netFail(net, false);
         onServer = whole.ok();
@@ -310,7 +315,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
             return run.fail(tr("同步失败！"), tr("服务器上的共享数据没有加密，可能不是本企业的数据，不能使用。"));
         outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
-            return run.fail(tr("同步失败！"), unzipped.message);
+            return run.fail(tr("同步失败！"), unzipped.message());
         if (const Outcome cleared = RemoveForeignJournal(copy); !cleared)
             return run.fail(tr("同步失败！"), cleared.message());
     } else {
@@ -385,7 +390,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
                                                       });
     outcome.timings.archive += clock.restart();
     if (!packed.ok())
-        return run.fail(tr("同步失败！"), packed.message);
+        return run.fail(tr("同步失败！"), packed.message());
     run.startTransfer(tr("开始同步服务器数据..."));
     ftp.setProgress(run.transferProgress(&outcome.bytesSent));
     net = ftp.replace(archive, account.remotePath);
