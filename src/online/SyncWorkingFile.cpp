@@ -69,8 +69,7 @@ public:
     SyncOutcome fail(const QString &statusText, const QString &message)
     {
         status(statusText);
-        m_outcome.ok = false;
-        m_outcome.message = message;
+        static_cast<Outcome &>(m_outcome) = Outcome::refused(message);
         // Every failure says what failed and what became of the data.
         m_outcome.detail =
             (m_failure.isEmpty() ? (message.isEmpty() ? statusText : message) : m_failure) + QLatin1Char('\n') +
@@ -376,7 +375,6 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         // The copy on the server already holds everything: nothing to send.
         ftp.disconnect();
         removeWorkFiles();
-        outcome.ok = true;
         run.status(tr("同步信息成功！"));
         return outcome;
     }
@@ -399,7 +397,6 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         return run.netFail(net, false);
     ftp.disconnect();
     removeWorkFiles();
-    outcome.ok = true;
     run.status(tr("同步信息成功！"));
     return outcome;
 }
