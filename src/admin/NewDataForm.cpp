@@ -53,7 +53,7 @@ void TNewDataFm::create()
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
     case NewFileName::BadName: {
-        QString why = NewDataFileNameProblem(edDataFile->text());
+        QString why = CheckPlainFileName(edDataFile->text()).message();
         if (why.isEmpty())
             why = tr("这样的名称会把文件建到数据文件夹以外。");
         Messages::warning(tr("数据文件名称“%1”不能使用：%2请重新输入。").arg(edDataFile->text(), why));

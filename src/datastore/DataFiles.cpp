@@ -232,18 +232,18 @@ bool isDeviceName(const QString &name)
 
 } // namespace
 
-QString NewDataFileNameProblem(const QString &name)
+Outcome CheckPlainFileName(const QString &name)
 {
     for (QChar c : name) {
         if (NotInFileNames.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return tr("名称中不能包含字符 \\ / : * ? \" < > | 。");
+            return Outcome::refused(tr("名称中不能包含字符 \\ / : * ? \" < > | 。"));
     }
     if (name.contains(QLatin1String("..")))
-        return tr("名称中不能包含“..”。");
+        return Outcome::refused(tr("名称中不能包含“..”。"));
     if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
-        return tr("名称不能以“.”开头或结尾。");
+        return Outcome::refused(tr("名称不能以“.”开头或结尾。"));
     if (isDeviceName(name))
-        return tr("“%1”是系统保留的设备名称，不能用作文件名称。").arg(name);
+        return Outcome::refused(tr("“%1”是系统保留的设备名称，不能用作文件名称。").arg(name));
     return {};
 }
 
@@ -252,7 +252,7 @@ NewFileName CheckNewDataFileName(const QString &name, QString *target)
     const bool blank = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); });
     if (name.isEmpty() || blank)
         return NewFileName::Invalid;
-    if (!NewDataFileNameProblem(name).isEmpty())
+    if (!CheckPlainFileName(name))
         return NewFileName::BadName;
     *target = DataFolder() + QLatin1Char('/') + name + QStringLiteral(".mdb");
     // Whatever slipped through, the file lands in the Data folder or nowhere.

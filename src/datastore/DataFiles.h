@@ -36,8 +36,9 @@ enum class NewFileName {
 /// character, no "..", no "." at either end (a hidden file, or one a file
 /// system trims), not a device name (CON, NUL, COM1, ...).
 NewFileName CheckNewDataFileName(const QString &name, QString *target);
-/// Why a new data file cannot be named so (for the user); empty when it can.
-QString NewDataFileNameProblem(const QString &name);
+/// Whether name is one plain file name as CheckNewDataFileName reads it;
+/// refused with why not (for the user).
+Outcome CheckPlainFileName(const QString &name);
 /// Copies the blank template to target, never over an existing file; a
 /// template on an earlier build's page size makes a file on the current one.
 /// The file is written under a hidden part name and takes its name only once
