@@ -40,10 +40,10 @@ Sql advancedStatement()
     const QVector<ConditionRow> rows{row("建筑面积", "JZMJ", FieldType::Money, Comparison::None, "80 120"),
                                      row("区域", "QY", FieldType::Text, Comparison::Contains, "城东"),
                                      row("租金", "ZJ", FieldType::Money, Comparison::AtLeast, "3000")};
-    const ConditionBuilder::Result r =
+    const ConditionBuilder::Built r =
         ConditionBuilder::statement(TRegisterSearchFm::ListStatement(QStringLiteral("TbRental")), rows, 1);
     if (!r.ok())
-        qFatal("the advanced search does not build: %s", qPrintable(r.error));
+        qFatal("the advanced search does not build: %s", qPrintable(r.message()));
     // The grid's default order: the receipt number.
     return r.sql.withOrderBy(QStringLiteral("SJH ASC"));
 }

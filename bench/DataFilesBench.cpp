@@ -223,21 +223,20 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
     TDM dm;
     dm.DbBase->open(dataFile, TDM::Password);
     WorkingFile = dataFile;
-    QString reason;
+    Outcome backedUp;
     QElapsedTimer timer;
-    bool backedUp = true;
     double backupMs = -1;
     for (int run = 0; run < Runs && backedUp; ++run) {
         QFile::remove(backup);
         settle();
         timer.start();
-        backedUp = BackupWorkingFile(backup, &reason);
+        backedUp = BackupWorkingFile(backup);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (backupMs < 0 || ms < backupMs)
             backupMs = ms;
     }
     if (!backedUp)
-        out << "backup failed: " << reason << Qt::endl;
+        out << "backup failed: " << backedUp.message() << Qt::endl;
     else
         printRatio(out, QStringLiteral("backup_1m_rows"), backupMs, cpMs);
     dm.DbBase->close();
@@ -247,13 +246,12 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
     timeCp(dataFile, work);
     dm.DbBase->open(work, TDM::Password);
     WorkingFile = work;
-    TDM::CompactFailure failure;
     settle();
     timer.restart();
-    const double ratio = dm.CompactWorkingFile(&failure, [](int) {});
+    const Result<double> ratio = dm.CompactWorkingFile([](int) {});
     const double compactMs = timer.nsecsElapsed() / 1e6;
-    if (ratio == 0)
-        out << "compaction failed: " << failure.reason << Qt::endl;
+    if (!ratio)
+        out << "compaction failed: " << ratio.message() << Qt::endl;
     else {
         // Not a same-work figure: a rebuild decrypts and encrypts every
         // page, which cp never does. The engine's own rebuild is the limit.
@@ -286,10 +284,10 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
         WorkingFile = earlierWork;
         settle();
         timer.restart();
-        const double moved = dm.CompactWorkingFile(&failure, [](int) {});
+        const Result<double> moved = dm.CompactWorkingFile([](int) {});
         const double moveMs = timer.nsecsElapsed() / 1e6;
-        if (moved == 0)
-            out << "compaction of the earlier file failed: " << failure.reason << Qt::endl;
+        if (!moved)
+            out << "compaction of the earlier file failed: " << moved.message() << Qt::endl;
         else
             printRatio(out, QStringLiteral("compaction_1k_to_4k_pages_vs_engine_export"), moveMs, moveEngineMs);
         dm.DbBase->close();

@@ -168,8 +168,8 @@ public:
         const SyncOutcome outcome = SynchroniseThrough(m_account, QStringLiteral("QV-BENCH"));
         const double ms = timer.nsecsElapsed() / 1e6;
         m_dm.DbBase->close();
-        if (!outcome.ok) {
-            out << "sync through FTP failed: " << outcome.status << " " << outcome.message << Qt::endl;
+        if (!outcome.ok()) {
+            out << "sync through FTP failed: " << outcome.status << " " << outcome.message() << Qt::endl;
             return -1;
         }
         if (sent)

@@ -218,7 +218,8 @@ void runReportBenchmark(QTextStream &out)
                 notices.report.drawPage(painter, 1);
             }
             firstMs = timer.nsecsElapsed() / 1e6;
-            notices.report.writePdf(dir.filePath(QStringLiteral("app.pdf")));
+            if (const Outcome written = notices.report.writePdf(dir.filePath(QStringLiteral("app.pdf"))); !written)
+                out << "writing the PDF failed: " << written.message() << Qt::endl;
             return timer.nsecsElapsed() / 1e6;
         };
         int barePages = 0;

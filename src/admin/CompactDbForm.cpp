@@ -47,13 +47,13 @@ TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TCompactDbFm::ResultText(double ratio, const QString &reason)
+QString TCompactDbFm::ResultText(const Result<double> &compacted)
 {
-    if (ratio != 0)
-        return tr("数据文件整理完成！目前数据文件大小为整理前的 %1％").arg(CompactRatioText(ratio));
-    if (reason.isEmpty())
+    if (compacted)
+        return tr("数据文件整理完成！目前数据文件大小为整理前的 %1％").arg(CompactRatioText(*compacted));
+    if (compacted.message().isEmpty())
         return tr("数据文件整理失败！");
-    return tr("数据文件整理失败！%1").arg(reason);
+    return compacted.message();
 }
 
 void TCompactDbFm::compact()
@@ -63,18 +63,13 @@ void TCompactDbFm::compact()
         return;
     btnOk->setEnabled(false);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    TDM::CompactFailure failure;
-    double ratio = 0;
-    {
+    const Result<double> compacted = [&] {
         SlowWorkBar bar(pbCompact);
-        ratio = dm->CompactWorkingFile(&failure, [&bar](int percent) { bar(percent); });
-    }
+        return dm->CompactWorkingFile([&bar](int percent) { bar(percent); });
+    }();
     QApplication::restoreOverrideCursor();
     btnOk->setEnabled(true);
-    if (failure.inUse)
-        Messages::information(failure.reason);
-    else
-        Messages::information(ResultText(ratio, failure.reason));
+    Messages::information(ResultText(compacted));
 }
 
 } // namespace brel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "shell/EnterForm.h"
 
 #include <QElapsedTimer>
@@ -37,9 +38,9 @@ public:
     QPushButton *btnOk = nullptr;
     QPushButton *btnClose = nullptr;
 
-    /// The message after a compaction: the size left for a ratio other than
-    /// 0, else the failure (with its reason when one is known).
-    static QString ResultText(double ratio, const QString &reason = {});
+    /// The message after a compaction: the size left when it was done, else
+    /// why it was refused.
+    static QString ResultText(const Result<double> &compacted);
 
 public slots:
     /// 开始: the button is disabled and the cursor busy while it runs.

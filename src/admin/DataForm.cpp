@@ -71,14 +71,14 @@ void TDataFm::backup()
     const FileDialogs::Result chosen = FileDialogs::ask(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
-    QString reason;
-    const bool ok =
-        busy([&](const CopyProgress &progress) { return BackupWorkingFile(chosen.fileName, &reason, progress); });
-    if (ok)
+    const Outcome copied =
+        busy([&](const CopyProgress &progress) { return BackupWorkingFile(chosen.fileName, progress); });
+    if (copied)
         Messages::information(tr("数据文件备份成功！"));
     else
-        Messages::error(tr("数据文件备份失败！\n备份文件：%1\n原因：%2")
-                            .arg(QDir::toNativeSeparators(QFileInfo(chosen.fileName).absoluteFilePath()), reason));
+        Messages::error(
+            tr("数据文件备份失败！\n备份文件：%1\n原因：%2")
+                .arg(QDir::toNativeSeparators(QFileInfo(chosen.fileName).absoluteFilePath()), copied.message()));
 }
 
 void TDataFm::restore()
@@ -92,29 +92,24 @@ void TDataFm::restore()
     const FileDialogs::Result chosen = FileDialogs::ask(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
-    QString target, reason;
-    switch (CheckRestoreSource(chosen.fileName, &target, &reason)) {
-    case RestoreCheck::NotDataFile:
-        Messages::error(tr("不能恢复这个文件：它不是可以使用的数据文件。\n%1").arg(reason));
+    if (const Outcome usable = CheckRestoreSource(chosen.fileName); !usable) {
+        Messages::error(tr("不能恢复这个文件：它不是可以使用的数据文件。\n%1").arg(usable.message()));
         return;
-    case RestoreCheck::WorkingFile:
-    case RestoreCheck::InUse:
-    case RestoreCheck::AlreadyThere:
-        Messages::information(reason);
-        return;
-    case RestoreCheck::Overwrites:
-        if (!Messages::askYesNo(tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target))))
-            return;
-        break;
-    case RestoreCheck::Usable:
-        break;
     }
-    const bool ok =
-        busy([&](const CopyProgress &progress) { return RestoreDataFile(chosen.fileName, target, &reason, progress); });
-    if (ok)
+    const Result<RestoreTarget> target = RestoreTargetOf(chosen.fileName);
+    if (!target) {
+        Messages::information(target.message());
+        return;
+    }
+    if (target->overwrites &&
+        !Messages::askYesNo(tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target->path))))
+        return;
+    const Outcome restored =
+        busy([&](const CopyProgress &progress) { return RestoreDataFile(chosen.fileName, target->path, progress); });
+    if (restored)
         Messages::information(tr("数据文件恢复成功！请选择“设置工作数据文件”界面开始使用此数据文件。"));
     else
-        Messages::error(tr("数据文件恢复失败！\n%1").arg(reason));
+        Messages::error(tr("数据文件恢复失败！\n%1").arg(restored.message()));
 }
 
 void TDataFm::compress()

@@ -30,7 +30,7 @@ void TNewDataFm::create()
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
     case NewFileName::BadName: {
-        QString why = NewDataFileNameProblem(edDataFile->text());
+        QString why = CheckPlainFileName(edDataFile->text()).message();
         if (why.isEmpty())
             why = tr("这样的名称会把文件建到数据文件夹以外。");
         Messages::warning(tr("数据文件名称“%1”不能使用：%2请重新输入。").arg(edDataFile->text(), why));
@@ -44,9 +44,8 @@ void TNewDataFm::create()
     case NewFileName::Usable:
         break;
     }
-    QString reason;
-    if (!CreateDataFile(target, &reason)) {
-        Messages::error(tr("新建数据文件失败！%1").arg(reason));
+    if (const Outcome made = CreateDataFile(target); !made) {
+        Messages::error(tr("新建数据文件失败！%1").arg(made.message()));
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
     }

@@ -109,13 +109,11 @@ void MoveToCurrentPageSize(TDM &dm)
     if (dm.DbBase->cipherPageSize() == Database::PageSize)
         return;
     ShowUpgradeBar();
-    TDM::CompactFailure failure;
-    dm.CompactWorkingFile(&failure, [](int) { letEventsThrough(); });
     // A file another program has open, or a disk too full for the copy:
     // the file stays as it was, readable on its page size, and the next
     // compaction moves it.
-    if (!failure.reason.isEmpty())
-        qWarning("the upgraded file keeps its page size: %s", qPrintable(failure.reason));
+    if (const Result<double> moved = dm.CompactWorkingFile([](int) { letEventsThrough(); }); !moved)
+        qWarning("the upgraded file keeps its page size: %s", qPrintable(moved.message()));
     dm.DbBase->ensureOpen();
 }
 

@@ -107,8 +107,7 @@ NetError ftpKind(CURLcode rc)
 NetResult localFailure(const char *text, const QString &file)
 {
     NetResult result;
-    result.error = NetError::Other;
-    result.message = QCoreApplication::translate("brel::Net", text).arg(QDir::toNativeSeparators(file));
+    result.fail(NetError::Other, QCoreApplication::translate("brel::Net", text).arg(QDir::toNativeSeparators(file)));
     return result;
 }
 
@@ -163,8 +162,7 @@ NetResult FtpClient::perform(const QString &path, const std::function<void(void 
     CURL *curl = m_curl->handle;
     if (!curl) {
         m_curl.reset();
-        result.error = NetError::Other;
-        result.message = netErrorText(result.error);
+        result.fail(NetError::Other, netErrorText(NetError::Other));
         return result;
     }
     // Every option is set again for each command: the handle keeps only the
@@ -203,9 +201,8 @@ NetResult FtpClient::perform(const QString &path, const std::function<void(void 
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
     result.code = int(rc);
-    result.error = ftpKind(rc);
-    if (!result.ok()) {
-        result.message = netErrorText(result.error);
+    if (const NetError kind = ftpKind(rc); kind != NetError::None) {
+        result.fail(kind, netErrorText(kind));
         // A broken session is not reused: the next command connects afresh.
         if (result.error != NetError::Refused)
             m_curl.reset();
@@ -238,9 +235,9 @@ NetResult FtpClient::download(const QString &remotePath, const QString &localFil
         return result;
     file.cancelWriting();
     if (transfer.tooLarge || result.code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = NetError::TooLarge;
-        result.message = QCoreApplication::translate("brel::Net", "下载的文件超过了允许的大小（%1 MB），已停止下载。")
-                             .arg(QString::number(double(maxBytes) / (1024.0 * 1024.0), 'g', 4));
+        result.fail(NetError::TooLarge,
+                    QCoreApplication::translate("brel::Net", "下载的文件超过了允许的大小（%1 MB），已停止下载。")
+                        .arg(QString::number(double(maxBytes) / (1024.0 * 1024.0), 'g', 4)));
         return result;
     }
     if (result.ok() || transfer.failed)
@@ -298,7 +295,7 @@ NetResult FtpClient::rename(const QString &from, const QString &to)
     });
 }
 
-bool FtpClient::exists(const QString &remotePath, NetResult *result)
+RemoteFile FtpClient::exists(const QString &remotePath)
 {
     // SIZE answers 550 for a missing file (and for a folder); some servers
     // answer so in text mode too, hence binary mode first.
@@ -307,10 +304,12 @@ bool FtpClient::exists(const QString &remotePath, NetResult *result)
         curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
         curl_easy_setopt(curl, CURLOPT_QUOTE, commands.list);
     });
-    const bool missing = r.error == NetError::Refused && r.status == 550;
-    if (result)
-        *result = missing ? NetResult() : r;
-    return r.ok();
+    RemoteFile answer;
+    if (r.error == NetError::Refused && r.status == 550)
+        return answer;
+    static_cast<NetResult &>(answer) = r;
+    answer.found = r.ok();
+    return answer;
 }
 
 NetResult FtpClient::replace(const QString &localFile, const QString &remotePath)
@@ -319,25 +318,24 @@ NetResult FtpClient::replace(const QString &localFile, const QString &remotePath
     NetResult r = upload(localFile, temporary);
     if (!r.ok())
         return r;
-    NetResult check;
-    if (exists(remotePath, &check)) {
+    const RemoteFile old = exists(remotePath);
+    if (!old.ok())
+        return old;
+    if (old.found) {
         r = remove(remotePath);
         if (!r.ok())
             return r;
-    } else if (!check.ok()) {
-        return check;
     }
     return rename(temporary, remotePath);
 }
 
 NetResult FtpClient::finishReplace(const QString &remotePath)
 {
-    NetResult check;
-    if (exists(remotePath, &check) || !check.ok())
-        return check;
+    if (const RemoteFile file = exists(remotePath); file.found || !file.ok())
+        return file;
     const QString temporary = temporaryName(remotePath);
-    if (!exists(temporary, &check))
-        return check;
+    if (const RemoteFile copy = exists(temporary); !copy.found)
+        return copy;
     return rename(temporary, remotePath);
 }
 

@@ -24,6 +24,11 @@ struct FtpAccount {
 /// The settings value "FtpPassive": true when it holds 1 or true.
 bool FtpPassiveModeSetting();
 
+/// Whether a remote file is there, when the server answered.
+struct RemoteFile : NetResult {
+    bool found = false; ///< remotePath names a file
+};
+
 /// An FTP session through libcurl: one connection, logged in once and used
 /// for every command until disconnect(). Remote paths are absolute, from
 /// the root the server shows after login ("/share/branch.zip"). No result
@@ -53,8 +58,8 @@ public:
     NetResult upload(const QString &localFile, const QString &remotePath);
     NetResult remove(const QString &remotePath);
     NetResult rename(const QString &from, const QString &to);
-    /// Whether remotePath names a file; nullopt-like failures come back in result.
-    bool exists(const QString &remotePath, NetResult *result = nullptr);
+    /// Whether remotePath names a file; a missing one is no failure.
+    RemoteFile exists(const QString &remotePath);
 
     /// The name a new copy of remotePath is uploaded under before it takes
     /// the place of the old one: ".~" in place of the first dot of the name

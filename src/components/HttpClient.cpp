@@ -107,8 +107,7 @@ HttpReply httpGet(const QUrl &url, int timeoutMs, const WaitCallback &waiting, q
     HttpReply reply;
     std::unique_ptr<CURL, void (*)(CURL *)> curl(curl_easy_init(), curl_easy_cleanup);
     if (!curl) {
-        reply.error = NetError::Other;
-        reply.message = netErrorText(reply.error);
+        reply.fail(NetError::Other, netErrorText(NetError::Other));
         return reply;
     }
     const QByteArray address = url.toEncoded();
@@ -133,18 +132,26 @@ HttpReply httpGet(const QUrl &url, int timeoutMs, const WaitCallback &waiting, q
     const CURLcode rc = curl_easy_perform(curl.get());
     curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply.status);
     reply.code = int(rc);
-    reply.error = body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED ? NetError::TooLarge : kindOf(rc);
+    NetError kind = body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED ? NetError::TooLarge : kindOf(rc);
     // libcurl reports a 404 as a completed transfer: the status says otherwise.
-    if (reply.ok() && (reply.status < 200 || reply.status > 299))
-        reply.error = NetError::Refused;
-    if (!reply.ok()) {
+    if (kind == NetError::None && (reply.status < 200 || reply.status > 299))
+        kind = NetError::Refused;
+    if (kind != NetError::None) {
         reply.body = QByteArray();
-        reply.message = netErrorText(reply.error);
-        if (reply.error == NetError::TooLarge)
-            reply.message = QCoreApplication::translate("brel::Net", "信息服务器的回复过大（超过 %1 KB），已停止接收。")
-                                .arg(QString::number(double(maxBytes) / 1024.0, 'g', 4));
+        reply.fail(kind,
+                   kind == NetError::TooLarge
+                       ? QCoreApplication::translate("brel::Net", "信息服务器的回复过大（超过 %1 KB），已停止接收。")
+                             .arg(QString::number(double(maxBytes) / 1024.0, 'g', 4))
+                       : netErrorText(kind));
     }
     return reply;
+}
+
+void NetResult::fail(NetError kind, const QString &message)
+{
+    Q_ASSERT(kind != NetError::None);
+    error = kind;
+    static_cast<Outcome &>(*this) = Outcome::refused(message);
 }
 
 } // namespace brel

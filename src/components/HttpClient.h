@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -57,15 +59,15 @@ private:
     std::function<bool()> m_call;
 };
 
-/// The outcome of one request. The message never holds a password or an
-/// address with one: it is made from the kind of failure, not from the
-/// library's error text.
-struct NetResult {
+/// The outcome of one request: done, or refused with a Chinese message for
+/// the user. The message never holds a password or an address with one: it
+/// is made from the kind of failure, not from the library's error text.
+struct NetResult : Outcome {
     NetError error = NetError::None;
     long status = 0; ///< HTTP status or last FTP reply code; 0 without one
     int code = 0;    ///< the library's own code, for the message
-    QString message; ///< Chinese, for the user; empty on success
-    bool ok() const { return error == NetError::None; }
+    /// Marks the request failed with kind (not None) and message.
+    void fail(NetError kind, const QString &message);
 };
 
 struct HttpReply : NetResult {

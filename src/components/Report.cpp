@@ -388,7 +388,7 @@ bool Report::print(QPagedPaintDevice &device, int from, int to) const
     return painter.end();
 }
 
-bool Report::writePdf(const QString &path, int from, int to, QString *error) const
+Outcome Report::writePdf(const QString &path, int from, int to) const
 {
     QPdfWriter writer(path);
     writer.setResolution(600);
@@ -396,10 +396,8 @@ bool Report::writePdf(const QString &path, int from, int to, QString *error) con
     writer.setTitle(QFileInfo(path).completeBaseName());
     setUpDevice(writer);
     if (print(writer, from, to))
-        return true;
-    if (error)
-        *error = QCoreApplication::translate("brel::Report", "无法写入文件“%1”。").arg(path);
-    return false;
+        return {};
+    return Outcome::refused(QCoreApplication::translate("brel::Report", "无法写入文件“%1”。").arg(path));
 }
 
 } // namespace brel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QRectF>
 #include <QString>
 #include <QStringList>
@@ -122,9 +124,9 @@ public:
     /// Prints pages from..to (1-based, to 0 = the last) on a paged device
     /// already set to A4 without margins; false when the device fails.
     bool print(QPagedPaintDevice &device, int from = 1, int to = 0) const;
-    /// Writes pages from..to into a PDF file; false (with a Chinese reason in
-    /// error) when the file cannot be written.
-    bool writePdf(const QString &path, int from = 1, int to = 0, QString *error = nullptr) const;
+    /// Writes pages from..to into a PDF file; refused (with a Chinese reason)
+    /// when the file cannot be written.
+    Outcome writePdf(const QString &path, int from = 1, int to = 0) const;
     /// Sets a paged device (PDF writer or printer) to A4 portrait without margins.
     static void setUpDevice(QPagedPaintDevice &device);
 

@@ -36,7 +36,7 @@ QString megabytes(qint64 bytes)
 
 ZipResult fail(ZipError error, const QString &message)
 {
-    return {error, message};
+    return {Outcome::refused(message), error};
 }
 
 /// What zip_open's error code means for archive.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,10 +24,9 @@ enum class ZipError {
     Cancelled      ///< the progress callback asked to stop
 };
 
-struct ZipResult {
+/// Done, or refused with a Chinese message that never holds the password.
+struct ZipResult : Outcome {
     ZipError error = ZipError::None;
-    QString message; ///< Chinese; never holds the password
-    bool ok() const { return error == ZipError::None; }
 };
 
 /// ZIP archives with password-protected entries, through libzip. Entries are

@@ -342,7 +342,7 @@ bool isEngineTable(const QString &name)
 
 } // namespace
 
-QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout)
+Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout)
 {
     QStringList problems;
     QSet<QString> seen; // lower-cased names of the schema's tables found
@@ -414,14 +414,15 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
     QStringList shown = problems.mid(0, Listed);
     if (problems.size() > Listed)
         shown << tr("另有 %1 处不符").arg(problems.size() - Listed);
-    return tr("共享数据文件的结构与本程序的数据文件不符，不能使用：\n%1。").arg(shown.join(QStringLiteral("；\n")));
+    return Outcome::refused(
+        tr("共享数据文件的结构与本程序的数据文件不符，不能使用：\n%1。").arg(shown.join(QStringLiteral("；\n"))));
 }
 
-QString CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds)
+Outcome CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds)
 {
     const TableDef *def = Schema::table(table);
     if (!def)
-        return tr("共享数据文件中的数据表“%1”不是本程序的数据表。").arg(table);
+        return Outcome::refused(tr("共享数据文件中的数据表“%1”不是本程序的数据表。").arg(table));
     const QString from = QStringLiteral("%1.%2").arg(quoted(schema), def->name);
 
     ensureRefusedFunction(db);
@@ -460,8 +461,8 @@ QString CheckCopyValues(Database &db, const QString &schema, const QString &tabl
         const QString place = tr("共享数据文件中的%1（%2）").arg(TableCaption(def->name), row);
         // Not even a refused password is shown: it may be someone's real one.
         if (value.isNull() || r.def->rule == Rule::Password)
-            return tr("%1：“%2”%3，不能同步。").arg(place, caption, reason);
-        return tr("%1：“%2”的值“%3”%4，不能同步。").arg(place, caption, shownValue(value), reason);
+            return Outcome::refused(tr("%1：“%2”%3，不能同步。").arg(place, caption, reason));
+        return Outcome::refused(tr("%1：“%2”的值“%3”%4，不能同步。").arg(place, caption, shownValue(value), reason));
     }
     return {};
 }

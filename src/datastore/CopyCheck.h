@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -19,14 +21,14 @@ struct CopyLayout {
 /// The copy attached as `schema` (e.g. "shared") holds exactly the schema's tables with the
 /// schema's columns (names case-insensitive; a missing or extra column, a missing table or an
 /// unknown table refused; sqlite_sequence / sqlite_stat* and layout.layerTables allowed),
-/// no view, no trigger that triggerAllowed does not accept. Empty when sound; otherwise a
-/// Chinese refusal naming what is wrong.
-QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout);
+/// no view, no trigger that triggerAllowed does not accept. Otherwise refused with a
+/// Chinese message naming what is wrong.
+Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout);
 
 /// Every value of the rows of `table` in `schema` chosen by `rowIds` (an SQL SELECT that
 /// yields IDs of that table in that schema, e.g. "SELECT RowId FROM temp.X"; empty = every
-/// row) is valid for its column by the same rules the windows use. Empty when all valid;
-/// otherwise a Chinese refusal naming the register (its Chinese name, e.g. 出租登记/出售登记/
+/// row) is valid for its column by the same rules the windows use. Otherwise refused with
+/// a Chinese message naming the register (its Chinese name, e.g. 出租登记/出售登记/
 /// 求租登记/求购登记, or the table's Chinese meaning for the other tables), the row (receipt
 /// number 收件号 when the table has one, else its ID) and the column (its Chinese caption as
 /// the windows show it), and the bad value (shortened) — never the value of a password column.
@@ -34,6 +36,6 @@ QString CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
 /// are tested inside the engine by the SQL function brel_copy_refused, which this adds to
 /// db's connection when it lacks it. An engine failure (no such schema attached, a damaged
 /// page) raises EngineError.
-QString CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds = {});
+Outcome CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds = {});
 
 } // namespace brel

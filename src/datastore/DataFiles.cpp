@@ -160,47 +160,40 @@ void compactInto(Database &db, const QString &part, const CopyProgress &progress
 }
 
 /// Copies the open file db to target through a part file that replaces
-/// target once complete; false with the reason on failure.
-bool copyOpenFile(Database &db, const QString &target, QString *reason, const CopyProgress &progress, Purpose purpose,
-                  const PartWriter &write = copyBytes)
+/// target once complete; refused with the reason on failure.
+Outcome copyOpenFile(Database &db, const QString &target, const CopyProgress &progress, Purpose purpose,
+                     const PartWriter &write = copyBytes)
 {
-    if (QString why = folderProblem(target); !why.isEmpty()) {
-        *reason = why;
-        return false;
-    }
+    if (QString why = folderProblem(target); !why.isEmpty())
+        return Outcome::refused(why);
     // A file another program has open is not replaced under it: its saves
     // would go into the replaced file and be lost. Held until the copy is in
     // place, so nobody opens the old file meanwhile.
     std::optional<ExclusiveFileUse> sole;
     if (QFileInfo(target).isFile()) {
         sole.emplace(target);
-        if (!sole->acquired()) {
-            *reason = inUseText(target, purpose);
-            return false;
-        }
+        if (!sole->acquired())
+            return Outcome::refused(inUseText(target, purpose));
     }
     const QString part = partName(target);
     QStringList removed;
     removeUnlessHeld(part, {}, &removed);
-    if (QFileInfo::exists(part)) {
-        *reason = tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
-                      .arg(shown(target), shown(part));
-        return false;
-    }
+    if (QFileInfo::exists(part))
+        return Outcome::refused(tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
+                                    .arg(shown(target), shown(part)));
     try {
         write(db, part, progress);
     } catch (const EngineError &e) {
         QFile::remove(part);
-        *reason = e.message();
-        return false;
+        return Outcome::refused(e.message());
     }
     if (!replaceWith(part, target)) {
         QFile::remove(part);
-        *reason = tr("复制好的文件不能放到“%1”（这个名称可能被一个文件夹占用，或者文件正被其他程序使用）。")
-                      .arg(shown(target));
-        return false;
+        return Outcome::refused(
+            tr("复制好的文件不能放到“%1”（这个名称可能被一个文件夹占用，或者文件正被其他程序使用）。")
+                .arg(shown(target)));
     }
-    return true;
+    return {};
 }
 
 } // namespace
@@ -239,18 +232,18 @@ bool isDeviceName(const QString &name)
 
 } // namespace
 
-QString NewDataFileNameProblem(const QString &name)
+Outcome CheckPlainFileName(const QString &name)
 {
     for (QChar c : name) {
         if (NotInFileNames.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return tr("名称中不能包含字符 \\ / : * ? \" < > | 。");
+            return Outcome::refused(tr("名称中不能包含字符 \\ / : * ? \" < > | 。"));
     }
     if (name.contains(QLatin1String("..")))
-        return tr("名称中不能包含“..”。");
+        return Outcome::refused(tr("名称中不能包含“..”。"));
     if (name.startsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char('.')))
-        return tr("名称不能以“.”开头或结尾。");
+        return Outcome::refused(tr("名称不能以“.”开头或结尾。"));
     if (isDeviceName(name))
-        return tr("“%1”是系统保留的设备名称，不能用作文件名称。").arg(name);
+        return Outcome::refused(tr("“%1”是系统保留的设备名称，不能用作文件名称。").arg(name));
     return {};
 }
 
@@ -259,7 +252,7 @@ NewFileName CheckNewDataFileName(const QString &name, QString *target)
     const bool blank = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); });
     if (name.isEmpty() || blank)
         return NewFileName::Invalid;
-    if (!NewDataFileNameProblem(name).isEmpty())
+    if (!CheckPlainFileName(name))
         return NewFileName::BadName;
     *target = DataFolder() + QLatin1Char('/') + name + QStringLiteral(".mdb");
     // Whatever slipped through, the file lands in the Data folder or nowhere.
@@ -268,30 +261,22 @@ NewFileName CheckNewDataFileName(const QString &name, QString *target)
     return QFileInfo::exists(*target) ? NewFileName::Taken : NewFileName::Usable;
 }
 
-bool CreateDataFile(const QString &target, QString *reason)
+Outcome CreateDataFile(const QString &target)
 {
     // A separator would put the file into another folder than the one named.
     static const QString notInNames = QStringLiteral("/\\:*?\"<>|");
     const QString name = QFileInfo(target).fileName();
     for (QChar c : name) {
-        if (notInNames.contains(c) || c.unicode() < 0x20) {
-            *reason = tr("文件名称中不能包含字符 \\ / : * ? \" < > |。");
-            return false;
-        }
+        if (notInNames.contains(c) || c.unicode() < 0x20)
+            return Outcome::refused(tr("文件名称中不能包含字符 \\ / : * ? \" < > |。"));
     }
     const QString blank = BlankTemplate();
-    if (!QFileInfo(blank).isFile()) {
-        *reason = tr("找不到空白数据文件模板“%1”。").arg(shown(blank));
-        return false;
-    }
-    if (QFileInfo::exists(target)) {
-        *reason = tr("文件“%1”已经存在。").arg(shown(target));
-        return false;
-    }
-    if (QString why = folderProblem(target); !why.isEmpty()) {
-        *reason = why;
-        return false;
-    }
+    if (!QFileInfo(blank).isFile())
+        return Outcome::refused(tr("找不到空白数据文件模板“%1”。").arg(shown(blank)));
+    if (QFileInfo::exists(target))
+        return Outcome::refused(tr("文件“%1”已经存在。").arg(shown(target)));
+    if (QString why = folderProblem(target); !why.isEmpty())
+        return Outcome::refused(why);
     // Written under hidden names and put in place only once complete: a copy
     // cut short never passes for a data file, and the program's start
     // removes what is left of it.
@@ -300,22 +285,18 @@ bool CreateDataFile(const QString &target, QString *reason)
     QStringList removed;
     removeUnlessHeld(part, {}, &removed);
     removeUnlessHeld(moved, {}, &removed);
-    if (QFileInfo::exists(part) || QFileInfo::exists(moved)) {
-        *reason = tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
-                      .arg(shown(target), shown(part));
-        return false;
-    }
+    if (QFileInfo::exists(part) || QFileInfo::exists(moved))
+        return Outcome::refused(tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
+                                    .arg(shown(target), shown(part)));
     QFile from(blank);
     if (!from.copy(part)) {
         QFile::remove(part);
-        *reason = tr("无法把模板复制到“%1”：%2").arg(shown(target), from.errorString());
-        return false;
+        return Outcome::refused(tr("无法把模板复制到“%1”：%2").arg(shown(target), from.errorString()));
     }
     // A copy keeps the template's mode, which others may read.
     if (!QFile::setPermissions(part, PrivateFile)) {
         QFile::remove(part);
-        *reason = tr("无法设置文件“%1”的权限。").arg(shown(target));
-        return false;
+        return Outcome::refused(tr("无法设置文件“%1”的权限。").arg(shown(target)));
     }
     // An installation of an earlier build may have left its template, on the
     // earlier page size: the new file is moved to the current one, as a
@@ -327,8 +308,8 @@ bool CreateDataFile(const QString &target, QString *reason)
         pageSize = copy.cipherPageSize();
     } catch (const EngineError &) {
         QFile::remove(part);
-        *reason = tr("空白数据文件模板“%1”已损坏，或者不是本系统的数据文件，不能用它建立新文件。").arg(shown(blank));
-        return false;
+        return Outcome::refused(
+            tr("空白数据文件模板“%1”已损坏，或者不是本系统的数据文件，不能用它建立新文件。").arg(shown(blank)));
     }
     QString ready = part;
     if (pageSize != Database::PageSize) {
@@ -336,8 +317,7 @@ bool CreateDataFile(const QString &target, QString *reason)
             Database::compact(part, moved, TDM::Password);
         } catch (const EngineError &e) {
             QFile::remove(part);
-            *reason = tr("无法把新数据文件“%1”写成当前的格式：%2").arg(shown(target), e.message());
-            return false;
+            return Outcome::refused(tr("无法把新数据文件“%1”写成当前的格式：%2").arg(shown(target), e.message()));
         }
         QFile::remove(part);
         ready = moved;
@@ -345,92 +325,81 @@ bool CreateDataFile(const QString &target, QString *reason)
     // Never over a file that appeared under the name meanwhile.
     if (!QFile::rename(ready, target)) {
         QFile::remove(ready);
-        *reason = tr("新数据文件不能放到“%1”（这个名称可能刚被另一个文件或文件夹占用）。").arg(shown(target));
-        return false;
+        return Outcome::refused(
+            tr("新数据文件不能放到“%1”（这个名称可能刚被另一个文件或文件夹占用）。").arg(shown(target)));
     }
-    return true;
+    return {};
 }
 
-bool BackupWorkingFile(const QString &target, QString *reason, const CopyProgress &progress)
+Outcome BackupWorkingFile(const QString &target, const CopyProgress &progress)
 {
     TDM *dm = DM();
-    if (!dm || WorkingFile.isEmpty()) {
-        *reason = tr("没有打开的工作数据文件。");
-        return false;
-    }
-    if (sameFile(target, WorkingFile)) {
-        *reason = tr("不能备份到当前工作数据文件本身，请选择另一个文件名。");
-        return false;
-    }
+    if (!dm || WorkingFile.isEmpty())
+        return Outcome::refused(tr("没有打开的工作数据文件。"));
+    if (sameFile(target, WorkingFile))
+        return Outcome::refused(tr("不能备份到当前工作数据文件本身，请选择另一个文件名。"));
     try {
         dm->DbBase->ensureOpen();
     } catch (const EngineError &e) {
-        *reason = e.message();
-        return false;
+        return Outcome::refused(e.message());
     }
-    return copyOpenFile(*dm->DbBase, target, reason, progress, Purpose::Backup);
+    return copyOpenFile(*dm->DbBase, target, progress, Purpose::Backup);
 }
 
-RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString *reason)
+Outcome CheckRestoreSource(const QString &source)
 {
     try {
         Database file;
         file.open(source, TDM::Password);
         const QString build = ReadDbVersion(file);
-        if (!KnownBuilds().contains(build)) {
-            *reason = build.isEmpty()
-                          ? tr("“%1”不是本系统的数据文件（没有版本记录）。").arg(shown(source))
-                          : tr("“%1”的版本“%2”不是本程序认识的版本，它可能来自更新的程序。").arg(shown(source), build);
-            return RestoreCheck::NotDataFile;
-        }
+        if (!KnownBuilds().contains(build))
+            return Outcome::refused(
+                build.isEmpty()
+                    ? tr("“%1”不是本系统的数据文件（没有版本记录）。").arg(shown(source))
+                    : tr("“%1”的版本“%2”不是本程序认识的版本，它可能来自更新的程序。").arg(shown(source), build));
     } catch (const EngineError &e) {
-        *reason = e.message();
-        return RestoreCheck::NotDataFile;
+        return Outcome::refused(e.message());
     }
-    *target = QFileInfo(WorkingFile).absoluteDir().filePath(QFileInfo(source).fileName());
-    if (sameFile(*target, WorkingFile)) {
-        *reason = tr("“%"
-                     "1”是当前工作数据文件，正在使用中，不能用备份覆盖它。请先在“设置工作数据文件”中换用另一个数据文件"
-                     "，再恢复。")
-                      .arg(shown(*target));
-        return RestoreCheck::WorkingFile;
-    }
-    if (sameFile(source, *target)) {
-        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。")
-                      .arg(shown(*target));
-        return RestoreCheck::AlreadyThere;
-    }
-    if (QFileInfo(*target).isFile()) {
-        const ExclusiveFileUse sole(*target);
-        if (!sole.acquired()) {
-            *reason = inUseText(*target, Purpose::Restore);
-            return RestoreCheck::InUse;
-        }
-    }
-    return QFileInfo::exists(*target) ? RestoreCheck::Overwrites : RestoreCheck::Usable;
+    return {};
 }
 
-bool RestoreDataFile(const QString &source, const QString &target, QString *reason, const CopyProgress &progress)
+Result<RestoreTarget> RestoreTargetOf(const QString &source)
 {
-    if (sameFile(target, WorkingFile)) {
-        *reason = tr("不能覆盖当前工作数据文件。");
-        return false;
+    const QString target = QFileInfo(WorkingFile).absoluteDir().filePath(QFileInfo(source).fileName());
+    if (sameFile(target, WorkingFile))
+        return Outcome::refused(
+            tr("“%"
+               "1”是当前工作数据文件，正在使用中，不能用备份覆盖它。请先在“设置工作数据文件”中换用另一个数据文件"
+               "，再恢复。")
+                .arg(shown(target)));
+    if (sameFile(source, target))
+        return Outcome::refused(
+            tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。")
+                .arg(shown(target)));
+    if (QFileInfo(target).isFile()) {
+        const ExclusiveFileUse sole(target);
+        if (!sole.acquired())
+            return Outcome::refused(inUseText(target, Purpose::Restore));
     }
-    if (sameFile(source, target)) {
-        *reason = tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shown(target));
-        return false;
-    }
+    return RestoreTarget{target, QFileInfo::exists(target)};
+}
+
+Outcome RestoreDataFile(const QString &source, const QString &target, const CopyProgress &progress)
+{
+    if (sameFile(target, WorkingFile))
+        return Outcome::refused(tr("不能覆盖当前工作数据文件。"));
+    if (sameFile(source, target))
+        return Outcome::refused(tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shown(target)));
     try {
         Database file;
         file.open(source, TDM::Password);
         // A backup of an earlier build's file is restored on the current page
         // size; the copy replaces target only once it is complete.
         if (file.cipherPageSize() != Database::PageSize)
-            return copyOpenFile(file, target, reason, progress, Purpose::Restore, compactInto);
-        return copyOpenFile(file, target, reason, progress, Purpose::Restore);
+            return copyOpenFile(file, target, progress, Purpose::Restore, compactInto);
+        return copyOpenFile(file, target, progress, Purpose::Restore);
     } catch (const EngineError &e) {
-        *reason = e.message();
-        return false;
+        return Outcome::refused(e.message());
     }
 }
 
@@ -475,7 +444,7 @@ QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile)
     return removed;
 }
 
-bool RemoveForeignJournal(const QString &dataFile, QString *reason)
+Outcome RemoveForeignJournal(const QString &dataFile)
 {
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
         const QString path = dataFile + QLatin1String(suffix);
@@ -485,13 +454,10 @@ bool RemoveForeignJournal(const QString &dataFile, QString *reason)
             continue;
         // A folder of that name would be taken for no journal by the engine,
         // but it is no file of the program's: it stays and the copy is not opened.
-        if (S_ISDIR(st.st_mode) || ::unlink(name.constData()) != 0) {
-            if (reason)
-                *reason = tr("无法删除文件“%1”，没有打开下载的数据文件。").arg(shown(path));
-            return false;
-        }
+        if (S_ISDIR(st.st_mode) || ::unlink(name.constData()) != 0)
+            return Outcome::refused(tr("无法删除文件“%1”，没有打开下载的数据文件。").arg(shown(path)));
     }
-    return true;
+    return {};
 }
 
 QString SyncBackupFolder()
@@ -531,19 +497,15 @@ void pruneSyncBackups(const QString &folder, const QString &base)
 
 } // namespace
 
-QString KeepSyncBackup(QString *reason, const CopyProgress &progress)
+Result<QString> KeepSyncBackup(const CopyProgress &progress)
 {
-    if (!DM() || WorkingFile.isEmpty()) {
-        *reason = tr("没有打开的工作数据文件。");
-        return {};
-    }
+    if (!DM() || WorkingFile.isEmpty())
+        return Outcome::refused(tr("没有打开的工作数据文件。"));
     const QString folder = SyncBackupFolder();
     const bool dataFolderWasThere = QFileInfo(DataFolder()).isDir();
     if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder)) {
-            *reason = tr("无法建立文件夹“%1”。").arg(shown(folder));
-            return {};
-        }
+        if (!QDir().mkpath(folder))
+            return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shown(folder)));
         QFile::setPermissions(folder, PrivateFolder);
         if (!dataFolderWasThere)
             QFile::setPermissions(DataFolder(), PrivateFolder);
@@ -554,8 +516,8 @@ QString KeepSyncBackup(QString *reason, const CopyProgress &progress)
     QString target = stem + QStringLiteral(".mdb");
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = stem + QStringLiteral("-%1.mdb").arg(n);
-    if (!BackupWorkingFile(target, reason, progress))
-        return {};
+    if (Outcome copied = BackupWorkingFile(target, progress); !copied)
+        return copied;
     pruneSyncBackups(folder, base);
     return target;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Outcome.h"
+
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -34,38 +36,38 @@ enum class NewFileName {
 /// character, no "..", no "." at either end (a hidden file, or one a file
 /// system trims), not a device name (CON, NUL, COM1, ...).
 NewFileName CheckNewDataFileName(const QString &name, QString *target);
-/// Why a new data file cannot be named so (for the user); empty when it can.
-QString NewDataFileNameProblem(const QString &name);
+/// Whether name is one plain file name as CheckNewDataFileName reads it;
+/// refused with why not (for the user).
+Outcome CheckPlainFileName(const QString &name);
 /// Copies the blank template to target, never over an existing file; a
 /// template on an earlier build's page size makes a file on the current one.
 /// The file is written under a hidden part name and takes its name only once
-/// complete. False with the reason (for the user) when the copy failed or
+/// complete. Refused with the reason (for the user) when the copy failed or
 /// the template does not open as a data file; nothing is left behind then.
-bool CreateDataFile(const QString &target, QString *reason);
+Outcome CreateDataFile(const QString &target);
 
 /// Writes a consistent, encrypted copy of the open working file to target,
-/// replacing a file of that name only once the copy is complete. False with
-/// the reason when it failed (target then stays as it was).
-bool BackupWorkingFile(const QString &target, QString *reason, const CopyProgress &progress = {});
+/// replacing a file of that name only once the copy is complete. Refused
+/// with the reason when it failed (target then stays as it was).
+Outcome BackupWorkingFile(const QString &target, const CopyProgress &progress = {});
 
-/// Whether a chosen file may be restored into the working file's folder.
-enum class RestoreCheck {
-    Usable,       ///< target is free
-    Overwrites,   ///< target exists and is not the working file: ask first
-    WorkingFile,  ///< target is the working file itself: refused
-    InUse,        ///< target is open in another program (another copy of this one): refused
-    AlreadyThere, ///< source is already in the working file's folder: nothing to do
-    NotDataFile   ///< the file does not open with the data password, or is of an unknown build: refused
+/// Whether a chosen file is a data file that may be restored: it opens with
+/// the data password and is of a known build. Refused with the reason.
+Outcome CheckRestoreSource(const QString &source);
+/// Where a backup would be restored to.
+struct RestoreTarget {
+    QString path;            ///< the working file's folder + the source's name
+    bool overwrites = false; ///< a file of that name exists (not the working file): ask first
 };
-/// Checks source (opening it with the data password and reading its build)
-/// and sets target to the working file's folder + source's name. For a
-/// refusal, reason says why.
-RestoreCheck CheckRestoreSource(const QString &source, QString *target, QString *reason);
+/// Where source would be restored to. Refused with the reason when that is
+/// the working file itself, a file open in another program (another copy of
+/// this one), or source itself (nothing to do).
+Result<RestoreTarget> RestoreTargetOf(const QString &source);
 /// Copies source to target consistently, replacing a file of that name
 /// only once the copy is complete; a source on an earlier build's page size
-/// is written compacted, on the current one. False with the reason when it
+/// is written compacted, on the current one. Refused with the reason when it
 /// failed.
-bool RestoreDataFile(const QString &source, const QString &target, QString *reason, const CopyProgress &progress = {});
+Outcome RestoreDataFile(const QString &source, const QString &target, const CopyProgress &progress = {});
 
 /// Removes what this program writes for a moment and leaves behind when it is
 /// cut short, in folder (not below it): the synchronisation's Temp.mdb (with
@@ -82,9 +84,9 @@ QStringList RemoveStaleWorkFiles(const QString &folder);
 QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile);
 /// Removes the -journal, -wal and -shm files beside dataFile, a copy that
 /// came from elsewhere and is about to be opened: the engine would play
-/// them back into it. False with the reason when one could not be removed
+/// them back into it. Refused with the reason when one could not be removed
 /// (the copy must not be opened then).
-bool RemoveForeignJournal(const QString &dataFile, QString *reason = nullptr);
+Outcome RemoveForeignJournal(const QString &dataFile);
 
 /// The folder of the copies kept before each exchange: Data/同步备份.
 QString SyncBackupFolder();
@@ -94,8 +96,8 @@ constexpr int SyncBackupsKept = 3;
 /// as "<working file's base name>-yyyyMMdd-HHmmss.mdb" (with "-2", "-3", ...
 /// when that name is taken), then removes the older copies of that working
 /// file beyond the newest SyncBackupsKept (only files of exactly that name
-/// pattern). Returns the copy's path; empty with the reason on failure.
-QString KeepSyncBackup(QString *reason, const CopyProgress &progress = {});
+/// pattern). Returns the copy's path; refused with the reason on failure.
+Result<QString> KeepSyncBackup(const CopyProgress &progress = {});
 
 /// newSize / oldSize rounded to four decimals (halves to even); 0 without an old size.
 double CompactRatio(qint64 oldSize, qint64 newSize);

@@ -192,15 +192,9 @@ bool TDM::OpenWorkingFile(const QString &path, bool noPrevious)
     return false;
 }
 
-double TDM::CompactWorkingFile(CompactFailure *failure, const std::function<void(int percent)> &progress)
+Result<double> TDM::CompactWorkingFile(const std::function<void(int percent)> &progress)
 {
-    auto fail = [failure](const QString &reason, bool inUse = false) {
-        if (failure)
-            *failure = {inUse, reason};
-        return 0.0;
-    };
-    if (failure)
-        *failure = {};
+    auto fail = [](const QString &reason) { return Outcome::refused(tr("数据文件整理失败！%1").arg(reason)); };
     DbBase->close();
     // Through a link the real file is compacted, and the link stays as it is.
     const QString file = QFileInfo(DbBase->path()).canonicalFilePath();
@@ -238,10 +232,9 @@ double TDM::CompactWorkingFile(CompactFailure *failure, const std::function<void
     // still has the old one open would go on writing into a deleted file.
     const ExclusiveFileUse sole(file);
     if (!sole.acquired())
-        return fail(
+        return Outcome::refused(
             tr("数据文件“%1”正被其他程序使用，不能整理。请先关闭使用它的程序（例如另一台电脑上的本系统），然后再整理。")
-                .arg(QDir::toNativeSeparators(file)),
-            true);
+                .arg(QDir::toNativeSeparators(file)));
     if (QFileInfo::exists(tmp) && !QFile::remove(tmp))
         return fail(tr("无法删除上次留下的临时文件“%1”。").arg(QDir::toNativeSeparators(tmp)));
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/DataSet.h"
 #include "datastore/Engine.h"
 
@@ -46,17 +47,13 @@ public:
     /// Whether a working file has been opened and logged in to in this run
     /// (false while start-up found none it could open).
     bool HasWorkingFile() const { return m_hasWorkingFile; }
-    /// Why a compaction gave 0.
-    struct CompactFailure {
-        bool inUse = false; ///< another connection had the file open: refused, nothing done
-        QString reason;     ///< for the user; empty when it succeeded
-    };
     /// Rebuilds the working file without its free space; returns new size /
-    /// old size rounded to four decimals, 0 when it failed (file untouched).
-    /// It refuses while another connection (another program) has the file
-    /// open, since the file is replaced under its name. progress gets a
-    /// percentage estimated from the copy's size as it grows.
-    double CompactWorkingFile(CompactFailure *failure = nullptr, const std::function<void(int percent)> &progress = {});
+    /// old size rounded to four decimals. It refuses while another
+    /// connection (another program) has the file open, since the file is
+    /// replaced under its name; any other failure is refused as "数据文件整理失败！"
+    /// with its reason. The file is untouched after a refusal. progress gets
+    /// a percentage estimated from the copy's size as it grows.
+    Result<double> CompactWorkingFile(const std::function<void(int percent)> &progress = {});
     static qint64 FileSizeOf(const QString &path);
 
     /// The steps of OpenWorkingFile that later parts of the program provide.

@@ -104,11 +104,11 @@ SyncResult Exchange::run()
     // any of it reaches the working file.
     for (const Table &t : tables) {
         checkpoint();
-        const QString refusal = CheckCopyValues(
+        const Outcome valid = CheckCopyValues(
             m_db, QStringLiteral("shared"), t.name,
             QStringLiteral("SELECT SId FROM temp.RpPlan WHERE Tb='%1' AND ToW=1 AND SId IS NOT NULL").arg(t.name));
-        if (!refusal.isEmpty())
-            throw EngineError(refusal);
+        if (!valid)
+            throw EngineError(valid.message());
     }
     askBeforeMassDeletion();
     for (const Table &t : tables) {
@@ -580,10 +580,10 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
         scalar(working, Sql("SELECT count(*) FROM shared.sqlite_master"));
         // Nothing of a copy whose tables, columns or triggers are not the
         // program's own is read, let alone written.
-        const QString refusal =
+        const Outcome sound =
             CheckCopyStructure(working, QStringLiteral("shared"), {ReplicaLayerTables(), &IsReplicaLayerTrigger});
-        if (!refusal.isEmpty())
-            throw EngineError(refusal);
+        if (!sound)
+            throw EngineError(sound.message());
         Transaction tx(working);
         const ProgressCalls calls(working, callbacks);
         result = Exchange(working, callbacks).run();

@@ -139,8 +139,8 @@ void TSyncFm::synchronise()
     btnConflicts->setEnabled(true);
     btnOk->setFocus();
     showSummary();
-    if (!m_outcome.message.isEmpty())
-        Messages::information(m_outcome.message);
+    if (!m_outcome.message().isEmpty())
+        Messages::information(m_outcome.message());
     if (!notShown.isEmpty())
         Messages::error(tr("同步后当前窗口的数据未能重新读取，请重新查询。\n%1").arg(notShown));
 }
@@ -159,7 +159,7 @@ void TSyncFm::reject()
 
 void TSyncFm::showSummary()
 {
-    const QString text = m_outcome.ok ? SyncSummaryText(m_outcome) : m_outcome.detail;
+    const QString text = m_outcome.ok() ? SyncSummaryText(m_outcome) : m_outcome.detail;
     lbSummaryCaption->setVisible(!text.isEmpty());
     edSummary->setVisible(!text.isEmpty());
     edSummary->setPlainText(text);

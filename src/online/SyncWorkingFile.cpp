@@ -69,8 +69,7 @@ public:
     SyncOutcome fail(const QString &statusText, const QString &message)
     {
         status(statusText);
-        m_outcome.ok = false;
-        m_outcome.message = message;
+        static_cast<Outcome &>(m_outcome) = Outcome::refused(message);
         // Every failure says what failed and what became of the data.
         m_outcome.detail =
             (m_failure.isEmpty() ? (message.isEmpty() ? statusText : message) : m_failure) + QLatin1Char('\n') +
@@ -84,10 +83,10 @@ public:
         if (net.error == NetError::Cancelled && cancelled())
             return stop(tr("同步已取消，数据没有改变。"));
         m_failure = (accountService ? tr("连接信息服务器失败：%1") : tr("与同步服务器交换文件失败：%1"))
-                        .arg(net.message.isEmpty() ? statusOf(net, accountService) : net.message);
+                        .arg(net.message().isEmpty() ? statusOf(net, accountService) : net.message());
         // Too much data is the server's doing, not the clerk's connection.
         if (net.error == NetError::TooLarge)
-            return fail(tr("同步失败！"), net.message);
+            return fail(tr("同步失败！"), net.message());
         return fail(statusOf(net, accountService), networkAdvice());
     }
     /// The one running the exchange stopped it: no message box is due.
@@ -235,13 +234,18 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     NetResult net = ftp.login();
     if (!net.ok())
         return run.netFail(net, false);
-    bool onServer = ftp.exists(account.remotePath, &net);
-    if (!net.ok())
-        return run.netFail(net, false);
+    const RemoteFile shared = ftp.exists(account.remotePath);
+    if (!shared.ok())
+        return run.netFail(shared, false);
+    bool onServer = shared.found;
     const QString temporary = FtpClient::temporaryName(account.remotePath);
-    const bool waiting = !onServer && ftp.exists(temporary, &net);
-    if (!net.ok())
-        return run.netFail(net, false);
+    bool waiting = false;
+    if (!onServer) {
+        const RemoteFile left = ftp.exists(temporary);
+        if (!left.ok())
+            return run.netFail(left, false);
+        waiting = left.found;
+    }
 
     // Work files a stopped or killed run left are removed, journals too: a
     // copy is never opened beside a journal of another run. One another
@@ -283,7 +287,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
                  whole.error == ZipError::NoEntry)
             net = ftp.remove(temporary);
         else
-            return run.fail(tr("同步失败！"), whole.message);
+            return run.fail(tr("同步失败！"), whole.message());
         if (!net.ok())
             return run.netFail(net, false);
         onServer = whole.ok();
@@ -310,10 +314,9 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
             return run.fail(tr("同步失败！"), tr("服务器上的共享数据没有加密，可能不是本企业的数据，不能使用。"));
         outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
-            return run.fail(tr("同步失败！"), unzipped.message);
-        QString why;
-        if (!RemoveForeignJournal(copy, &why))
-            return run.fail(tr("同步失败！"), why);
+            return run.fail(tr("同步失败！"), unzipped.message());
+        if (const Outcome cleared = RemoveForeignJournal(copy); !cleared)
+            return run.fail(tr("同步失败！"), cleared.message());
     } else {
         outcome.firstArchive = true;
         try {
@@ -326,13 +329,13 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
 
     run.status(tr("正在备份本店的数据文件..."));
     {
-        QString why;
         QElapsedTimer clock;
         clock.start();
-        outcome.backupPath = KeepSyncBackup(&why, [&run](int) { run.working(); });
+        const Result<QString> backup = KeepSyncBackup([&run](int) { run.working(); });
         outcome.timings.backup = clock.elapsed();
-        if (outcome.backupPath.isEmpty())
-            return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(why));
+        if (!backup)
+            return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(backup.message()));
+        outcome.backupPath = *backup;
         if (run.cancelled())
             return run.stop(tr("同步已取消，数据没有改变。"));
     }
@@ -372,7 +375,6 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         // The copy on the server already holds everything: nothing to send.
         ftp.disconnect();
         removeWorkFiles();
-        outcome.ok = true;
         run.status(tr("同步信息成功！"));
         return outcome;
     }
@@ -386,7 +388,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
                                                       });
     outcome.timings.archive += clock.restart();
     if (!packed.ok())
-        return run.fail(tr("同步失败！"), packed.message);
+        return run.fail(tr("同步失败！"), packed.message());
     run.startTransfer(tr("开始同步服务器数据..."));
     ftp.setProgress(run.transferProgress(&outcome.bytesSent));
     net = ftp.replace(archive, account.remotePath);
@@ -395,7 +397,6 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         return run.netFail(net, false);
     ftp.disconnect();
     removeWorkFiles();
-    outcome.ok = true;
     run.status(tr("同步信息成功！"));
     return outcome;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/Replica.h"
 #include "online/AccountRequest.h"
 
@@ -38,11 +39,11 @@ struct SyncTimings {
     qint64 exchange = 0; ///< the exchange of rows
 };
 
-/// How a synchronisation ended.
-struct SyncOutcome {
-    bool ok = false;
-    QString status;  ///< the last text of the status line
-    QString message; ///< for a message box after a failure; empty when none is due
+/// How a synchronisation ended: done, or refused with the text of a message
+/// box after a failure (empty when none is due: a stop, or a failure the
+/// status line says).
+struct SyncOutcome : Outcome {
+    QString status; ///< the last text of the status line
     /// After a failure or a stop: what failed and what became of the data.
     QString detail;
     SyncResult exchanged;

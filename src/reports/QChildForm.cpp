@@ -301,12 +301,7 @@ bool TQChildFm::ExportPdf()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".pdf");
-    QString error;
-    if (!QuickRep1.writePdf(path, 1, PageCount, &error)) {
-        Messages::error(error);
-        return false;
-    }
-    return true;
+    return Messages::check(QuickRep1.writePdf(path, 1, PageCount));
 }
 
 void TQChildFm::RefreshReport()

@@ -243,12 +243,12 @@ bool TAdvanceSearchFm::StartSearch()
     if (!m_grid || !m_grid->dataSet())
         return false;
     const QVector<ConditionRow> rows = Conditions();
-    const ConditionBuilder::Result built =
+    const ConditionBuilder::Built built =
         m_runs ? ConditionBuilder::where(rows, m_stateIndex) : ConditionBuilder::statement(m_base, rows, m_stateIndex);
     if (!built.ok()) {
         // A silently empty grid would read as "no such houses": say what is wrong.
-        Messages::error(built.error);
-        QComboBox *box = built.inComparison ? comparisonBox(built.errorRow) : valueBox(built.errorRow);
+        Messages::error(built.message());
+        QComboBox *box = built.inComparison ? comparisonBox(built.faultRow) : valueBox(built.faultRow);
         box->setFocus();
         return false;
     }

@@ -69,16 +69,20 @@ QString dayStart(const QDate &day)
 }
 
 /// One row's condition, or why it cannot be one.
-struct RowCondition {
+struct RowCondition : Outcome {
+    RowCondition() = default;
+    RowCondition(QString text, QVariantList values) : text(std::move(text)), values(std::move(values)) {}
     QString text;
     QVariantList values;
-    QString error;
-    bool inComparison = false;
+    bool inComparison = false; ///< the comparison is refused, not the value
 };
 
-RowCondition refused(const QString &error, bool inComparison = false)
+RowCondition refused(const QString &message, bool inComparison = false)
 {
-    return {QString(), {}, error, inComparison};
+    RowCondition c;
+    static_cast<Outcome &>(c) = Outcome::refused(message);
+    c.inComparison = inComparison;
+    return c;
 }
 
 /// A typed value of the row's field; dates as their day.
@@ -100,9 +104,8 @@ RowCondition rangeCondition(const ConditionRow &row, const QString &low, const Q
         return refused(to.message());
     if (row.type == FieldType::Date)
         return {row.field + QStringLiteral(">=? AND ") + row.field + QStringLiteral("<?"),
-                {dayStart(from.value().toDate()), dayStart(to.value().toDate().addDays(1))},
-                QString()};
-    return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value(), to.value()}, QString()};
+                {dayStart(from.value().toDate()), dayStart(to.value().toDate().addDays(1))}};
+    return {QStringLiteral("+%1>=? AND +%1<=?").arg(row.field), {from.value(), to.value()}};
 }
 
 RowCondition dateCondition(const QString &field, Comparison comparison, const QDate &day)
@@ -111,17 +114,17 @@ RowCondition dateCondition(const QString &field, Comparison comparison, const QD
     const QString next = dayStart(day.addDays(1));
     switch (comparison) {
     case Comparison::Equal:
-        return {QStringLiteral("(%1>=? AND %1<?)").arg(field), {start, next}, QString()};
+        return {QStringLiteral("(%1>=? AND %1<?)").arg(field), {start, next}};
     case Comparison::NotEqual:
-        return {QStringLiteral("(%1<? OR %1>=?)").arg(field), {start, next}, QString()};
+        return {QStringLiteral("(%1<? OR %1>=?)").arg(field), {start, next}};
     case Comparison::AtLeast:
-        return {field + QStringLiteral(">=?"), {start}, QString()};
+        return {field + QStringLiteral(">=?"), {start}};
     case Comparison::Greater:
-        return {field + QStringLiteral(">=?"), {next}, QString()};
+        return {field + QStringLiteral(">=?"), {next}};
     case Comparison::Less:
-        return {field + QStringLiteral("<?"), {start}, QString()};
+        return {field + QStringLiteral("<?"), {start}};
     case Comparison::AtMost:
-        return {field + QStringLiteral("<?"), {next}, QString()};
+        return {field + QStringLiteral("<?"), {next}};
     case Comparison::Contains:
     case Comparison::None:
         break;
@@ -140,9 +143,8 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
     if (kind == Kind::Text) {
         if (row.comparison == Comparison::Contains)
             return {row.field + QStringLiteral(" LIKE ? ESCAPE '\\'"),
-                    {QLatin1Char('%') + escapeLike(row.value) + QLatin1Char('%')},
-                    QString()};
-        return {row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {row.value}, QString()};
+                    {QLatin1Char('%') + escapeLike(row.value) + QLatin1Char('%')}};
+        return {row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {row.value}};
     }
     const FieldInput in = readValue(row, row.value);
     if (!in.ok())
@@ -151,9 +153,8 @@ RowCondition singleCondition(const ConditionRow &row, Kind kind)
         return dateCondition(row.field, row.comparison, in.value().toDate());
     if (kind == Kind::YesNo) // an empty flag reads as 否, as the boxes show it
         return {QStringLiteral("COALESCE(%1,0)").arg(row.field) + sqlOperator(row.comparison) + QLatin1Char('?'),
-                {in.value()},
-                QString()};
-    return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value()}, QString()};
+                {in.value()}};
+    return {QLatin1Char('+') + row.field + sqlOperator(row.comparison) + QLatin1Char('?'), {in.value()}};
 }
 
 RowCondition rowCondition(const ConditionRow &row)
@@ -243,21 +244,16 @@ Sql ConditionBuilder::valueChoicesStatement(const QString &field)
     return Schema::pickListSql(field);
 }
 
-ConditionBuilder::Result ConditionBuilder::condition(const QVector<ConditionRow> &rows, int stateIndex)
+ConditionBuilder::Built ConditionBuilder::condition(const QVector<ConditionRow> &rows, int stateIndex)
 {
-    Result out;
+    Built out;
     QStringList parts;
     for (int i = 0; i < rows.size(); ++i) {
         if (rows.at(i).value.trimmed().isEmpty())
             continue;
         const RowCondition c = rowCondition(rows.at(i));
-        if (!c.error.isEmpty()) {
-            out.error = c.error;
-            out.errorRow = i;
-            out.inComparison = c.inComparison;
-            out.sql = Sql();
-            return out;
-        }
+        if (!c.ok())
+            return Built{Outcome::refused(c.message()), Sql(), i, c.inComparison};
         parts << c.text;
         out.sql.values << c.values;
     }
@@ -281,17 +277,17 @@ ConditionBuilder::Result ConditionBuilder::condition(const QVector<ConditionRow>
     return out;
 }
 
-ConditionBuilder::Result ConditionBuilder::where(const QVector<ConditionRow> &rows, int stateIndex)
+ConditionBuilder::Built ConditionBuilder::where(const QVector<ConditionRow> &rows, int stateIndex)
 {
-    Result out = condition(rows, stateIndex);
+    Built out = condition(rows, stateIndex);
     if (!out.sql.text.isEmpty())
         out.sql.text.prepend(QStringLiteral(" WHERE "));
     return out;
 }
 
-ConditionBuilder::Result ConditionBuilder::statement(const Sql &base, const QVector<ConditionRow> &rows, int stateIndex)
+ConditionBuilder::Built ConditionBuilder::statement(const Sql &base, const QVector<ConditionRow> &rows, int stateIndex)
 {
-    Result out = condition(rows, stateIndex);
+    Built out = condition(rows, stateIndex);
     if (!out.ok())
         return out;
     Sql narrowed(base.text, base.values);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/Engine.h"
 #include "datastore/FieldValue.h"
 
@@ -47,24 +48,23 @@ public:
     /// Sql for other fields.
     static Sql valueChoicesStatement(const QString &field);
 
-    /// The outcome of building: the condition or the first fault.
-    struct Result {
-        Sql sql;       ///< the condition (empty text when no row takes part), or the whole statement
-        QString error; ///< Chinese message naming the row; empty when built
-        int errorRow = -1;
+    /// What building made: the condition, or refused with a Chinese message
+    /// naming the first row at fault.
+    struct [[nodiscard]] Built : Outcome {
+        Sql sql;                   ///< the condition (empty text when no row takes part), or the whole statement
+        int faultRow = -1;         ///< the row at fault after a refusal
         bool inComparison = false; ///< the row's comparison is at fault, not its value
-        bool ok() const { return error.isEmpty(); }
     };
 
     /// The conditions of the rows joined by AND and, for stateIndex > 0, the
     /// state StateCode(stateIndex - 1) as ZTW; without WHERE, empty when
     /// nothing narrows.
-    static Result condition(const QVector<ConditionRow> &rows, int stateIndex = 0);
+    static Built condition(const QVector<ConditionRow> &rows, int stateIndex = 0);
     /// The same as a clause for a statement without a condition of its own:
     /// " WHERE ..." or empty.
-    static Result where(const QVector<ConditionRow> &rows, int stateIndex);
+    static Built where(const QVector<ConditionRow> &rows, int stateIndex);
     /// base narrowed by condition(): the statement of 开始查找.
-    static Result statement(const Sql &base, const QVector<ConditionRow> &rows, int stateIndex);
+    static Built statement(const Sql &base, const QVector<ConditionRow> &rows, int stateIndex);
 };
 
 } // namespace brel

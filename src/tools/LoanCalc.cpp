@@ -1,9 +1,11 @@
 #include "tools/LoanCalc.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace brel::LoanCalc {
 
@@ -21,6 +23,12 @@ std::optional<Money> cents(double value)
     if (!std::isfinite(count) || std::fabs(count) >= MaxCents)
         return std::nullopt;
     return Money::fromRaw(Money::fromDouble(count).rounded(0).raw() / 100);
+}
+
+/// The refusal of every formula.
+Outcome unusable()
+{
+    return Outcome::refused(QCoreApplication::translate("brel::LoanCalc", "输入数据无效，无法计算出结果"));
 }
 
 /// Payments per year m and the rate per payment i.
@@ -90,19 +98,19 @@ double typedNumber(const QString &text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-std::optional<Schedule> schedule(Money sum, double rate, int months, int frequency)
+Result<Schedule> schedule(Money sum, double rate, int months, int frequency)
 {
     const qint64 n = qint64(months) * frequency;
     // A negative term or amount would make the balance grow for ever.
     if (frequency <= 0 || n <= 0 || n > MaxPayments || rate < 0 || sum < Money())
-        return std::nullopt;
+        return unusable();
     const auto [m, i] = period(rate, frequency);
     const double q = std::pow(1 + i, -double(n));
     if (1 - q == 0)
-        return std::nullopt;
+        return unusable();
     const std::optional<Money> payment = cents(sum.toDouble() * i / (1 - q));
     if (!payment)
-        return std::nullopt;
+        return unusable();
 
     Schedule s;
     s.sum = sum;
@@ -116,7 +124,7 @@ std::optional<Schedule> schedule(Money sum, double rate, int months, int frequen
     for (int k = 1;; ++k) {
         const std::optional<Money> interest = cents(balance.toDouble() * (rate / m) / 100);
         if (!interest)
-            return std::nullopt;
+            return unusable();
         if (k == n)
             a = balance + *interest; // the last payment clears the balance
         Money principal = a - *interest;
@@ -138,22 +146,22 @@ std::optional<Schedule> schedule(Money sum, double rate, int months, int frequen
     return s;
 }
 
-std::optional<double> loanSum(double rate, int payments, int frequency, double payment)
+Result<double> loanSum(double rate, int payments, int frequency, double payment)
 {
     if (frequency <= 0 || rate <= 0 || payments < 0 || payment < 0)
-        return std::nullopt;
+        return unusable();
     const auto [m, i] = period(rate, frequency);
     const double q = std::pow(1 + i, -double(payments));
     const double sum = m * payment * 100 / rate * (1 - q);
     if (!std::isfinite(sum))
-        return std::nullopt;
+        return unusable();
     return sum;
 }
 
-std::optional<int> paymentCount(double sum, double rate, int frequency, double payment)
+Result<int> paymentCount(double sum, double rate, int frequency, double payment)
 {
     if (frequency <= 0 || payment <= 0 || rate < 0 || sum < 0)
-        return std::nullopt;
+        return unusable();
     const auto [m, i] = period(rate, frequency);
     const double x = sum * rate / 100 / payment / m;
     if (x > 1)
@@ -162,13 +170,13 @@ std::optional<int> paymentCount(double sum, double rate, int frequency, double p
     const double rest = 1 - x;
     const double growth = std::log(1 + i);
     if (rest <= 0 || growth == 0)
-        return std::nullopt;
+        return unusable();
     const double t = -std::log(rest) / growth;
     // A whole number of payments stays as it is; only rounding noise is ignored.
     const double whole = std::round(t);
     const double count = std::fabs(t - whole) <= 1e-9 * std::max(1.0, whole) ? whole : std::ceil(t);
     if (!std::isfinite(count) || count > std::numeric_limits<int>::max())
-        return std::nullopt;
+        return unusable();
     return int(count);
 }
 

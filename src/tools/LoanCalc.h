@@ -1,18 +1,18 @@
 #pragma once
 
+#include "base/Outcome.h"
 #include "datastore/Money.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <optional>
 
 namespace brel {
 
-/// The sums of an annuity loan. Every formula answers nullopt where the
-/// arithmetic breaks down (a division by zero, the logarithm of zero or of a
-/// negative number, a result beyond what can be shown), so the window can
-/// say the input is unusable instead of showing nonsense.
+/// The sums of an annuity loan. Every formula refuses where the arithmetic
+/// breaks down (a division by zero, the logarithm of zero or of a negative
+/// number, a result beyond what can be shown), so the window says the input
+/// is unusable instead of showing nonsense.
 ///
 /// Notation: P loan amount, R annual rate in percent, f payments per month,
 /// m = 12 f payments per year, i = R / 100 / m rate per payment.
@@ -54,12 +54,12 @@ double typedNumber(const QString &text);
 
 /// Payment per period and repayment table for a term of months (n = months × f
 /// payments). The last payment clears the balance. Cents round half to even.
-std::optional<Schedule> schedule(Money sum, double rate, int months, int frequency);
+Result<Schedule> schedule(Money sum, double rate, int months, int frequency);
 /// The loan amount that payments of payment carry over payments periods.
-std::optional<double> loanSum(double rate, int payments, int frequency, double payment);
+Result<double> loanSum(double rate, int payments, int frequency, double payment);
 /// The number of payments needed, rounded up to whole payments; 0 when the
 /// payment does not cover the interest.
-std::optional<int> paymentCount(double sum, double rate, int frequency, double payment);
+Result<int> paymentCount(double sum, double rate, int frequency, double payment);
 
 } // namespace LoanCalc
 } // namespace brel

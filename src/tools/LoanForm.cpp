@@ -220,29 +220,23 @@ void TLoanFm::calculate()
     auto whole = [](QLineEdit *box) { return box->text().trimmed().toInt(); };
     // A rate or payment counts with every digit typed, not cut to the cents' four places.
     auto number = [](QLineEdit *box) { return LoanCalc::typedNumber(box->text()); };
-    bool computed = false;
     switch (option()) {
     case PaymentOption:
-        if (const auto s = LoanCalc::schedule(amount(edSum), number(edRate), whole(edYears), whole(edFreq))) {
+        if (const auto s = LoanCalc::schedule(amount(edSum), number(edRate), whole(edYears), whole(edFreq));
+            Messages::check(s))
             showSchedule(*s);
-            computed = true;
-        }
         break;
     case SumOption:
-        if (const auto p = LoanCalc::loanSum(number(edRate), whole(edYears), whole(edFreq), number(edPayment))) {
+        if (const auto p = LoanCalc::loanSum(number(edRate), whole(edYears), whole(edFreq), number(edPayment));
+            Messages::check(p))
             edSum->setText(QString::asprintf("%0.2f", *p));
-            computed = true;
-        }
         break;
     case TermOption:
-        if (const auto n = LoanCalc::paymentCount(number(edSum), number(edRate), whole(edFreq), number(edPayment))) {
+        if (const auto n = LoanCalc::paymentCount(number(edSum), number(edRate), whole(edFreq), number(edPayment));
+            Messages::check(n))
             edYears->setText(QString::number(*n));
-            computed = true;
-        }
         break;
     }
-    if (!computed)
-        Messages::error(tr("输入数据无效，无法计算出结果"));
 }
 
 void TLoanFm::showSchedule(const LoanCalc::Schedule &schedule)

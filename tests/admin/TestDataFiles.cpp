@@ -672,7 +672,7 @@ void TestDataFiles::compactionRatioText()
              QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 65.43％"));
     QCOMPARE(TCompactDbFm::ResultText(1), QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 100.00％"));
     QCOMPARE(CompactRatioText(0.05), QStringLiteral("5.00"));
-    QCOMPARE(TCompactDbFm::ResultText(0), QStringLiteral("数据文件整理失败！"));
+    QCOMPARE(TCompactDbFm::ResultText(Outcome::refused({})), QStringLiteral("数据文件整理失败！"));
 }
 
 void TestDataFiles::compactionReportsTheSizeLeft()

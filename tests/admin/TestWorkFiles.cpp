@@ -271,16 +271,18 @@ void TestWorkFiles::copyBeingWrittenStays()
         }
     };
 
-    QString reason;
     if (work == QLatin1String("compaction")) {
-        TDM::CompactFailure failure;
-        QVERIFY2(m_dm->CompactWorkingFile(&failure, meanwhile) > 0, qPrintable(failure.reason));
+        const Result<double> compacted = m_dm->CompactWorkingFile(meanwhile);
+        QVERIFY2(compacted.ok(), qPrintable(compacted.message()));
+        QVERIFY(*compacted > 0);
         QCOMPARE(contentOf(m_working), content);
     } else if (work == QLatin1String("restore")) {
-        QVERIFY2(RestoreDataFile(m_working, target, &reason, meanwhile), qPrintable(reason));
+        const Outcome restored = RestoreDataFile(m_working, target, meanwhile);
+        QVERIFY2(restored.ok(), qPrintable(restored.message()));
         QCOMPARE(contentOf(target), content);
     } else {
-        QVERIFY2(BackupWorkingFile(target, &reason, meanwhile), qPrintable(reason));
+        const Outcome copied = BackupWorkingFile(target, meanwhile);
+        QVERIFY2(copied.ok(), qPrintable(copied.message()));
         QCOMPARE(contentOf(target), content);
     }
 
@@ -321,16 +323,17 @@ void TestWorkFiles::foreignJournalIsRemoved()
             writeBytes(copy + suffix);
     }
 
-    QString reason;
-    QCOMPARE(RemoveForeignJournal(copy, &reason), removed);
+    const Outcome cleared = RemoveForeignJournal(copy);
+    QCOMPARE(cleared.ok(), removed);
 
     if (removed) {
         for (const char *suffix : {"-journal", "-wal", "-shm"})
             QVERIFY(!QFileInfo::exists(copy + QLatin1String(suffix)));
-        QVERIFY(reason.isEmpty());
+        QVERIFY(cleared.message().isEmpty());
         QCOMPARE(contentOf(copy), content);
     } else {
-        QVERIFY2(reason.contains(QDir::toNativeSeparators(copy + QStringLiteral("-journal"))), qPrintable(reason));
+        QVERIFY2(cleared.message().contains(QDir::toNativeSeparators(copy + QStringLiteral("-journal"))),
+                 qPrintable(cleared.message()));
         QVERIFY(QFileInfo(copy + QStringLiteral("-journal")).isDir());
     }
     QVERIFY(QFileInfo::exists(copy));
@@ -360,29 +363,36 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
     QVERIFY(
         QFile::setPermissions(m_working, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
     const QString target = m_dir->filePath(QStringLiteral("结果.mdb"));
-    QString reason, written = target;
+    QString written = target;
+    Outcome done;
     if (work == QLatin1String("new")) {
         written = dataFolder() + QStringLiteral("/新文件.mdb");
-        QVERIFY2(CreateDataFile(written, &reason), qPrintable(reason));
+        done = CreateDataFile(written);
+        QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work.startsWith(QLatin1String("backup"))) {
         if (work == QLatin1String("backup over"))
             writeBytes(target);
-        QVERIFY2(BackupWorkingFile(target, &reason), qPrintable(reason));
+        done = BackupWorkingFile(target);
+        QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work == QLatin1String("restore")) {
         const QString source = m_dir->filePath(QStringLiteral("备份/结果.mdb"));
         QDir().mkpath(QFileInfo(source).absolutePath());
         QVERIFY(QFile::copy(m_working, source));
         QVERIFY(
             QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        QVERIFY2(RestoreDataFile(source, target, &reason), qPrintable(reason));
+        done = RestoreDataFile(source, target);
+        QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work == QLatin1String("compaction")) {
         written = m_working;
-        TDM::CompactFailure failure;
-        QVERIFY2(m_dm->CompactWorkingFile(&failure) > 0, qPrintable(failure.reason));
+        const Result<double> compacted = m_dm->CompactWorkingFile();
+        QVERIFY2(compacted.ok(), qPrintable(compacted.message()));
+        QVERIFY(*compacted > 0);
     } else {
         QDir(dataFolder()).removeRecursively();
-        written = KeepSyncBackup(&reason);
-        QVERIFY2(!written.isEmpty(), qPrintable(reason));
+        const Result<QString> kept = KeepSyncBackup();
+        QVERIFY2(kept.ok(), qPrintable(kept.message()));
+        written = *kept;
+        QVERIFY(!written.isEmpty());
         QCOMPARE(modeOf(SyncBackupFolder()), 0700);
         QCOMPARE(modeOf(dataFolder()), 0700);
     }
@@ -431,11 +441,14 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
         QVERIFY(QFile::copy(m_working, folder + QLatin1Char('/') + name));
     const QStringList content = contentOf(m_working);
 
-    QString reason;
-    const QString first = KeepSyncBackup(&reason);
-    QVERIFY2(!first.isEmpty(), qPrintable(reason));
-    const QString second = KeepSyncBackup(&reason);
-    QVERIFY2(!second.isEmpty(), qPrintable(reason));
+    const Result<QString> kept = KeepSyncBackup();
+    QVERIFY2(kept.ok(), qPrintable(kept.message()));
+    const QString first = *kept;
+    QVERIFY(!first.isEmpty());
+    const Result<QString> keptAgain = KeepSyncBackup();
+    QVERIFY2(keptAgain.ok(), qPrintable(keptAgain.message()));
+    const QString second = *keptAgain;
+    QVERIFY(!second.isEmpty());
 
     QVERIFY(first != second);
     const QRegularExpression name(QStringLiteral("^办公-\\d{8}-\\d{6}(-\\d+)?\\.mdb$"));
@@ -455,9 +468,9 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
 void TestWorkFiles::syncBackupWithoutWorkingFileSaysWhy()
 {
     WorkingFile.clear();
-    QString reason;
-    QVERIFY(KeepSyncBackup(&reason).isEmpty());
-    QVERIFY(!reason.isEmpty());
+    const Result<QString> kept = KeepSyncBackup();
+    QVERIFY(!kept.ok());
+    QVERIFY(!kept.message().isEmpty());
     QVERIFY(!QFileInfo::exists(SyncBackupFolder()));
 }
 

@@ -148,16 +148,18 @@ void TestFtpClient::transfers()
     QVERIFY(ftp.login().ok());
 
     const NetResult got = ftp.download(QStringLiteral("/share/分店.zip"), local(QStringLiteral("got.zip")));
-    QVERIFY2(got.ok(), qPrintable(got.message));
+    QVERIFY2(got.ok(), qPrintable(got.message()));
     QCOMPARE(test::readBytes(local(QStringLiteral("got.zip"))), old);
     QCOMPARE(lastDone, qint64(old.size()));
 
     const NetResult replaced = ftp.replace(local(QStringLiteral("new.zip")), QStringLiteral("/share/分店.zip"));
-    QVERIFY2(replaced.ok(), qPrintable(replaced.message));
+    QVERIFY2(replaced.ok(), qPrintable(replaced.message()));
     QCOMPARE(test::readBytes(remote(QStringLiteral("分店.zip"))), fresh);
     QVERIFY(!QFile::exists(remote(QStringLiteral("分店.~zip"))));
-    QVERIFY(ftp.exists(QStringLiteral("/share/分店.zip")));
-    QVERIFY(!ftp.exists(QStringLiteral("/share/none.zip")));
+    QVERIFY(ftp.exists(QStringLiteral("/share/分店.zip")).found);
+    const RemoteFile none = ftp.exists(QStringLiteral("/share/none.zip"));
+    QVERIFY2(none.ok(), qPrintable(none.message()));
+    QVERIFY(!none.found);
 
     QVERIFY(ftp.rename(QStringLiteral("/share/分店.zip"), QStringLiteral("/share/moved.zip")).ok());
     QCOMPARE(test::readBytes(remote(QStringLiteral("moved.zip"))), fresh);
@@ -174,8 +176,8 @@ void TestFtpClient::wrongPassword()
     FtpClient ftp(account(QStringLiteral("wrong-pw")));
     const NetResult r = ftp.login();
     QCOMPARE(r.error, NetError::Login);
-    QVERIFY(!r.message.isEmpty());
-    QVERIFY(!r.message.contains(QStringLiteral("wrong-pw")));
+    QVERIFY(!r.message().isEmpty());
+    QVERIFY(!r.message().contains(QStringLiteral("wrong-pw")));
     QCOMPARE(ftp.download(QStringLiteral("/share/a.zip"), local(QStringLiteral("a.zip"))).error, NetError::Login);
     QVERIFY(!QFile::exists(local(QStringLiteral("a.zip"))));
 }
@@ -286,8 +288,8 @@ void TestFtpClient::sizeLimit()
         QCOMPARE(QFileInfo(target).size(), limit);
     } else {
         QCOMPARE(test::readBytes(target), QByteArray("local copy"));
-        QVERIFY2(r.message.contains(QStringLiteral("超过了允许的大小（1 MB）")), qPrintable(r.message));
-        QVERIFY(!r.message.contains(Password));
+        QVERIFY2(r.message().contains(QStringLiteral("超过了允许的大小（1 MB）")), qPrintable(r.message()));
+        QVERIFY(!r.message().contains(Password));
     }
     // The session goes on after a stopped transfer.
     test::writeBytes(m_dir->filePath(QStringLiteral("root/share/after.zip")), "after");

@@ -430,9 +430,9 @@ void TestReport::unwritablePdfIsRefused()
 {
     buildReport(30);
     m_report.prepare();
-    QString error;
-    QVERIFY(!m_report.writePdf(m_dir->filePath(QStringLiteral("没有的文件夹/报表.pdf")), 1, 0, &error));
-    QVERIFY(error.contains(QStringLiteral("无法写入文件")));
+    const Outcome written = m_report.writePdf(m_dir->filePath(QStringLiteral("没有的文件夹/报表.pdf")));
+    QVERIFY(!written.ok());
+    QVERIFY(written.message().contains(QStringLiteral("无法写入文件")));
 }
 
 QTEST_MAIN(TestReport)

@@ -118,7 +118,7 @@ void TestZipArchive::makeArchive(Method method, ZipArchive::Packing packing, con
 {
     if (method == Method::Aes) {
         const ZipResult made = ZipArchive::replaceEntry(archive, Entry, path(Entry), Password, packing);
-        QVERIFY2(made.ok(), qPrintable(made.message));
+        QVERIFY2(made.ok(), qPrintable(made.message()));
         return;
     }
     QStringList args{QStringLiteral("-q"), QStringLiteral("-P"), Password};
@@ -135,7 +135,7 @@ void TestZipArchive::roundTripThroughAnotherTool()
     test::writeBytes(path(Entry), data);
     const QString archive = path(QStringLiteral("Temp.zip"));
     const ZipResult made = ZipArchive::replaceEntry(archive, Entry, path(Entry), Password);
-    QVERIFY2(made.ok(), qPrintable(made.message));
+    QVERIFY2(made.ok(), qPrintable(made.message()));
     QVERIFY(QFileInfo(archive).size() < data.size());
 
     auto [rc, out] =
@@ -156,7 +156,7 @@ void TestZipArchive::roundTripThroughAnotherTool()
     test::writeBytes(target, "old copy");
     QVERIFY(QFile::setPermissions(target, QFile::ReadOwner));
     const ZipResult got = ZipArchive::extractEntry(archive, Entry, target, Password);
-    QVERIFY2(got.ok(), qPrintable(got.message));
+    QVERIFY2(got.ok(), qPrintable(got.message()));
     QVERIFY(test::readBytes(target) == data);
 }
 
@@ -204,7 +204,7 @@ void TestZipArchive::wrongPasswords()
     if (QTest::currentTestFailed())
         return;
     const ZipResult back = ZipArchive::extractEntry(archive, Entry, path(QStringLiteral("back")), Password);
-    QVERIFY2(back.ok(), qPrintable(back.message));
+    QVERIFY2(back.ok(), qPrintable(back.message()));
     QCOMPARE(test::readBytes(path(QStringLiteral("back"))), test::readBytes(path(Entry)));
     const QString target = path(QStringLiteral("target.mdb"));
     test::writeBytes(target, "untouched");
@@ -212,8 +212,8 @@ void TestZipArchive::wrongPasswords()
         const QString wrong = QStringLiteral("wrong%1").arg(i);
         const ZipResult r = ZipArchive::extractEntry(archive, Entry, target, wrong);
         QCOMPARE(r.error, ZipError::WrongPassword);
-        QVERIFY(!r.message.contains(wrong));
-        QVERIFY(r.message.contains(QStringLiteral("密码不正确")));
+        QVERIFY(!r.message().contains(wrong));
+        QVERIFY(r.message().contains(QStringLiteral("密码不正确")));
     }
     QCOMPARE(test::readBytes(target), QByteArray("untouched"));
 }
@@ -253,9 +253,9 @@ void TestZipArchive::failures()
     test::writeBytes(target, "untouched");
     const ZipResult r = ZipArchive::extractEntry(file, entry, target, password);
     QCOMPARE(r.error, error);
-    QVERIFY(!r.message.isEmpty());
+    QVERIFY(!r.message().isEmpty());
     if (error == ZipError::NotEncrypted)
-        QVERIFY2(r.message.contains(QStringLiteral("没有加密，不能使用")), qPrintable(r.message));
+        QVERIFY2(r.message().contains(QStringLiteral("没有加密，不能使用")), qPrintable(r.message()));
     QCOMPARE(test::readBytes(target), QByteArray("untouched"));
     // Adding to something that is not an archive leaves it as it was.
     if (archive == QLatin1String("text")) {
@@ -322,8 +322,8 @@ void TestZipArchive::sizeLimit()
         return;
     }
     QCOMPARE(test::readBytes(target), QByteArray("untouched"));
-    QVERIFY2(r.message.contains(QStringLiteral("8 MB")) && r.message.contains(QStringLiteral("没有使用")),
-             qPrintable(r.message));
+    QVERIFY2(r.message().contains(QStringLiteral("8 MB")) && r.message().contains(QStringLiteral("没有使用")),
+             qPrintable(r.message()));
 }
 
 // Stopped half-way, a piece of work leaves everything as it found it.
@@ -368,7 +368,7 @@ void TestZipArchive::cancel()
             : ZipArchive::replaceEntry(archive, Entry, path(QStringLiteral("big")), Password,
                                        ZipArchive::Packing::Deflate, stopHalfWay);
     QCOMPARE(r.error, ZipError::Cancelled);
-    QCOMPARE(r.message, QStringLiteral("已取消。"));
+    QCOMPARE(r.message(), QStringLiteral("已取消。"));
     QVERIFY2(calls > 2, qPrintable(QString::number(calls)));
     QVERIFY(total >= big.size());
     QCOMPARE(filesIn(m_dir->path()), filesBefore);

@@ -175,15 +175,18 @@ void TestCopyCheck::structure()
     run(m_copy, script);
 
     auto db = attached();
-    const QString message = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    const QString &message = sound.message();
     if (expected.isEmpty()) {
-        QCOMPARE(message, QString());
+        QVERIFY2(sound.ok(), qPrintable(message));
         return;
     }
+    QVERIFY(!sound.ok());
     for (const QString &part : expected)
         QVERIFY2(message.contains(part), qPrintable(message));
     // The working file's own tables and its missing layer are not the copy's faults.
-    QCOMPARE(CheckCopyStructure(*db, QStringLiteral("main"), replicaLayout()), QString());
+    const Outcome working = CheckCopyStructure(*db, QStringLiteral("main"), replicaLayout());
+    QVERIFY2(working.ok(), qPrintable(working.message()));
 }
 
 void TestCopyCheck::layerOfARealExchangePasses()
@@ -192,11 +195,16 @@ void TestCopyCheck::layerOfARealExchangePasses()
     Synchronise(*openFile(m_working), m_copy, DataPassword);
 
     auto db = attached();
-    QCOMPARE(CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout()), QString());
-    for (const QString &t : ReplicatedTables())
-        QCOMPARE(CheckCopyValues(*db, QStringLiteral("shared"), t), QString());
+    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    QVERIFY2(sound.ok(), qPrintable(sound.message()));
+    for (const QString &t : ReplicatedTables()) {
+        const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), t);
+        QVERIFY2(valid.ok(), qPrintable(valid.message()));
+    }
     // Without the layer's leave its tables and triggers are strangers.
-    const QString strangers = CheckCopyStructure(*db, QStringLiteral("shared"), CopyLayout{});
+    const Outcome withoutLayer = CheckCopyStructure(*db, QStringLiteral("shared"), CopyLayout{});
+    QVERIFY(!withoutLayer.ok());
+    const QString &strangers = withoutLayer.message();
     QVERIFY2(strangers.contains(QStringLiteral("RpRow")), qPrintable(strangers));
     QVERIFY2(strangers.contains(QStringLiteral("触发器")), qPrintable(strangers));
 }
@@ -229,10 +237,12 @@ void TestCopyCheck::everyValidValuePasses()
         db->execute(Sql("INSERT INTO TbQRental (SJH, ZJ, LC, LRRQ) VALUES ('00000004', '', ' ', '')"));
     }
     auto db = attached();
-    QCOMPARE(CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout()), QString());
-    for (const TableDef &t : Schema::tables())
-        QVERIFY2(CheckCopyValues(*db, QStringLiteral("shared"), t.name).isEmpty(),
-                 qPrintable(CheckCopyValues(*db, QStringLiteral("shared"), t.name)));
+    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    QVERIFY2(sound.ok(), qPrintable(sound.message()));
+    for (const TableDef &t : Schema::tables()) {
+        const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), t.name);
+        QVERIFY2(valid.ok(), qPrintable(valid.message()));
+    }
 }
 
 void TestCopyCheck::refusedValues_data()
@@ -351,7 +361,9 @@ void TestCopyCheck::refusedValues()
     run(m_copy, script);
 
     auto db = attached();
-    const QString message = CheckCopyValues(*db, QStringLiteral("shared"), table);
+    const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), table);
+    const QString &message = valid.message();
+    QVERIFY(!valid.ok());
     QVERIFY(!message.isEmpty());
     for (const QString &part : expected)
         QVERIFY2(message.contains(part), qPrintable(message));
@@ -359,7 +371,8 @@ void TestCopyCheck::refusedValues()
         QVERIFY2(!message.contains(secret), qPrintable(message));
     QVERIFY2(!message.contains(QLatin1Char('%')), qPrintable(message));
     // What the copy holds is the copy's fault: the working file is sound.
-    QCOMPARE(CheckCopyValues(*db, QStringLiteral("main"), table), QString());
+    const Outcome working = CheckCopyValues(*db, QStringLiteral("main"), table);
+    QVERIFY2(working.ok(), qPrintable(working.message()));
 }
 
 void TestCopyCheck::rowIdsChooseTheRowsChecked_data()
@@ -388,13 +401,17 @@ void TestCopyCheck::rowIdsChooseTheRowsChecked()
     auto db = attached();
     db->execute(Sql("CREATE TEMP TABLE Chosen (RowId INTEGER)"));
     db->execute(Sql("INSERT INTO temp.Chosen VALUES (11)"));
-    QCOMPARE(CheckCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen")),
-             QString());
-    db->execute(Sql("INSERT INTO temp.Chosen VALUES (10)"));
-    const QString message =
+    const Outcome good =
         CheckCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
-    QVERIFY2(message.contains(QStringLiteral("10")), qPrintable(message));
-    QVERIFY(!CheckCopyValues(*db, QStringLiteral("shared"), table).isEmpty());
+    QVERIFY2(good.ok(), qPrintable(good.message()));
+    db->execute(Sql("INSERT INTO temp.Chosen VALUES (10)"));
+    const Outcome bad =
+        CheckCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
+    QVERIFY(!bad.ok());
+    QVERIFY2(bad.message().contains(QStringLiteral("10")), qPrintable(bad.message()));
+    const Outcome every = CheckCopyValues(*db, QStringLiteral("shared"), table);
+    QVERIFY(!every.ok());
+    QVERIFY(!every.message().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCopyCheck)

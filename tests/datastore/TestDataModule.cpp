@@ -196,7 +196,9 @@ void TestDataModule::compactShrinksAndReportsFourDecimals()
     m_dm->DbBase->close();
     const qint64 before = TDM::FileSizeOf(m_file);
 
-    const double ratio = m_dm->CompactWorkingFile();
+    const Result<double> compacted = m_dm->CompactWorkingFile();
+    QVERIFY2(compacted.ok(), qPrintable(compacted.message()));
+    const double ratio = *compacted;
 
     const qint64 after = TDM::FileSizeOf(m_file);
     QVERIFY(after < before);
@@ -215,7 +217,9 @@ void TestDataModule::compactThroughALinkKeepsTheLink()
     QVERIFY(QFile::link(m_file, link));
     QVERIFY(m_dm->OpenWorkingFile(link, true));
 
-    QVERIFY(m_dm->CompactWorkingFile() > 0);
+    const Result<double> compacted = m_dm->CompactWorkingFile();
+    QVERIFY2(compacted.ok(), qPrintable(compacted.message()));
+    QVERIFY(*compacted > 0);
 
     QVERIFY(QFileInfo(link).isSymLink());
     QCOMPARE(QFileInfo(link).symLinkTarget(), QFileInfo(m_file).absoluteFilePath());
@@ -248,7 +252,9 @@ void TestDataModule::failedCompactionLeavesFileIntact()
     m_dm->DbBase->close();
     const QByteArray before = digest(m_file);
 
-    QCOMPARE(m_dm->CompactWorkingFile(), 0.0);
+    const Result<double> compacted = m_dm->CompactWorkingFile();
+    QVERIFY(!compacted.ok());
+    QVERIFY2(compacted.message().startsWith(QStringLiteral("数据文件整理失败！")), qPrintable(compacted.message()));
 
     QCOMPARE(digest(m_file), before);
     if (failure == QLatin1String("rename"))

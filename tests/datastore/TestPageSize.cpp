@@ -148,8 +148,8 @@ void TestPageSize::newFileFromTheTemplate()
         file.write("half a file");
     }
 
-    QString reason;
-    QCOMPARE(CreateDataFile(target, &reason), made);
+    const Outcome created = CreateDataFile(target);
+    QCOMPARE(created.ok(), made);
 
     // Only the template and, when made, the new file: no part file stays.
     const QStringList expected = made ? QStringList{QStringLiteral("Blank"), QStringLiteral("新文件.mdb")}
@@ -158,11 +158,11 @@ void TestPageSize::newFileFromTheTemplate()
     QVERIFY(templateFile.open(QIODevice::ReadOnly));
     QCOMPARE(templateFile.readAll(), templateBytes);
     if (!made) {
-        QVERIFY2(reason.contains(QDir::toNativeSeparators(blank)), qPrintable(reason));
-        QVERIFY2(reason.contains(QStringLiteral("不是本系统的数据文件")), qPrintable(reason));
+        QVERIFY2(created.message().contains(QDir::toNativeSeparators(blank)), qPrintable(created.message()));
+        QVERIFY2(created.message().contains(QStringLiteral("不是本系统的数据文件")), qPrintable(created.message()));
         return;
     }
-    QCOMPARE(reason, QString());
+    QCOMPARE(created.message(), QString());
     QCOMPARE(pageSizeOf(target), Database::PageSize);
     QCOMPARE(everyRow(target), everyRow(m_filled));
     QVERIFY(openFile(target)->integrityCheck().isEmpty());
@@ -202,9 +202,9 @@ void TestPageSize::earlierFileMovesWithEveryRow()
     } else if (route == QLatin1String("window")) {
         TDM dm;
         dm.DbBase->open(source, TDM::Password);
-        TDM::CompactFailure failure;
-        QVERIFY(dm.CompactWorkingFile(&failure) > 0);
-        QCOMPARE(failure.reason, QString());
+        const Result<double> compacted = dm.CompactWorkingFile();
+        QVERIFY2(compacted.ok(), qPrintable(compacted.message()));
+        QVERIFY(*compacted > 0);
         QCOMPARE(dm.DbBase->cipherPageSize(), 0); // closed; the next query opens the new file
         dm.DbBase->ensureOpen();
         QCOMPARE(dm.DbBase->cipherPageSize(), Database::PageSize);
@@ -212,10 +212,9 @@ void TestPageSize::earlierFileMovesWithEveryRow()
     } else {
         TDM dm;
         result = path(QStringLiteral("restored"));
-        QString reason;
         QList<int> seen;
-        QVERIFY2(RestoreDataFile(source, result, &reason, [&seen](int percent) { seen << percent; }),
-                 qPrintable(reason));
+        const Outcome restored = RestoreDataFile(source, result, [&seen](int percent) { seen << percent; });
+        QVERIFY2(restored.ok(), qPrintable(restored.message()));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 100);
         QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));

@@ -193,11 +193,11 @@ int main(int argc, char *argv[])
 
     const brel::SyncOutcome outcome = brel::SyncWorkingFile(events);
     say(QStringLiteral("OUTCOME ok=%1 stopped=%2 status=%3")
-            .arg(int(outcome.ok))
+            .arg(int(outcome.ok()))
             .arg(int(outcome.stopped))
             .arg(outcome.status));
-    if (!outcome.ok && !outcome.message.isEmpty())
-        say(QStringLiteral("MESSAGE ") + outcome.message + QLatin1Char(' ') + outcome.detail);
+    if (!outcome.ok() && !outcome.message().isEmpty())
+        say(QStringLiteral("MESSAGE ") + outcome.message() + QLatin1Char(' ') + outcome.detail);
     dm.DbBase->close();
-    return outcome.ok ? 0 : 1;
+    return outcome.ok() ? 0 : 1;
 }

@@ -148,7 +148,7 @@ void TestAccountRequest::requestReachesTheService()
     QFile::remove(m_dir->filePath(QStringLiteral("requests")));
     reply("127.0.0.1:2121,branch,secret,/share/branch.zip\r\n");
     const AccountAnswer answer = RequestAccount(QStringLiteral("a&b=c d"), 5000);
-    QVERIFY2(answer.net.ok(), qPrintable(answer.net.message));
+    QVERIFY2(answer.net.ok(), qPrintable(answer.net.message()));
     QVERIFY(answer.account);
     QCOMPARE(answer.account->password, QStringLiteral("secret"));
     QCOMPARE(answer.account->remotePath, QStringLiteral("/share/branch.zip"));
@@ -169,7 +169,7 @@ void TestAccountRequest::failedRequests()
     QCOMPARE(missing.net.error, NetError::Refused);
     QCOMPARE(missing.net.status, 404L);
     QVERIFY(!missing.account);
-    QVERIFY(!missing.net.message.contains(QStringLiteral("Secret-Passport")));
+    QVERIFY(!missing.net.message().contains(QStringLiteral("Secret-Passport")));
 
     QTcpServer probe;
     QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -179,7 +179,7 @@ void TestAccountRequest::failedRequests()
     const AccountAnswer offline = RequestAccount(QStringLiteral("Secret-Passport"), 5000);
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(offline.net.error, NetError::Connect);
-    QVERIFY(!offline.net.message.contains(QStringLiteral("Secret-Passport")));
+    QVERIFY(!offline.net.message().contains(QStringLiteral("Secret-Passport")));
 }
 
 // A service that never stops talking is cut off at the limit while its
@@ -207,9 +207,9 @@ void TestAccountRequest::oversizedReplies()
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(answer.net.error, NetError::TooLarge);
     QVERIFY(!answer.account);
-    QVERIFY(answer.net.message.contains(QStringLiteral("信息服务器的回复过大")));
-    QVERIFY(answer.net.message.contains(QStringLiteral("64 KB")));
-    QVERIFY(!answer.net.message.contains(QStringLiteral("Secret-Passport")));
+    QVERIFY(answer.net.message().contains(QStringLiteral("信息服务器的回复过大")));
+    QVERIFY(answer.net.message().contains(QStringLiteral("64 KB")));
+    QVERIFY(!answer.net.message().contains(QStringLiteral("Secret-Passport")));
     QVERIFY2(took < 5000, qPrintable(QString::number(took)));
     if (peakBefore > 0)
         QVERIFY2(peakMemoryKb() - peakBefore < 16 * 1024, qPrintable(QString::number(peakMemoryKb() - peakBefore)));
@@ -236,14 +236,14 @@ void TestAccountRequest::cancel()
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(stopped.net.error, NetError::Cancelled);
     QVERIFY(!stopped.account);
-    QVERIFY(!stopped.net.message.isEmpty());
+    QVERIFY(!stopped.net.message().isEmpty());
     QVERIFY2(took < 3000, qPrintable(QString::number(took)));
     QVERIFY(calls > 1);
 
     reply("127.0.0.1,branch,secret,/share/branch.zip");
     int waits = 0;
     const AccountAnswer answered = RequestAccount(QStringLiteral("p"), 5000, [&] { ++waits; });
-    QVERIFY2(answered.net.ok(), qPrintable(answered.net.message));
+    QVERIFY2(answered.net.ok(), qPrintable(answered.net.message()));
     QVERIFY(answered.account);
     QVERIFY(waits > 0);
 }

@@ -182,17 +182,17 @@ void TestSync::stopsBeforeTheServer()
 
     const SyncOutcome outcome = run();
     openSettings()->remove(settingsKey(QStringLiteral("HttpTimeout")));
-    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.ok());
     QCOMPARE(outcome.status, status);
     QCOMPARE(m_statuses.last(), status);
     if (networkMessage)
-        QCOMPARE(outcome.message, QStringLiteral("请检查您的电脑是否已经上网，然后再使用此功能。"));
+        QCOMPARE(outcome.message(), QStringLiteral("请检查您的电脑是否已经上网，然后再使用此功能。"));
     else if (service == QLatin1String("passport"))
-        QVERIFY(!outcome.message.isEmpty());
+        QVERIFY(!outcome.message().isEmpty());
     else
-        QCOMPARE(outcome.message, QString());
+        QCOMPARE(outcome.message(), QString());
     // Neither the FTP password nor the passport shows in anything the user reads.
-    for (const QString &text : m_statuses + QStringList{outcome.message}) {
+    for (const QString &text : m_statuses + QStringList{outcome.message()}) {
         QVERIFY2(!text.contains(SyncServers::FtpPassword) && !text.contains(QStringLiteral("wrong-password")),
                  qPrintable(text));
         QVERIFY2(!text.contains(Passport), qPrintable(text));
@@ -218,7 +218,7 @@ void TestSync::firstRunPutsTheArchive()
     useBranch(a);
 
     const SyncOutcome outcome = run();
-    QVERIFY2(outcome.ok, qPrintable(outcome.message));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.message()));
     QVERIFY(outcome.firstArchive);
     QCOMPARE(outcome.status, QStringLiteral("同步信息成功！"));
     QCOMPARE(m_statuses,
@@ -257,7 +257,7 @@ void TestSync::threeBranchesConverge()
         for (const QString &path : order) {
             useBranch(path);
             const SyncOutcome outcome = run();
-            QVERIFY2(outcome.ok, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+            QVERIFY2(outcome.ok(), qPrintable(outcome.status + QLatin1Char(' ') + outcome.message()));
         }
     };
     round({a, b, c, a, b});
@@ -294,7 +294,7 @@ void TestSync::threeBranchesConverge()
     for (const QString &path : {a, b, c}) {
         useBranch(path);
         const SyncOutcome outcome = run();
-        QVERIFY(outcome.ok);
+        QVERIFY(outcome.ok());
         QVERIFY2(outcome.exchanged.changedNothing(), qPrintable(path));
         QCOMPARE(outcome.bytesSent, 0);
         QCOMPARE(outcome.status, QStringLiteral("同步信息成功！"));
@@ -358,7 +358,7 @@ void TestSync::noHouseIsLostOrDoubled()
                                     QStringLiteral("b")}) {
             useBranch(files[name]);
             const SyncOutcome outcome = run();
-            QVERIFY2(outcome.ok, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+            QVERIFY2(outcome.ok(), qPrintable(outcome.status + QLatin1Char(' ') + outcome.message()));
             seen += int(outcome.exchanged.conflictNotes.size());
             given += int(outcome.exchanged.receipts.size());
         }
@@ -403,16 +403,16 @@ void TestSync::brokenTransferRecovers()
     const QString a = branch(QStringLiteral("a")), b = branch(QStringLiteral("b"));
     addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
     useBranch(a);
-    QVERIFY(run().ok);
+    QVERIFY(run().ok());
     const QStringList firstArchive = archiveRows();
     addRental(b, QStringLiteral("R-B1"), QStringLiteral("西湖路2号"));
     useBranch(b);
     m_servers.dropOn(command, true);
 
     SyncOutcome outcome = run();
-    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.ok());
     QCOMPARE(outcome.status, QStringLiteral("同步失败！"));
-    QCOMPARE(outcome.message, QStringLiteral("请检查您的电脑是否已经上网，然后再使用此功能。"));
+    QCOMPARE(outcome.message(), QStringLiteral("请检查您的电脑是否已经上网，然后再使用此功能。"));
     const QString temporary = QStringLiteral("/share/branch.~zip");
     if (command == QLatin1String("STOR")) {
         QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
@@ -430,7 +430,7 @@ void TestSync::brokenTransferRecovers()
     const QString c = branch(QStringLiteral("c"));
     useBranch(c);
     outcome = run();
-    QVERIFY2(outcome.ok, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
+    QVERIFY2(outcome.ok(), qPrintable(outcome.status + QLatin1Char(' ') + outcome.message()));
     QVERIFY(!outcome.firstArchive);
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QCOMPARE(rowsOf(*m_dm->DbBase, QStringLiteral("SELECT SJH FROM TbRental ORDER BY SJH")),
@@ -438,7 +438,7 @@ void TestSync::brokenTransferRecovers()
 
     for (const QString &path : {b, a, c}) {
         useBranch(path);
-        QVERIFY(run().ok);
+        QVERIFY(run().ok());
     }
     m_dm->DbBase->close();
     QCOMPARE(sharedRows(b), sharedRows(a));
@@ -453,7 +453,7 @@ void TestSync::wrongPassportChangesNothing()
     const QString a = branch(QStringLiteral("a")), b = branch(QStringLiteral("b"));
     addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
     useBranch(a);
-    QVERIFY(run().ok);
+    QVERIFY(run().ok());
     const QByteArray archive = readBytes(m_servers.local(SyncServers::RemotePath));
     exec(b, Sql(QStringLiteral("UPDATE TbSetings SET WLTXZ='QV-OTHER-1' WHERE Id=1")));
     addRental(b, QStringLiteral("R-B1"), QStringLiteral("西湖路2号"));
@@ -461,10 +461,10 @@ void TestSync::wrongPassportChangesNothing()
     useBranch(b);
 
     const SyncOutcome outcome = run();
-    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.ok());
     QCOMPARE(outcome.status, QStringLiteral("同步失败！"));
-    QVERIFY(!outcome.message.isEmpty());
-    QVERIFY(!outcome.message.contains(QStringLiteral("QV-OTHER-1")));
+    QVERIFY(!outcome.message().isEmpty());
+    QVERIFY(!outcome.message().contains(QStringLiteral("QV-OTHER-1")));
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     m_dm->DbBase->close();
@@ -493,7 +493,7 @@ void TestSync::untrustedServerChangesNothing()
     const QString a = branch(QStringLiteral("a")), b = branch(QStringLiteral("b"));
     addRental(a, QStringLiteral("R-A1"), QStringLiteral("东风路1号"));
     useBranch(a);
-    QVERIFY(run().ok);
+    QVERIFY(run().ok());
     PythonServer endless;
     if (server == QLatin1String("plain zip")) {
         // The copy the archive holds is a sound data file; only its packing is not the office's.
@@ -517,8 +517,8 @@ void TestSync::untrustedServerChangesNothing()
     useBranch(b);
 
     const SyncOutcome outcome = run();
-    QVERIFY(!outcome.ok);
-    QVERIFY2(outcome.message.contains(said), qPrintable(outcome.message));
+    QVERIFY(!outcome.ok());
+    QVERIFY2(outcome.message().contains(said), qPrintable(outcome.message()));
     QVERIFY2(outcome.detail.contains(QStringLiteral("都没有改变")), qPrintable(outcome.detail));
     QCOMPARE(readBytes(m_servers.local(SyncServers::RemotePath)), archive);
     QCOMPARE(workFiles(), QStringList());
@@ -543,9 +543,9 @@ void TestSync::failedExchangeSendsNothing()
     useBranch(a);
 
     const SyncOutcome outcome = run();
-    QVERIFY(!outcome.ok);
+    QVERIFY(!outcome.ok());
     QCOMPARE(outcome.status, QStringLiteral("同步失败！"));
-    QVERIFY2(outcome.message.startsWith(QStringLiteral("同步数据失败：")), qPrintable(outcome.message));
+    QVERIFY2(outcome.message().startsWith(QStringLiteral("同步数据失败：")), qPrintable(outcome.message()));
     QVERIFY(!m_statuses.contains(QStringLiteral("同步信息成功！")));
     QCOMPARE(outcome.bytesSent, 0);
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});

@@ -98,7 +98,7 @@ void TestSyncForm::runsFromTheToolBar()
         QTimer::singleShot(0, d, [&] { sawDisabled = !d->btnOk->isEnabled() && d->btnCancle->isEnabled(); });
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
         QVERIFY(sawDisabled);
-        QVERIFY(d->lastOutcome().ok);
+        QVERIFY(d->lastOutcome().ok());
         QCOMPARE(d->lbStatus->text(), QStringLiteral("同步信息成功！"));
         QVERIFY(d->lbProgress->isVisible());
         QCOMPARE(d->lbProgress->text(), QStringLiteral("完成同步 %1 kb数据").arg(d->lastOutcome().bytesSent / 1024));
@@ -149,7 +149,7 @@ void TestSyncForm::windowsShowTheirRowsAgain()
     const qint64 id = shown->currentId();
     QVERIFY(withDialog([](TSyncFm *d) {
         QTest::mouseClick(d->btnOk, Qt::LeftButton);
-        QVERIFY(d->lastOutcome().ok);
+        QVERIFY(d->lastOutcome().ok());
         QTest::mouseClick(d->btnCancle, Qt::LeftButton);
     }));
     QVERIFY(shown->isActive());

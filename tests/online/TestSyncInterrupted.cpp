@@ -186,8 +186,8 @@ void TestSyncInterrupted::runToEnd(const QStringList &paths)
     for (const QString &path : paths) {
         useBranch(path);
         const SyncOutcome outcome = run();
-        QVERIFY2(outcome.ok, qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + outcome.status +
-                                        QLatin1Char(' ') + outcome.message + QLatin1Char(' ') + outcome.detail));
+        QVERIFY2(outcome.ok(), qPrintable(QFileInfo(path).fileName() + QLatin1Char(' ') + outcome.status +
+                                          QLatin1Char(' ') + outcome.message() + QLatin1Char(' ') + outcome.detail));
     }
     closeBranch();
 }
@@ -413,7 +413,7 @@ void TestSyncInterrupted::killAtEachStep()
     const SyncOutcome again = run();
     closeBranch();
     // The cut-short upload of the first archive is not taken for a complete one.
-    QVERIFY2(again.ok, qPrintable(again.status + QLatin1Char(' ') + again.message));
+    QVERIFY2(again.ok(), qPrintable(again.status + QLatin1Char(' ') + again.message()));
     QCOMPARE(m_servers.remoteFiles(), QStringList{SyncServers::RemotePath});
     QVERIFY2(leftovers().isEmpty(), qPrintable(leftovers().join(QLatin1Char(' '))));
     QCOMPARE(outsideData(), before);
@@ -456,9 +456,9 @@ void TestSyncInterrupted::cancelAtEachStep()
     useBranch(a);
 
     const SyncOutcome outcome = run(status);
-    QVERIFY2(outcome.stopped, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message));
-    QVERIFY(!outcome.ok);
-    QCOMPARE(outcome.message, QString());
+    QVERIFY2(outcome.stopped, qPrintable(outcome.status + QLatin1Char(' ') + outcome.message()));
+    QVERIFY(!outcome.ok());
+    QCOMPARE(outcome.message(), QString());
     QVERIFY2(outcome.detail.contains(QStringLiteral("本店的数据文件和服务器上的共享数据都没有改变。")),
              qPrintable(outcome.detail));
     QVERIFY(m_dm->DbBase->isOpen());

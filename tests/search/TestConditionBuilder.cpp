@@ -187,8 +187,8 @@ void TestConditionBuilder::rowsFindExactlyTheirHouses()
     QFETCH(QList<RowText>, conditions);
     QFETCH(int, state);
     QFETCH(QStringList, found);
-    const ConditionBuilder::Result r = ConditionBuilder::statement(RentalBase, rows(conditions), state);
-    QVERIFY2(r.ok(), qPrintable(r.error));
+    const ConditionBuilder::Built r = ConditionBuilder::statement(RentalBase, rows(conditions), state);
+    QVERIFY2(r.ok(), qPrintable(r.message()));
     QCOMPARE(receiptsOf(r.sql), found);
 }
 
@@ -223,9 +223,10 @@ void TestConditionBuilder::faultsNameTheirRow()
     QFETCH(QList<RowText>, conditions);
     QFETCH(int, row);
     QFETCH(QString, message);
-    const ConditionBuilder::Result r = ConditionBuilder::statement(RentalBase, rows(conditions), 1);
-    QCOMPARE(r.error, message);
-    QCOMPARE(r.errorRow, row);
+    const ConditionBuilder::Built r = ConditionBuilder::statement(RentalBase, rows(conditions), 1);
+    QVERIFY(!r.ok());
+    QCOMPARE(r.message(), message);
+    QCOMPARE(r.faultRow, row);
     QVERIFY(r.sql.text.isEmpty());
 }
 
@@ -236,7 +237,7 @@ void TestConditionBuilder::stateIsNeverLookedUpInAnIndex()
     // rows. The rent and area conditions with each state, as a clerk fills them.
     const QVector<ConditionRow> r = rows({{"租金", "ZJ", "大于等于", "1000"}, {"建筑面积", "JZMJ", "", "80 120"}});
     for (int state = 1; state <= 3; ++state) {
-        const ConditionBuilder::Result out = ConditionBuilder::statement(RentalBase, r, state);
+        const ConditionBuilder::Built out = ConditionBuilder::statement(RentalBase, r, state);
         QVERIFY(out.ok());
         auto st = m_db.prepare(
             Sql(QStringLiteral("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM (%1)").arg(out.sql.text), out.sql.values));
@@ -254,7 +255,7 @@ void TestConditionBuilder::userTextNeverEntersTheStatement()
     const QString typed = QStringLiteral("城东\"); DROP TABLE TbRental; --");
     QVector<ConditionRow> r = rows({{"区域", "QY", "等于", ""}, {"楼层", "LC", "", "3 5"}});
     r[0].value = typed;
-    const ConditionBuilder::Result out = ConditionBuilder::statement(RentalBase, r, 1);
+    const ConditionBuilder::Built out = ConditionBuilder::statement(RentalBase, r, 1);
     QVERIFY(out.ok());
     QVERIFY(!out.sql.text.contains(typed));
     QCOMPARE(out.sql.text, RentalBase.text + QStringLiteral(" WHERE QY=? AND +LC>=? AND +LC<=? AND +ZTW=?"));
@@ -265,7 +266,7 @@ void TestConditionBuilder::userTextNeverEntersTheStatement()
     QCOMPARE(ConditionBuilder::where(r, 1).sql.text, QStringLiteral(" WHERE QY=? AND +LC>=? AND +LC<=? AND +ZTW=?"));
     QCOMPARE(ConditionBuilder::where({}, 0).sql.text, QString());
     const Sql own(QStringLiteral("SELECT * FROM TbRental WHERE ZTW<>?"), {QStringLiteral("02")});
-    const ConditionBuilder::Result narrowed = ConditionBuilder::statement(own, rows({{"楼层", "LC", "", "3 5"}}), 0);
+    const ConditionBuilder::Built narrowed = ConditionBuilder::statement(own, rows({{"楼层", "LC", "", "3 5"}}), 0);
     QCOMPARE(narrowed.sql.text, own.text + QStringLiteral(" AND +LC>=? AND +LC<=?"));
     QCOMPARE(receiptsOf(narrowed.sql), (QStringList{"R1", "R2"}));
 }

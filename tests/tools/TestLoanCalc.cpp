@@ -157,7 +157,9 @@ void TestLoanCalc::unusableTerms()
     QFETCH(double, rate);
     QFETCH(int, months);
     QFETCH(int, frequency);
-    QVERIFY(!LoanCalc::schedule(sum, rate, months, frequency));
+    const Result<LoanCalc::Schedule> s = LoanCalc::schedule(sum, rate, months, frequency);
+    QVERIFY(!s.ok());
+    QCOMPARE(s.message(), QStringLiteral("输入数据无效，无法计算出结果"));
 }
 
 // Reference amounts: a spreadsheet's PV(R/100/(12 f), n, -A), that is
@@ -218,7 +220,12 @@ void TestLoanCalc::paymentCount()
     QFETCH(int, frequency);
     QFETCH(double, payment);
     QFETCH(std::optional<int>, expected);
-    QCOMPARE(LoanCalc::paymentCount(sum, rate, frequency, payment), expected);
+    const Result<int> count = LoanCalc::paymentCount(sum, rate, frequency, payment);
+    QCOMPARE(count.ok(), expected.has_value());
+    if (expected)
+        QCOMPARE(*count, *expected);
+    else
+        QCOMPARE(count.message(), QStringLiteral("输入数据无效，无法计算出结果"));
 }
 
 QTEST_GUILESS_MAIN(TestLoanCalc)
