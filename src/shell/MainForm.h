@@ -21,6 +21,15 @@ namespace brel {
 
 class SideBar;
 
+/// What opens a window on a row: a search window's insert or edit hands its
+/// row to the management window of the register.
+struct OpenRequest {
+    /// Record Id handed to the window as its Tag; 0 = none.
+    qint64 PassId = 0;
+    /// The row comes from the search window's match grid.
+    bool MatchSide = false;
+};
+
 /// The main window. Its object name "Brelvanto" is the window class of the
 /// program. On its first show it chooses and opens the working data file;
 /// closing asks the exit question when somebody is logged in and stores the
@@ -85,15 +94,6 @@ public:
     static QString StatusTime(const QDateTime &when);
     /// The copyright line of the first status panel.
     static QString CopyrightLine();
-
-    /// What opens a window on a row: a search window's insert or edit hands
-    /// its row to the management window of the register.
-    struct OpenRequest {
-        /// Record Id handed to the window as its Tag; 0 = none.
-        qint64 PassId = 0;
-        /// The row comes from the search window's match grid.
-        bool MatchSide = false;
-    };
 
     /// Makes child the window shown in the client panel, with its caption
     /// on the caption strip; it gets the request's PassId as its Tag when

@@ -76,9 +76,10 @@ void TestRentalManage::cleanup()
 
 TRentalManageFm *TestRentalManage::open(qint64 passId)
 {
-    m_form->PassId = passId;
-    command("atRentalManage")->trigger();
-    m_form->PassId = 0;
+    if (passId == 0)
+        command("atRentalManage")->trigger();
+    else
+        m_form->OpenChild(QStringLiteral("atRentalManage"), {passId, false});
     m_window = dynamic_cast<TRentalManageFm *>(m_form->CurrentChild());
     return m_window;
 }
