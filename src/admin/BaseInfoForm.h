@@ -26,8 +26,9 @@ class PickListDelegate;
 /// company details, the program options and the branches, one tab each.
 /// The lookup pages share one page query, made anew for every page; the
 /// main window's record buttons work on the users or on the page's rows.
-class TBaseInfoFm : public TChildFm {
+class TBaseInfoFm : public TChildFm, public RecordWindow {
     Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow)
 public:
     explicit TBaseInfoFm(QWidget *parent = nullptr);
     ~TBaseInfoFm() override;

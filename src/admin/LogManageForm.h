@@ -18,8 +18,9 @@ class DbDateEdit;
 
 /// 操作日志查询: the administrator's view of the operation log, filtered by
 /// a date range and an operator, sortable by a header click and exportable.
-class TLogManageFm : public TChildFm {
+class TLogManageFm : public TChildFm, public RecordWindow, public ExportSource {
     Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow brel::ExportSource)
 public:
     /// Fills the operator list, sets the range to today … tomorrow and runs
     /// the query. Needs the data module connected to the working file.
@@ -36,7 +37,6 @@ public:
     /// The export command 导出数据: every row of the grid into a file chosen
     /// in the save dialog. True when a file was written.
     bool ExportData() override;
-    bool CanExport() const override { return true; }
     DataSet *NavigatorDataSet() const override { return QLog; }
 
     /// Text of the operator list's first entry, which stands for every user.

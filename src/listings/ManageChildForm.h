@@ -52,8 +52,9 @@ public:
 /// the rights and masking of the current row, enables the sections by the
 /// row's state, opens on the row the main window handed over (Tag) and
 /// saves or discards the row being edited on closing.
-class TManageChildFm : public TDesktopChildFm {
+class TManageChildFm : public TDesktopChildFm, public RecordWindow {
     Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow)
 public:
     /// table: the register table the window writes (e.g. "TbRental").
     TManageChildFm(const QString &table, QWidget *parent = nullptr);

@@ -49,7 +49,7 @@ Sql TRentalManageFm::RentalSql()
     return StateTextSql(QStringLiteral("TbRental"));
 }
 
-TChildFm::RecordActivities TRentalManageFm::LogActivities() const
+RecordActivities TRentalManageFm::LogActivities() const
 {
     return {tr("新增出租单"), tr("修改出租单"), tr("删除出租单")};
 }

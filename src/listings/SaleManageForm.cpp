@@ -41,7 +41,7 @@ Sql TSaleManageFm::SaleSql()
     return StateTextSql(QStringLiteral("TbSale"));
 }
 
-TChildFm::RecordActivities TSaleManageFm::LogActivities() const
+RecordActivities TSaleManageFm::LogActivities() const
 {
     return {tr("新增销售单"), tr("修改销售单"), tr("删除销售单")};
 }

@@ -27,8 +27,9 @@ using IdList = std::optional<QStringList>;
 /// Base of the report windows: one report (QuickRep1) fed by one query
 /// (QReport), its pages in the embedded preview, the page controls, 打印,
 /// 导出PDF and 刷新. A descendant builds the bands and its LoadReport.
-class TQChildFm : public TChildFm {
+class TQChildFm : public TChildFm, public ReportHolder {
     Q_OBJECT
+    Q_INTERFACES(brel::ReportHolder)
 public:
     explicit TQChildFm(QWidget *parent = nullptr);
     ~TQChildFm() override;
@@ -52,7 +53,6 @@ public:
     using PrintDialog = std::function<bool(QPrinter &printer, int pageCount, QWidget *parent)>;
     static void SetPrintDialog(PrintDialog dialog);
 
-    bool HoldsReport() const override { return true; }
     void RunNow() override { LoadReport(std::nullopt); }
 
     IdList ReportIds;

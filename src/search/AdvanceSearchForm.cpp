@@ -271,10 +271,9 @@ void TAdvanceSearchFm::run(const Sql &statement)
     DataSet *query = m_grid->dataSet();
     // Opened before it is recorded: a statement that did not run is no step of the history.
     DM()->OpenQuery(query, statement);
-    if (TMainFm *main = TMainFm::instance(); main && main->CurrentChild()) {
-        if (THistoryObject *history = main->CurrentChild()->SearchHistory())
-            history->Push(0, statement);
-    }
+    if (TMainFm *main = TMainFm::instance())
+        if (auto *search = qobject_cast<SearchWindow *>(main->CurrentChild()))
+            search->SearchHistory()->Push(0, statement);
     DM()->dsNavigator->setDataSet(query);
 }
 

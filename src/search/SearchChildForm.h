@@ -45,8 +45,9 @@ class TSearchChildFm;
 /// Every statement is a value (Sql): text with `?` placeholders, the values
 /// bound to them and the ORDER BY kept apart. The history, the replay, the
 /// re-sort and the footer count keep that value.
-class TSearchChildFm : public TChildFm {
+class TSearchChildFm : public TChildFm, public RecordWindow, public SearchWindow, public ExportSource {
     Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow brel::SearchWindow brel::ExportSource)
 public:
     explicit TSearchChildFm(QWidget *parent = nullptr);
     ~TSearchChildFm() override;
@@ -179,7 +180,6 @@ public:
     QString ManageCommand(bool matchSide) const override { return matchSide ? m_matchManage : m_searchManage; }
     qint64 MatchedId() const override;
     void NavigatorStatesChanged(const DataNavigator &navigator) override;
-    bool CanExport() const override { return true; }
     bool ExportData() override { return ExportGrid(windowTitle()); }
     RecordActivities LogActivities() const override { return m_activities; }
 

@@ -290,7 +290,7 @@ void TMainFm::Relogin()
                 ++it;
             }
         }
-        if (m_currentChild && m_currentChild->SearchHistory()) {
+        if (qobject_cast<SearchWindow *>(m_currentChild)) {
             TChildFm *old = m_currentChild;
             const QString command = old->property("command").toString();
             if (leaveCurrent()) {
@@ -335,7 +335,7 @@ void TMainFm::applyLoginToWindows()
         ++it;
     }
     for (TChildFm *held : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
-        if (held != m_currentChild && held->HoldsReport() && !mayOpen(held->property("command").toString()))
+        if (held != m_currentChild && HoldsReport(held) && !mayOpen(held->property("command").toString()))
             held->deleteLater();
     }
     if (m_currentChild && !mayOpen(m_currentChild->property("command").toString())) {
@@ -369,7 +369,8 @@ QString TMainFm::UnsavedRowText()
 bool TMainFm::SettleUnsavedRow()
 {
     TChildFm *child = m_currentChild;
-    DataSet *ds = child ? child->NavigatorDataSet() : nullptr;
+    auto *records = qobject_cast<RecordWindow *>(child);
+    DataSet *ds = records ? records->NavigatorDataSet() : nullptr;
     if (!ds || !ds->isEditing())
         return true;
     // A row opened for editing and left as it was (a double-click in a
@@ -497,8 +498,8 @@ bool TMainFm::leaveCurrent()
         return false;
     // Only the register searches are kept (the alert search is a search
     // window too, but is made anew each time and so must go).
-    if ((child->SearchHistory() && m_kept.value(child->property("command").toString()) == child) ||
-        child->HoldsReport()) {
+    if ((qobject_cast<SearchWindow *>(child) && m_kept.value(child->property("command").toString()) == child) ||
+        HoldsReport(child)) {
         child->hide();
     } else if (!child->close()) {
         return false;
@@ -537,15 +538,17 @@ void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
         if (list && list->lineEdit() && list->lineEdit()->accessibleName().isEmpty())
             list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xFF1A)).trimmed());
     }
-    if (DataSet *ds = child->NavigatorDataSet(); ds && DM())
+    auto *records = qobject_cast<RecordWindow *>(child);
+    if (DataSet *ds = records ? records->NavigatorDataSet() : nullptr; ds && DM())
         DM()->dsNavigator->setDataSet(ds);
     if (child->parentWidget() != pnClient)
         child->setParent(pnClient);
     child->show();
     child->raise();
     // A search window shown again runs its statement again and finds the row last clicked.
-    if (THistoryObject *history = child->SearchHistory(); history && !history->Current().text.isEmpty())
-        child->ReplaySearch();
+    if (auto *search = qobject_cast<SearchWindow *>(child);
+        search && !search->SearchHistory()->Current().text.isEmpty())
+        search->ReplaySearch();
     RefreshToolbar();
     QApplication::restoreOverrideCursor();
 }
@@ -589,10 +592,18 @@ bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
     return m_currentChild == child;
 }
 
+void TMainFm::RunNow(TChildFm *child)
+{
+    if (auto *search = qobject_cast<SearchWindow *>(child))
+        search->RunNow();
+    else if (auto *report = qobject_cast<ReportHolder *>(child))
+        report->RunNow();
+}
+
 void TMainFm::OpenAlertSearch(bool runNow)
 {
     if (OpenChild(QStringLiteral("atAlertSearch")) && runNow)
-        m_currentChild->RunNow();
+        RunNow(m_currentChild);
 }
 
 void TMainFm::OpenDataMaint()

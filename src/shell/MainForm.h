@@ -100,6 +100,9 @@ public:
     /// one is given. The previous child is left as the open rule says.
     void ShowChild(TChildFm *child, const OpenRequest &request = {});
     TChildFm *CurrentChild() const { return m_currentChild; }
+    /// Whether window owns a report (a ReportHolder, the staff statistics):
+    /// it is hidden, not closed, when another window opens.
+    static bool HoldsReport(const QObject *window) { return qobject_cast<const ReportHolder *>(window); }
     /// Leaves the current child, leaving the client panel empty: a register
     /// search or a report holder is hidden and kept, any other is closed.
     /// A row still being typed is settled first (SettleUnsavedRow). False
@@ -212,6 +215,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /// Lists the result of a window opened to do so at once: the follow-up
+    /// alerts at start-up, the staff statistics.
+    static void RunNow(TChildFm *child);
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &key = {});
     void buildCommands();
     void buildMenus();

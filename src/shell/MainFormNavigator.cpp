@@ -70,7 +70,7 @@ void TMainFm::wireCommands()
     on("atPieceStat", [this] {
         // Made anew each time; it loads its report at once.
         if (OpenChild(QStringLiteral("atPieceStat")))
-            m_currentChild->RunNow();
+            RunNow(m_currentChild);
     });
     for (const QString &name : PlainCommands())
         connect(command(name), &QAction::triggered, this, [this, name] { RunCommand(name); });
@@ -125,13 +125,13 @@ void TMainFm::RefreshToolbar()
     bool older = false, newer = false, exports = false;
     TChildFm *child = m_currentChild;
     if (child) {
-        if (THistoryObject *history = child->SearchHistory()) {
-            child->NavigatorStatesChanged(*DBNavigator);
-            older = history->CanStepOlder();
-            newer = history->CanStepNewer();
-            exports = true;
+        if (auto *search = qobject_cast<SearchWindow *>(child)) {
+            search->NavigatorStatesChanged(*DBNavigator);
+            older = search->SearchHistory()->CanStepOlder();
+            newer = search->SearchHistory()->CanStepNewer();
         }
-        exports = exports || child->CanExport();
+        auto *source = qobject_cast<ExportSource *>(child);
+        exports = source && source->CanExport();
     }
     command(QStringLiteral("btnForword"))->setEnabled(older);
     command(QStringLiteral("btnBackword"))->setEnabled(newer);
@@ -146,19 +146,20 @@ void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
     DataSet *ds = DBNavigator->dataSource() ? DBNavigator->dataSource()->dataSet() : nullptr;
     if (!ds || !ds->isActive())
         return;
-    TChildFm *child = m_currentChild;
+    auto *search = qobject_cast<SearchWindow *>(m_currentChild);
     const bool matchSide = side == GridSide::Match;
-    const OpenRequest request{matchSide && child ? child->MatchedId() : ds->currentId(), matchSide};
+    const OpenRequest request{matchSide && search ? search->MatchedId() : ds->currentId(), matchSide};
     bool handedOver = true;
-    if ((button == DataNavigator::Insert || button == DataNavigator::Edit) && child && child->SearchHistory()) {
-        const QString manage = child->ManageCommand(request.MatchSide);
+    if ((button == DataNavigator::Insert || button == DataNavigator::Edit) && search) {
+        const QString manage = search->ManageCommand(request.MatchSide);
         // The row goes to its management window; when that does not open,
         // nothing is changed in the search result itself.
         handedOver = !manage.isEmpty() && OpenChild(manage, request);
     }
-    if (handedOver && button == DataNavigator::Delete && m_currentChild && !m_currentChild->LogActivities().isEmpty()) {
+    const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
+    if (handedOver && button == DataNavigator::Delete && records && !records->LogActivities().isEmpty()) {
         // Before the question: the attempt is logged also when it is then cancelled.
-        WriteRecordLog(m_currentChild->LogActivities().deleted, ReceiptLogDetails(receiptNo(ds)));
+        WriteRecordLog(records->LogActivities().deleted, ReceiptLogDetails(receiptNo(ds)));
     }
     if (!handedOver)
         return;
@@ -171,9 +172,10 @@ void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
 void TMainFm::LogStateChange(DataSet::State state)
 {
     DataSet *ds = DM() ? DM()->dsNavigator->dataSet() : nullptr;
-    if (!ds || !m_currentChild)
+    const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
+    if (!ds || !records)
         return;
-    const TChildFm::RecordActivities activities = m_currentChild->LogActivities();
+    const RecordActivities activities = records->LogActivities();
     if (activities.isEmpty())
         return;
     // Noted now, written once the row is stored (watchNavigatorSet): a row
@@ -219,22 +221,22 @@ bool TMainFm::recordCommandTakesKey(QObject *watched, const QKeyEvent *key) cons
 
 void TMainFm::StepHistory(bool older)
 {
-    TChildFm *child = m_currentChild;
-    THistoryObject *history = child ? child->SearchHistory() : nullptr;
-    if (!history)
+    auto *search = qobject_cast<SearchWindow *>(m_currentChild);
+    if (!search)
         return;
+    THistoryObject *history = search->SearchHistory();
     if (older)
         history->StepOlder();
     else
         history->StepNewer();
-    child->ReplaySearch();
+    search->ReplaySearch();
     RefreshToolbar();
 }
 
 void TMainFm::ExportCurrent()
 {
-    if (m_currentChild && (m_currentChild->SearchHistory() || m_currentChild->CanExport()))
-        m_currentChild->ExportData();
+    if (auto *source = qobject_cast<ExportSource *>(m_currentChild); source && source->CanExport())
+        source->ExportData();
 }
 
 } // namespace brel

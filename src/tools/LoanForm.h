@@ -18,8 +18,9 @@ namespace brel {
 
 /// "按揭贷款计算器": the payment and repayment table of an annuity loan, the
 /// loan amount a payment carries, or the number of payments needed.
-class TLoanFm : public TDesktopChildFm {
+class TLoanFm : public TDesktopChildFm, public ExportSource {
     Q_OBJECT
+    Q_INTERFACES(brel::ExportSource)
 public:
     enum Option { PaymentOption = 1, SumOption = 2, TermOption = 3 };
 

@@ -633,7 +633,8 @@ void TestBaseInfo::optionsTakeEffect()
         const int logRows = count(QStringLiteral("TbLog"));
         QVERIFY(m_form->OpenChild(QStringLiteral("atRentalManage")));
         command("btnAdd")->trigger();
-        const QString receipt = m_form->CurrentChild()->NavigatorDataSet()->asText(QStringLiteral("SJH"));
+        const QString receipt =
+            qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet()->asText(QStringLiteral("SJH"));
         QCOMPARE(receipt, r.numbers ? QStringLiteral("00000001") : QString());
         command("btnCancel")->trigger();
         // Only a stored row is logged: not the new row cancelled, but a saved edit.

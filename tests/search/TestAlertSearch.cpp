@@ -233,7 +233,7 @@ void TestAlertSearch::doubleClickOpensTheHouse()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), QStringLiteral("atRentalManage"));
-    QCOMPARE(m_form->CurrentChild()->NavigatorDataSet()->currentId(), id);
+    QCOMPARE(qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet()->currentId(), id);
 }
 
 void TestAlertSearch::builderFromTheAlertsSearchesEveryHouse()

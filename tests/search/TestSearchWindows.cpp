@@ -478,7 +478,7 @@ void TestSearchWindows::doubleClickOpensTheManagementWindow()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), manage);
-    DataSet *shown = m_form->CurrentChild()->NavigatorDataSet();
+    DataSet *shown = qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet();
     QCOMPARE(shown->currentId(), idOf(table, sjh));
     QCOMPARE(shown->state(), DataSet::State::Edit);
 }

@@ -24,9 +24,11 @@ namespace {
 
 /// A management window over the rental register: the record buttons drive
 /// its rows, it logs as the rental window does and opens on its Tag.
-class ManageWindow : public TChildFm {
+class StubManage : public TChildFm, public RecordWindow {
+    Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow)
 public:
-    explicit ManageWindow(QWidget *parent, const QString &caption, const QString &hint = QString()) : TChildFm(parent)
+    explicit StubManage(QWidget *parent, const QString &caption, const QString &hint = QString()) : TChildFm(parent)
     {
         setWindowTitle(caption);
         setHint(hint);
@@ -62,9 +64,11 @@ protected:
 
 /// A register search window: a history, a match result, and the management
 /// windows it hands rows to.
-class SearchWindow : public TChildFm {
+class StubSearch : public TChildFm, public RecordWindow, public SearchWindow, public ExportSource {
+    Q_OBJECT
+    Q_INTERFACES(brel::RecordWindow brel::SearchWindow brel::ExportSource)
 public:
-    explicit SearchWindow(QWidget *parent) : TChildFm(parent)
+    explicit StubSearch(QWidget *parent) : TChildFm(parent)
     {
         setWindowTitle(QStringLiteral("出租单查询"));
         rows = new DataSet(DM()->DbBase, this);
@@ -97,10 +101,11 @@ public:
 };
 
 /// The staff statistics: it owns a report, so it is not closed on switching.
-class ReportWindow : public TChildFm {
+class StubReport : public TChildFm, public ReportHolder {
+    Q_OBJECT
+    Q_INTERFACES(brel::ReportHolder)
 public:
-    explicit ReportWindow(QWidget *parent) : TChildFm(parent) { setWindowTitle(QStringLiteral("收件统计报表")); }
-    bool HoldsReport() const override { return true; }
+    explicit StubReport(QWidget *parent) : TChildFm(parent) { setWindowTitle(QStringLiteral("收件统计报表")); }
     void RunNow() override { ++loads; }
     void AppMessage(QEvent *event) override
     {
@@ -156,7 +161,7 @@ private:
     void login(int id, const QString &name);
 
     QHash<QString, int> m_made;
-    QPointer<ManageWindow> m_lastManage;
+    QPointer<StubManage> m_lastManage;
 };
 
 void TestMainFormNavigation::init()
@@ -210,7 +215,7 @@ void TestMainFormNavigation::registerWindows()
     auto manage = [this](const QString &command, const QString &caption) {
         TMainFm::RegisterChild(command, [this, command, caption](QWidget *parent) {
             ++m_made[command];
-            auto *w = new ManageWindow(parent, caption, QStringLiteral("房屋出租"));
+            auto *w = new StubManage(parent, caption, QStringLiteral("房屋出租"));
             m_lastManage = w;
             return w;
         });
@@ -219,15 +224,15 @@ void TestMainFormNavigation::registerWindows()
     manage(QStringLiteral("atQRentalManage"), QStringLiteral("房屋求租管理"));
     TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atRentalSearch")];
-        return new SearchWindow(parent);
+        return new StubSearch(parent);
     });
     TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atPieceStat")];
-        return new ReportWindow(parent);
+        return new StubReport(parent);
     });
     TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atAlertSearch")];
-        return new ReportWindow(parent);
+        return new StubReport(parent);
     });
 }
 
@@ -237,7 +242,7 @@ void TestMainFormNavigation::openRule()
     m_form->show();
     command("atRentalManage")->trigger();
     QPointer<TChildFm> manage = m_form->CurrentChild();
-    QVERIFY(dynamic_cast<ManageWindow *>(manage.data()));
+    QVERIFY(dynamic_cast<StubManage *>(manage.data()));
     QCOMPARE(m_form->lbCaption->text(), QStringLiteral("出租单管理"));
     QCOMPARE(m_form->sbLeft->selectedTag(), 11);
     // The window already shown: nothing is made again.
@@ -247,7 +252,7 @@ void TestMainFormNavigation::openRule()
 
     // A search window: the management window is closed (and freed).
     command("atRentalSearch")->trigger();
-    auto *search = dynamic_cast<SearchWindow *>(m_form->CurrentChild());
+    auto *search = dynamic_cast<StubSearch *>(m_form->CurrentChild());
     QVERIFY(search);
     QCOMPARE(m_form->sbLeft->selectedTag(), 12);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -268,7 +273,7 @@ void TestMainFormNavigation::openRule()
 
     // The statistics load at once, have no side-bar item and stay alive behind the next window.
     command("atPieceStat")->trigger();
-    QPointer<ReportWindow> report = dynamic_cast<ReportWindow *>(m_form->CurrentChild());
+    QPointer<StubReport> report = dynamic_cast<StubReport *>(m_form->CurrentChild());
     QVERIFY(report);
     QCOMPARE(report->loads, 1);
     QCOMPARE(m_dm->dsNavigator->dataSet(), nullptr);
@@ -282,7 +287,7 @@ void TestMainFormNavigation::openRule()
     QCoreApplication::sendEvent(m_form.data(), &ping);
     QCOMPARE(report->messages, 0);
     command("atPieceStat")->trigger();
-    QPointer<ReportWindow> second = dynamic_cast<ReportWindow *>(m_form->CurrentChild());
+    QPointer<StubReport> second = dynamic_cast<StubReport *>(m_form->CurrentChild());
     QVERIFY(second && second != report);
     QCoreApplication::sendEvent(m_form.data(), &ping);
     QCOMPARE(second->messages, 1);
@@ -295,7 +300,7 @@ void TestMainFormNavigation::managementWindowRefusingToCloseKeepsItsPlace()
     registerWindows();
     m_form->show();
     command("atRentalManage")->trigger();
-    ManageWindow *manage = m_lastManage;
+    StubManage *manage = m_lastManage;
     manage->refuseClose = true;
     command("atRentalSearch")->trigger();
     QCOMPARE(m_form->CurrentChild(), manage);
@@ -493,7 +498,7 @@ void TestMainFormNavigation::handOverToManagementWindow()
     addRentals(3);
     registerWindows();
     command("atRentalSearch")->trigger();
-    auto *search = dynamic_cast<SearchWindow *>(m_form->CurrentChild());
+    auto *search = dynamic_cast<StubSearch *>(m_form->CurrentChild());
     QVERIFY(search);
     QVERIFY(search->popupAdd);
     search->rows->last();
@@ -502,7 +507,7 @@ void TestMainFormNavigation::handOverToManagementWindow()
     m_form->PressNavigator(DataNavigator::Button(button),
                            matchSide ? TMainFm::GridSide::Match : TMainFm::GridSide::Search);
 
-    ManageWindow *manage = m_lastManage;
+    StubManage *manage = m_lastManage;
     QVERIFY(manage);
     QCOMPARE(m_form->CurrentChild(), manage);
     QCOMPARE(manage->property("command").toString(), opens);
@@ -567,7 +572,7 @@ void TestMainFormNavigation::historyButtons()
 {
     registerWindows();
     command("atRentalSearch")->trigger();
-    auto *search = dynamic_cast<SearchWindow *>(m_form->CurrentChild());
+    auto *search = dynamic_cast<StubSearch *>(m_form->CurrentChild());
     QVERIFY(search);
     QVERIFY(!command("btnForword")->isEnabled());
     QVERIFY(!command("btnBackword")->isEnabled());
@@ -599,7 +604,7 @@ void TestMainFormNavigation::exportFollowsTheWindow()
     command("atRentalSearch")->trigger();
     QVERIFY(command("btnExp")->isEnabled());
     command("btnExp")->trigger();
-    QCOMPARE(dynamic_cast<SearchWindow *>(m_form->CurrentChild())->exports, 1);
+    QCOMPARE(dynamic_cast<StubSearch *>(m_form->CurrentChild())->exports, 1);
 }
 
 void TestMainFormNavigation::relogin()
@@ -610,7 +615,7 @@ void TestMainFormNavigation::relogin()
     m_dm->ExecSql(Sql("UPDATE TbRes SET LLQX=0 WHERE YHID=7 AND Sort=2"));
     registerWindows();
     command("atRentalManage")->trigger();
-    ManageWindow *current = m_lastManage;
+    StubManage *current = m_lastManage;
     QList<bool> asked;
     bool accept = false;
     TMainFm::SetLoginDialog([&](bool allowChooseUser) {
@@ -638,7 +643,7 @@ void TestMainFormNavigation::relogin()
 
     // Once the clerk may no longer browse rentals, the window goes even when it would refuse to close.
     m_dm->ExecSql(Sql("UPDATE TbRes SET LLQX=0 WHERE YHID=7 AND Sort=1"));
-    QPointer<ManageWindow> refusing = current;
+    QPointer<StubManage> refusing = current;
     refusing->refuseClose = true;
     command("atLogin")->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -721,7 +726,7 @@ void TestMainFormNavigation::firstWindowAfterLogin()
     QVERIFY(m_form->CurrentChild());
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), opens);
     if (opens == QLatin1String("atAlertSearch")) {
-        QCOMPARE(dynamic_cast<ReportWindow *>(m_form->CurrentChild())->loads, 1);
+        QCOMPARE(dynamic_cast<StubReport *>(m_form->CurrentChild())->loads, 1);
         QCOMPARE(m_form->sbLeft->selectedTag(), 13);
     }
     // A user who may not open the rental windows gets none of them.

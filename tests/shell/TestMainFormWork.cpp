@@ -45,7 +45,7 @@ private:
     {
         return m_form && m_form->CurrentChild() ? m_form->CurrentChild()->property("command").toString() : QString();
     }
-    DataSet *rows() const { return m_form->CurrentChild()->NavigatorDataSet(); }
+    DataSet *rows() const { return qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet(); }
     template <typename T = QLineEdit> T *box(const char *name) const
     {
         T *w = m_form->CurrentChild()->findChild<T *>(QString::fromLatin1(name));
