@@ -10,7 +10,6 @@
 #include "components/widgets/GridDelegates.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -172,11 +171,8 @@ void TBaseInfoFm::RefreshRecordRights()
     TChildFm::RefreshRecordRights();
     if (m_page != BaseInfoPages::FeePage)
         return;
-    if (TMainFm *main = TMainFm::instance()) {
-        for (const char *name : {"btnAdd", "btnDel"})
-            if (QAction *a = main->command(QString::fromLatin1(name)))
-                a->setEnabled(false);
-    }
+    for (const char *name : {"btnAdd", "btnDel"})
+        emit commandRefused(QString::fromLatin1(name));
 }
 
 bool TBaseInfoFm::ShowPage(int k)
@@ -273,8 +269,7 @@ void TBaseInfoFm::loadPage(int k)
     }
     // The record buttons follow the page: its rows, or none on the box pages.
     DM()->dsNavigator->setDataSet(NavigatorDataSet());
-    if (TMainFm *main = TMainFm::instance(); main && main->CurrentChild() == this)
-        main->RefreshToolbar();
+    emit toolbarChanged();
 }
 
 void TBaseInfoFm::refreshBranches()
@@ -325,8 +320,7 @@ void TBaseInfoFm::SaveOptions()
         return;
     }
     // Numbering and logging read the options each time; the caption is set now.
-    if (TMainFm *main = TMainFm::instance())
-        main->UpdateCaption();
+    emit captionChanged();
 }
 
 void TBaseInfoFm::closeEvent(QCloseEvent *event)

@@ -11,7 +11,6 @@
 #include "datastore/Schema.h"
 #include "listings/PicBrowserForm.h"
 #include "listings/PopupDlg.h"
-#include "shell/MainForm.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -359,11 +358,8 @@ void TManageChildFm::ApplySections(ListingState state)
 
 void TManageChildFm::narrow(const char *command, bool allowed)
 {
-    TMainFm *main = TMainFm::instance();
-    QAction *action = main ? main->command(QString::fromLatin1(command)) : nullptr;
-    // The main window enabled it by the navigator's state just before.
-    if (action && !allowed)
-        action->setEnabled(false);
+    if (!allowed)
+        emit commandRefused(QString::fromLatin1(command));
 }
 
 void TManageChildFm::RefreshRecordRights()
@@ -467,8 +463,8 @@ void TManageChildFm::BrowseFloorPlans()
 {
     if (!m_query || !m_query->isActive() || (!m_query->isEditing() && m_query->currentId() == 0))
         return;
-    QAction *edit = TMainFm::instance() ? TMainFm::instance()->command(QStringLiteral("btnEdit")) : nullptr;
-    const bool editable = m_query->isEditing() || (edit && edit->isEnabled());
+    // As the edit command stands: a row this user may modify.
+    const bool editable = m_query->isEditing() || (m_query->canModify() && RowEditable());
     if (!editable) {
         BrowsePictures(false, m_query->asText(QStringLiteral("FXT")), this);
         return;

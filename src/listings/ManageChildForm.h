@@ -185,7 +185,7 @@ private:
     void onDataChanged(int field);
     void onAgreedPriceText(const QString &text);
     void setMasked(bool masked);
-    static void narrow(const char *command, bool allowed);
+    void narrow(const char *command, bool allowed);
 
     QString m_table;
     QList<RecordCheck> m_checks;

@@ -13,7 +13,6 @@
 #include "datastore/OperationLog.h"
 #include "datastore/RegisterCounts.h"
 #include "datastore/Rights.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -171,10 +170,8 @@ void TSearchChildFm::buildMenu()
     connect(pDetail, &QAction::triggered, this, &TSearchChildFm::ShowDetailedView);
     connect(pCopy, &QAction::triggered, dgSearch, &DataGrid::copySelection);
     for (const auto &[action, button] : navigatorItems()) {
-        connect(action, &QAction::triggered, this, [button = button] {
-            if (TMainFm *main = TMainFm::instance())
-                main->PressNavigator(button);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, button = button] { emit navigatorPressed(button, GridSide::Search); });
     }
     for (int i = 0; i < 3; ++i) {
         QAction *a = i == 0 ? pPrintRelease : i == 1 ? pPrintReturn : pPrintSave;
@@ -572,10 +569,7 @@ qint64 TSearchChildFm::MatchedId() const
 
 void TSearchChildFm::doubleClicked(bool matchSide)
 {
-    TMainFm *main = TMainFm::instance();
-    if (!main)
-        return;
-    main->PressNavigator(DataNavigator::Edit, matchSide ? TMainFm::GridSide::Match : TMainFm::GridSide::Search);
+    emit navigatorPressed(DataNavigator::Edit, matchSide ? GridSide::Match : GridSide::Search);
 }
 
 QList<int> TSearchChildFm::selectedRows() const
@@ -596,9 +590,7 @@ void TSearchChildFm::CollectSelectedIds()
 
 void TSearchChildFm::printSheet(const QString &command)
 {
-    TMainFm *main = TMainFm::instance();
-    QAction *sheet = main && !command.isEmpty() ? main->command(command) : nullptr;
-    if (!sheet)
+    if (command.isEmpty())
         return;
     CollectSelectedIds();
     // Selected rows the user may not print (another branch) stay behind:
@@ -622,7 +614,7 @@ void TSearchChildFm::printSheet(const QString &command)
     struct Clear {
         ~Clear() { sheetIds().clear(); }
     } clear;
-    sheet->trigger();
+    emit commandRequested(command);
 }
 
 // ------------------------------------------------------------------ export

@@ -9,7 +9,6 @@
 #include "datastore/ListingState.h"
 #include "datastore/Rights.h"
 #include "datastore/SqlText.h"
-#include "shell/MainForm.h"
 
 #include <QAction>
 #include <QSet>
@@ -28,14 +27,6 @@ const QString BranchCaption = QStringLiteral("所属分店");
 /// Background of let or sold rows (01) and of voided rows (02).
 const QColor ClosedColour(0xC0, 0xC0, 0xC0);
 const QColor VoidColour(0x80, 0x80, 0x80);
-
-/// Makes a command available only when it already is and allowed says so
-/// (the main window set it from the navigator before).
-void narrow(QAction *action, bool allowed)
-{
-    if (action)
-        action->setEnabled(action->isEnabled() && allowed);
-}
 
 } // namespace
 
@@ -68,16 +59,22 @@ void TSearchChildFm::RefreshRecordRights()
     const bool hasRow = QSearch->isActive() && !QSearch->isEmpty();
     const QString branch = hasRow ? QSearch->asText(QStringLiteral("SSFD")) : QString();
     const QString enteredBy = hasRow ? QSearch->asText(QStringLiteral("LRR")) : QString();
-    TMainFm *main = TMainFm::instance();
-    QAction *add = main ? main->command(QStringLiteral("btnAdd")) : nullptr;
-    QAction *edit = main ? main->command(QStringLiteral("btnEdit")) : nullptr;
-    QAction *del = main ? main->command(QStringLiteral("btnDel")) : nullptr;
-    narrow(add, CanAddRecord(g));
-    narrow(edit, hasRow && CanEditRecord(g, branch, enteredBy));
-    narrow(del, hasRow && CanDeleteRecord(g, branch, enteredBy));
-    pAdd->setEnabled(add ? add->isEnabled() : CanAddRecord(g));
-    pEdit->setEnabled(edit ? edit->isEnabled() : false);
-    pDel->setEnabled(del ? del->isEnabled() : false);
+    // The pop-up items took the navigator's states just before
+    // (NavigatorStatesChanged); the main window's commands follow the same rule.
+    const struct {
+        QAction *item;
+        const char *command;
+        bool allowed;
+    } narrowed[] = {
+        {pAdd, "btnAdd", CanAddRecord(g)},
+        {pEdit, "btnEdit", hasRow && CanEditRecord(g, branch, enteredBy)},
+        {pDel, "btnDel", hasRow && CanDeleteRecord(g, branch, enteredBy)},
+    };
+    for (const auto &n : narrowed) {
+        n.item->setEnabled(n.item->isEnabled() && n.allowed);
+        if (!n.allowed)
+            emit commandRefused(QString::fromLatin1(n.command));
+    }
     const bool print = hasRow && CanPrintRecord(g, branch, enteredBy);
     for (QAction *a : {pPrintRelease, pPrintReturn, pPrintSave})
         a->setEnabled(print);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "datastore/DataSet.h"
 #include "shell/ChildWindows.h"
 #include "shell/EnterForm.h"
 
@@ -16,6 +17,21 @@ signals:
     /// Emitted first thing in the destructor; the window's subclass is gone,
     /// this base is not.
     void destroying(brel::TChildFm *window);
+    /// What the window answers the tool bar changed (its export, its
+    /// history): the main window asks again while the window is current.
+    void toolbarChanged();
+    /// Something the main window's caption shows changed.
+    void captionChanged();
+    /// A record button pressed from inside the window (a pop-up item, a
+    /// double click on one of its grids).
+    void navigatorPressed(brel::DataNavigator::Button button, brel::GridSide side);
+    /// One of the main window's commands asked for from inside the window
+    /// (a sheet printed from its pop-up menu).
+    void commandRequested(const QString &command);
+    /// The current record does not allow a command of the main window
+    /// (add, edit, delete): asked while the window narrows its commands in
+    /// RefreshRecordRights.
+    void commandRefused(const QString &command);
 
 public:
     /// Background of every child window.

@@ -13,6 +13,9 @@ class THistoryObject;
 // child window answers (TChildFm): each kind of window answers its own
 // questions, and the main window finds them with qobject_cast.
 
+/// Which grid of a search window a record button is pressed for.
+enum class GridSide { Search, Match };
+
 /// The operation-log activities of a window's add, edit and delete.
 struct RecordActivities {
     QString added, edited, deleted;

@@ -526,6 +526,7 @@ void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
     // A current window freed without being left (a deferred delete, the
     // main window going) must not be asked anything while it dies.
     connect(child, &TChildFm::destroying, this, &TMainFm::forgetChild, Qt::UniqueConnection);
+    listenTo(child);
     if (request.PassId != 0)
         child->Tag = request.PassId;
     lbCaption->setText(child->windowTitle());
@@ -590,6 +591,35 @@ bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
     ShowChild(child, request);
     SelectSideItem(CommandTag(command));
     return m_currentChild == child;
+}
+
+void TMainFm::listenTo(TChildFm *child)
+{
+    connect(child, &TChildFm::toolbarChanged, this, &TMainFm::childToolbarChanged, Qt::UniqueConnection);
+    connect(child, &TChildFm::captionChanged, this, &TMainFm::UpdateCaption, Qt::UniqueConnection);
+    connect(child, &TChildFm::navigatorPressed, this, &TMainFm::PressNavigator, Qt::UniqueConnection);
+    connect(child, &TChildFm::commandRequested, this, &TMainFm::childRequestsCommand, Qt::UniqueConnection);
+    connect(child, &TChildFm::commandRefused, this, &TMainFm::childRefusesCommand, Qt::UniqueConnection);
+}
+
+void TMainFm::childToolbarChanged()
+{
+    if (sender() == m_currentChild)
+        RefreshToolbar();
+}
+
+void TMainFm::childRequestsCommand(const QString &name)
+{
+    if (QAction *action = command(name))
+        action->trigger();
+}
+
+void TMainFm::childRefusesCommand(const QString &name)
+{
+    // Only the window shown narrows the commands; the navigator's state
+    // enabled them just before.
+    if (QAction *action = command(name); action && sender() == m_currentChild)
+        action->setEnabled(false);
 }
 
 void TMainFm::RunNow(TChildFm *child)

@@ -148,8 +148,6 @@ public:
     /// the current window's history and export, then lets the window narrow
     /// them for its current record.
     void RefreshToolbar();
-    /// Which grid of a search window a press comes from.
-    enum class GridSide { Search, Match };
     /// Presses a navigator button as the tool bar, its keys and the search
     /// windows do: from a search window, insert and edit open the
     /// management window on the current row of the side's grid (an
@@ -218,6 +216,11 @@ private:
     /// Lists the result of a window opened to do so at once: the follow-up
     /// alerts at start-up, the staff statistics.
     static void RunNow(TChildFm *child);
+    /// What a child window asks of the main window, by its signals.
+    void listenTo(TChildFm *child);
+    void childToolbarChanged();
+    void childRequestsCommand(const QString &name);
+    void childRefusesCommand(const QString &name);
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &key = {});
     void buildCommands();
     void buildMenus();

@@ -7,7 +7,6 @@
 #include "components/GridExport.h"
 #include "components/widgets/DataBoxes.h"
 #include "datastore/Globalvar.h"
-#include "shell/MainForm.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -266,8 +265,7 @@ void TLoanFm::updateTableCommands()
 {
     for (QPushButton *button : {btnPrint, btnPdf, btnExport})
         button->setEnabled(m_schedule.has_value());
-    if (TMainFm *main = TMainFm::instance(); main && main->CurrentChild() == this)
-        main->RefreshToolbar();
+    emit toolbarChanged();
 }
 
 bool TLoanFm::CanExport() const

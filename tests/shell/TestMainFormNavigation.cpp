@@ -504,8 +504,7 @@ void TestMainFormNavigation::handOverToManagementWindow()
     search->rows->last();
     const qint64 resultId = search->rows->currentId();
     search->matchedId = resultId - 1;
-    m_form->PressNavigator(DataNavigator::Button(button),
-                           matchSide ? TMainFm::GridSide::Match : TMainFm::GridSide::Search);
+    m_form->PressNavigator(DataNavigator::Button(button), matchSide ? GridSide::Match : GridSide::Search);
 
     StubManage *manage = m_lastManage;
     QVERIFY(manage);
