@@ -1,9 +1,9 @@
 #include "datastore/Upgrade.h"
+#include "datastore/UpgradeSteps.h"
 
 #include "datastore/DataModule.h"
 #include "datastore/OperationLog.h"
 #include "datastore/RegisterCounts.h"
-#include "datastore/Rights.h"
 #include "datastore/Schema.h"
 #include "datastore/SchemaStatistics.h"
 
@@ -14,9 +14,7 @@
 
 #include <vector>
 
-namespace brel {
-
-namespace {
+namespace brel::upgrade {
 
 QString tr(const char *text)
 {
@@ -154,20 +152,6 @@ Target targetOf(const QString &type, int *size)
                           .arg(table, id.toString(), column, value.toString()));
 }
 
-/// One column to change in a rebuild: its new name and declared type.
-struct Change {
-    QString newName;
-    QString type; ///< e.g. "MONEY", "TEXT(20)"
-    bool notNull = false;
-};
-
-/// A column a rebuild adds at the end: its definition and the expression over
-/// the old row that fills it.
-struct Added {
-    QString definition; ///< e.g. "DGDZ TEXT(100)"
-    QString source;     ///< e.g. "FWDZ"
-};
-
 struct Check {
     QString column;
     Target target;
@@ -294,14 +278,6 @@ void checkValues(const QString &table, const QString &sourceTable, const TablePl
                           .arg(table, rounded.join(QLatin1Char(',')), roundedWhere.join(QStringLiteral(" OR ")))));
 }
 
-/// Another column's values rewritten in the same pass over a register: the
-/// new value where the condition holds (e.g. prices in a new unit).
-struct Rewrite {
-    QString column;
-    QString value;     ///< expression over the old row
-    QString condition; ///< rows to rewrite
-};
-
 /// Gives columns (keeping their names) the declared type without rewriting
 /// the table, where every stored value would come out of a rebuild as it is:
 /// empty texts of a number column become NULL in place, the definition is
@@ -311,7 +287,7 @@ struct Rewrite {
 /// The register is read once to decide, and written at most once more, with
 /// the rewrites of other columns in the same statement.
 bool changeTypesInPlace(const QString &table, const QStringList &changed, const QString &type,
-                        const QList<Rewrite> &rewrites = {})
+                        const QList<Rewrite> &rewrites)
 {
     Database &d = db();
     {
@@ -427,7 +403,7 @@ bool changeTypesInPlace(const QString &table, const QStringList &changed, const 
 /// every row, the old one dropped and the new one takes its name; indexes,
 /// triggers and the ID sequence are put back.
 void rebuildTable(const QString &table, const QHash<QString, Change> &changes, const QStringList &dropped,
-                  const QList<Added> &added = {})
+                  const QList<Added> &added)
 {
     requireName(table);
     Database &d = db();
@@ -503,152 +479,11 @@ private:
     qint64 m_cache, m_secure;
 };
 
-// ------------------------------------------------------------------ steps
+} // namespace brel::upgrade
 
-class Runner {
-public:
-    explicit Runner(const UpgradeProgress &progress) : m_progress(progress) {}
+namespace brel {
 
-    void exec(const QString &sql, const QVariantList &values = {})
-    {
-        db().execute(Sql(sql, values));
-        if (m_progress.working)
-            m_progress.working();
-    }
-    /// One statement for each table, "%1" standing for the table.
-    void forEach(const QStringList &tables, const QString &sql)
-    {
-        for (const QString &t : tables)
-            exec(sql.arg(t));
-    }
-    /// Gives columns of table the type, keeping their names, and adds the
-    /// columns `added`, all in one rebuild: every rebuild rewrites the whole
-    /// table, so a table changed in several ways is rewritten once. The
-    /// rewrites of other columns go into the same pass where the types change
-    /// in place.
-    void changeTypes(const QString &table, const QStringList &columns, const QString &type,
-                     const QList<Added> &added = {}, const QList<Rewrite> &rewrites = {})
-    {
-        QHash<QString, Change> changes;
-        for (const QString &c : columns)
-            changes.insert(c.toUpper(), Change{c, type, false});
-        Savepoint sp(db());
-        // Rewriting every row and index of a register costs far more than
-        // its new columns and their first values.
-        for (const Added &a : added) {
-            exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table, a.definition));
-            exec(QStringLiteral("UPDATE %1 SET %2=%3")
-                     .arg(table, a.definition.section(QLatin1Char(' '), 0, 0), a.source));
-        }
-        if (!changeTypesInPlace(table, columns, type, rewrites)) {
-            rebuildTable(table, changes, {});
-            for (const Rewrite &r : rewrites)
-                exec(QStringLiteral("UPDATE %1 SET %2=%3 WHERE %4").arg(table, r.column, r.value, r.condition));
-        }
-        sp.commit();
-        if (m_progress.working)
-            m_progress.working();
-    }
-
-private:
-    const UpgradeProgress &m_progress;
-};
-
-const QString TbRental = QStringLiteral("TbRental");
-const QString TbSale = QStringLiteral("TbSale");
-const QString TbQRental = QStringLiteral("TbQRental");
-const QString TbQBuy = QStringLiteral("TbQBuy");
-
-// The statements of each step are fixed as that build shipped them; they do
-// not follow later changes of the current schema.
-
-void from100(Runner &r)
-{
-    r.exec(QStringLiteral(
-        "CREATE TABLE TbSetings (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZDSJH INTEGER NOT NULL DEFAULT 0)"));
-    r.exec(QStringLiteral("INSERT INTO TbSetings (ZDSJH) VALUES(1)"));
-    // The areas and years of use take decimals, in the order TbRental.JZMJ,
-    // TbSale.SYNX and JZMJ, TbQRental.JZMJ, TbQBuy.SYNX and JZMJ.
-    const QString money = QStringLiteral("MONEY");
-    // Prices change from yuan to units of 10,000 yuan, in the same pass over
-    // the register. Divided as decimals: a price stored as a whole number
-    // must not lose its fraction.
-    const QList<Rewrite> prices = {{QStringLiteral("SJ"), QStringLiteral("ROUND(SJ/10000.0,4)"),
-                                    QStringLiteral("typeof(SJ) IN ('integer','real')")}};
-    r.changeTypes(TbRental, {QStringLiteral("JZMJ")}, money);
-    r.changeTypes(TbSale, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money, {}, prices);
-    r.changeTypes(TbQRental, {QStringLiteral("JZMJ")}, money);
-    r.changeTypes(TbQBuy, {QStringLiteral("SYNX"), QStringLiteral("JZMJ")}, money, {}, prices);
-}
-
-void from101(Runner &r)
-{
-    r.exec(QStringLiteral("ALTER TABLE TbSetings ADD COLUMN WLTXZ TEXT(15)"));
-}
-
-void from102(Runner &r)
-{
-    // The approximate address starts as the full address; the ID card
-    // columns take 20 characters. Both in the one rebuild of each table.
-    const QList<Added> roughAddress = {{QStringLiteral("DGDZ TEXT(100)"), QStringLiteral("FWDZ")}};
-    const QString idCard = QStringLiteral("TEXT(20)");
-    r.changeTypes(TbRental, {QStringLiteral("LXRSFZH"), QStringLiteral("CZRSFZH")}, idCard, roughAddress);
-    r.changeTypes(TbSale, {QStringLiteral("LXRSFZH"), QStringLiteral("GMRSFZH")}, idCard, roughAddress);
-    r.changeTypes(TbQRental, {QStringLiteral("LXRSFZH")}, idCard, roughAddress);
-    r.changeTypes(TbQBuy, {QStringLiteral("LXRSFZH")}, idCard, roughAddress);
-    r.exec(QStringLiteral("ALTER TABLE TbSetings ADD COLUMN XSLJ INTEGER NOT NULL DEFAULT 0"));
-    r.exec(QStringLiteral("UPDATE TbSetings SET XSLJ=1"));
-    r.exec(QStringLiteral(
-        "CREATE TABLE TbRes (ID INTEGER PRIMARY KEY AUTOINCREMENT,ZYMC TEXT(20) NOT NULL DEFAULT '',"
-        "LLQX INTEGER NOT NULL DEFAULT 0,XZQX INTEGER NOT NULL DEFAULT 0,XGQX INTEGER NOT NULL DEFAULT 0,"
-        "SCQX INTEGER NOT NULL DEFAULT 0,DYQX INTEGER NOT NULL DEFAULT 0,DHQX INTEGER NOT NULL DEFAULT 0,"
-        "GLQX INTEGER NOT NULL DEFAULT 0,Sort INTEGER NOT NULL DEFAULT 0,YHID INTEGER NOT NULL DEFAULT 0)"));
-    r.exec(QStringLiteral("CREATE INDEX IxTbResYHID ON TbRes (YHID)"));
-    // Every existing user starts with every right; the ids are read first so
-    // no result stays open while the rows are written.
-    QList<int> users;
-    {
-        auto st = db().prepare(Sql(QStringLiteral("SELECT ID FROM TbUser ORDER BY ID")));
-        while (st->step())
-            users << int(st->int64(0));
-    }
-    for (int id : users)
-        CreateDefaultRights(id);
-    QStringList rightsColumns;
-    for (int n = 1; n <= 10; ++n)
-        rightsColumns << QStringLiteral("QX%1").arg(n);
-    DropColumns(QStringLiteral("TbUser"), rightsColumns);
-}
-
-void from103(Runner &r)
-{
-    r.exec(QStringLiteral("ALTER TABLE TbSetings ADD COLUMN CZRZ INTEGER NOT NULL DEFAULT 0"));
-    r.exec(QStringLiteral("UPDATE TbSetings SET CZRZ=0"));
-    r.exec(QStringLiteral(
-        "CREATE TABLE TbLog (ID INTEGER PRIMARY KEY AUTOINCREMENT,CZSJ DATE NOT NULL DEFAULT '',"
-        "CZHD TEXT(20) NOT NULL DEFAULT '',CZRY TEXT(20) NOT NULL DEFAULT '',XXQK TEXT(255) NOT NULL DEFAULT '')"));
-    r.exec(QStringLiteral("CREATE INDEX IxTbLogCZSJ ON TbLog (CZSJ)"));
-    r.exec(QStringLiteral(
-        "CREATE TABLE TbBranch (ID INTEGER PRIMARY KEY AUTOINCREMENT,FDMC TEXT(50),FDDZ TEXT(100),FDDH TEXT(40))"));
-    r.forEach({QStringLiteral("TbUser"), TbRental, TbSale, TbQRental, TbQBuy},
-              QStringLiteral("ALTER TABLE %1 ADD COLUMN SSFD TEXT(50)"));
-}
-
-void from104(Runner &r)
-{
-    for (const QString &t : {TbRental, TbSale}) {
-        r.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN ZLC INTEGER").arg(t));
-        r.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN JFRQ DATE").arg(t));
-        r.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN GGFB BIT").arg(t));
-        r.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN YS BIT").arg(t));
-    }
-    r.forEach({TbRental, TbSale}, QStringLiteral("ALTER TABLE %1 ADD COLUMN FXT MEMO"));
-}
-
-using StepFn = void (*)(Runner &);
-const StepFn Steps[] = {from100, from101, from102, from103, from104};
-
-} // namespace
+using namespace upgrade;
 
 QStringList KnownBuilds()
 {
@@ -753,7 +588,7 @@ void UpgradeFrom(const QString &build, const UpgradeProgress &progress)
             // All or nothing: a failure leaves the file at builds[i], and the
             // next opening starts this step again from its first statement.
             Savepoint step(db());
-            Steps[i](runner);
+            RunStep(i, runner);
             runner.exec(QStringLiteral("UPDATE TbVersion SET BBH=?,FBRQ=?"), {builds[i + 1], QDate::currentDate()});
             step.commit();
         }
