@@ -8,7 +8,6 @@
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
-#include "shell/MainForm.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -74,20 +73,10 @@ bool TDataLinkFm::save()
         Messages::error(e.message());
         return false;
     }
-    TMainFm *main = TMainFm::instance();
-    if (!loggedIn) {
-        // The previous file is still WorkingFile, and closing stores it as the default.
-        if (main)
-            main->close();
-        return false;
-    }
-    if (main) {
-        main->EnableAllCommands(true);
-        main->ApplyRights();
-        main->UpdateCaption();
-        main->ShowLoginStatus();
-    }
-    return true;
+    // Without a login the program ends; the previous file is still
+    // WorkingFile, and closing stores it as the default.
+    emit workingFileSwitched(loggedIn);
+    return loggedIn;
 }
 
 void TDataLinkFm::newFile()

@@ -61,10 +61,10 @@ void registerWindows()
     TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [](QWidget *parent) { return new TAlertSearchFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
-    TMainFm::RegisterCommand(QStringLiteral("atTip"), [] { TTipFm::Run(TMainFm::instance()); });
-    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), &CheckLatestVersion);
-    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), &OpenHomePage);
-    TMainFm::RegisterCommand(QStringLiteral("btnSync"), [] { TSyncFm::Run(TMainFm::instance()); });
+    TMainFm::RegisterCommand(QStringLiteral("atTip"), &TTipFm::Run);
+    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), [](QWidget *) { CheckLatestVersion(); });
+    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), [](QWidget *) { OpenHomePage(); });
+    TMainFm::RegisterCommand(QStringLiteral("btnSync"), &TSyncFm::Run);
     TMainFm::RegisterChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });

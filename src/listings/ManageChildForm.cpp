@@ -180,7 +180,7 @@ void TManageChildFm::FillPickBoxes()
 }
 
 void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
-                                    QMenu *sheets)
+                                    const QStringList &sheets)
 {
     // As wide as the form likes, but no wider than a 1024-pixel screen leaves
     // beside the side bar: the boxes give up width before the form is cut.
@@ -200,14 +200,24 @@ void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *p
     AttachMultiChoice(qobject_cast<DbPopupEdit *>(BoxOf(QStringLiteral("FWSS"))), ChoiceKind::Facilities);
     setFirstControl(BoxOf(QStringLiteral("SJH")));
 
-    SetPrintButton(print);
-    pmPrint = new QMenu(this);
-    pmPrint->setObjectName(QStringLiteral("pmPrint"));
-    if (sheets)
-        pmPrint->addActions(sheets->actions());
-    print->setMenu(pmPrint);
+    SetPrintButton(print, sheets);
     m_picture = picture;
     connect(picture, &QPushButton::clicked, this, &TManageChildFm::BrowseFloorPlans);
+}
+
+void TManageChildFm::SetPrintButton(QPushButton *button, const QStringList &commands)
+{
+    m_print = button;
+    m_printCommands = commands;
+    pmPrint = new QMenu(this);
+    pmPrint->setObjectName(QStringLiteral("pmPrint"));
+    button->setMenu(pmPrint);
+}
+
+void TManageChildFm::SetPrintActions(const QList<QAction *> &actions)
+{
+    pmPrint->clear();
+    pmPrint->addActions(actions);
 }
 
 void TManageChildFm::SetHouseChecks(const QString &priceField, const QString &agreedField)

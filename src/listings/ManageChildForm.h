@@ -93,6 +93,8 @@ public:
     Money CommissionFor(Money amount) const;
     /// The print button's menu: the main window's sheets of this register.
     QMenu *pmPrint = nullptr;
+    QStringList PrintCommands() const override { return m_printCommands; }
+    void SetPrintActions(const QList<QAction *> &actions) override;
 
     /// How the state text shows a code the program does not know.
     enum class UnknownState { AsOpen, Blank };
@@ -120,7 +122,9 @@ protected:
     void SetStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed);
     /// Boxes shown as "*" characters to a user who may not see the contacts.
     void SetMaskedBoxes(const QList<QWidget *> &boxes) { m_masked = boxes; }
-    void SetPrintButton(QWidget *button) { m_print = button; }
+    /// The print button, enabled when the user may print the current row,
+    /// drops down the main window's commands of these sheets.
+    void SetPrintButton(QPushButton *button, const QStringList &commands);
     /// The commission field follows every valid change of the price box
     /// (checked under its field's caption); an invalid text shows its
     /// message only.
@@ -133,10 +137,11 @@ protected:
     /// to the form, the boxes bound, the commission rate of TbFee row feeId
     /// read once and shown in rateLabel, the five lookup lists filled, the
     /// address, certificate, telephone and identity boxes masked, the
-    /// multi-choice popups attached, the print button dropping down sheets
-    /// and the picture button browsing the floor plans (its caption counts
-    /// them).
-    void SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print, QMenu *sheets);
+    /// multi-choice popups attached, the print button dropping down the
+    /// sheet commands and the picture button browsing the floor plans (its
+    /// caption counts them).
+    void SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
+                        const QStringList &sheets);
     /// The checks of the house registers, in order: receipt number present
     /// and unique, asking price, contact, agreed price, commission (YJJE).
     void SetHouseChecks(const QString &priceField, const QString &agreedField);
@@ -194,6 +199,7 @@ private:
     QList<QWidget *> m_onClosed;
     QList<QWidget *> m_masked;
     QPointer<QWidget> m_print;
+    QStringList m_printCommands;
     QPointer<QPushButton> m_picture;
     QHash<QString, QWidget *> m_boxes;
     QPointer<DbEdit> m_priceBox;

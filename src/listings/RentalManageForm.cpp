@@ -5,7 +5,6 @@
 #include "base/Messages.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
-#include "shell/MainForm.h"
 
 namespace brel {
 
@@ -21,8 +20,9 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
     setWindowTitle(tr("房屋出租管理"));
     setHint(tr("房屋出租"));
     ui->setupUi(pnDesktop);
-    TMainFm *main = TMainFm::instance();
-    SetUpHouseForm(3, ui->lbRate, ui->btnPicture, ui->btnPrint, main ? main->PrintRentalMenu : nullptr);
+    SetUpHouseForm(
+        3, ui->lbRate, ui->btnPicture, ui->btnPrint,
+        {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"), QStringLiteral("atRentalSave")});
     SetHouseChecks(QStringLiteral("ZJ"), QStringLiteral("CZJG"));
     const ListingState let = ListingState::Closed, voided = ListingState::Voided;
     SetSections({

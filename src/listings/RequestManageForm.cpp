@@ -5,8 +5,6 @@
 #include "ui_QBuyManageForm.h"
 #include "ui_QRentalManageForm.h"
 
-#include "shell/MainForm.h"
-
 #include <QAction>
 #include <QLayout>
 #include <QMenu>
@@ -50,22 +48,10 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     SetSections({{{formBox<QWidget>(QStringLiteral("edLRR")), formBox<QWidget>(QStringLiteral("edLRRQ"))}, {}}});
     SetMaskedBoxes({formBox<QWidget>(QStringLiteral("edFWDZ")), formBox<QWidget>(QStringLiteral("edLXRDH")),
                     formBox<QWidget>(QStringLiteral("edLXRSFZH"))});
-    auto *print = formBox<QPushButton>(QStringLiteral("btnPrint"));
-    SetPrintButton(print);
+    SetPrintButton(formBox<QPushButton>(QStringLiteral("btnPrint")), m_kind.printActions);
     AttachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edZWHJ")), ChoiceKind::Surroundings);
     AttachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edFWSS")), ChoiceKind::Facilities);
     setFirstControl(receiptNo);
-
-    // The print button drops down the main window's sheets of these requests.
-    pmPrint = new QMenu(this);
-    pmPrint->setObjectName(QStringLiteral("pmPrint"));
-    if (TMainFm *main = TMainFm::instance()) {
-        for (const QString &name : std::as_const(m_kind.printActions)) {
-            if (QAction *action = main->command(name))
-                pmPrint->addAction(action);
-        }
-    }
-    print->setMenu(pmPrint);
 
     OpenRecords(Sql(QStringLiteral("SELECT * FROM ") + m_kind.table));
 }

@@ -5,7 +5,6 @@
 #include "base/Messages.h"
 #include "datastore/Globalvar.h"
 #include "datastore/OperationLog.h"
-#include "shell/MainForm.h"
 
 namespace brel {
 
@@ -15,8 +14,8 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
     setWindowTitle(tr("房屋出售管理"));
     setHint(tr("房屋出售"));
     ui->setupUi(pnDesktop);
-    TMainFm *main = TMainFm::instance();
-    SetUpHouseForm(2, ui->lbRate, ui->btnPicture, ui->btnPrint, main ? main->PrintSaleMenu : nullptr);
+    SetUpHouseForm(2, ui->lbRate, ui->btnPicture, ui->btnPrint,
+                   {QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave")});
     SetHouseChecks(QStringLiteral("SJ"), QStringLiteral("GMJG"));
     // The property type and years of use stay usable in every state.
     SetSections({

@@ -2,8 +2,6 @@
 
 #include "ui_PBarForm.h"
 
-#include "shell/MainForm.h"
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -21,10 +19,19 @@ QPointer<TPBarFm> &progressWindow()
     return window;
 }
 
+/// The window held disabled while the progress window is up.
+QPointer<QWidget> &heldWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+
 void enableMainWindow(bool on)
 {
-    if (TMainFm *main = TMainFm::instance())
+    if (QWidget *main = heldWindow().data())
         main->setEnabled(on);
+    if (on)
+        heldWindow() = nullptr;
 }
 
 } // namespace
@@ -57,9 +64,11 @@ void TPBarFm::keyPressEvent(QKeyEvent *event)
         QWidget::keyPressEvent(event);
 }
 
-void ShowProgress(int count, QWidget *owner)
+void ShowProgress(int count, QWidget *owner, QWidget *mainWindow)
 {
     delete progressWindow().data();
+    enableMainWindow(true);
+    heldWindow() = mainWindow;
     auto *window = new TPBarFm(owner);
     progressWindow() = window;
     window->ProgressBar->setMaximum(count);

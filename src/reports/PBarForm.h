@@ -32,8 +32,8 @@ protected:
 };
 
 /// Destroys any progress window, makes one owned by owner with count steps,
-/// shows it and disables the main window.
-void ShowProgress(int count, QWidget *owner);
+/// shows it and disables mainWindow (when given) until the run ends.
+void ShowProgress(int count, QWidget *owner, QWidget *mainWindow = nullptr);
 /// One step; the last one destroys the window and enables the main window.
 /// Nothing without a progress window. Lets the window paint and its 取消 work.
 void StepProgress();

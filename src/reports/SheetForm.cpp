@@ -66,7 +66,7 @@ void TQSheetFm::LoadReport(const IdList &ids)
     // Whichever way the sheet was asked for, it prints what the user may
     // print and shows what the user may see.
     if (const int count = FitSheetToUser(QuickRep1, m_sheet); count > 0)
-        ShowProgress(count, this);
+        ShowProgress(count, this, m_mainWindow);
     else
         Messages::warning(SheetOf(m_sheet).noRecordMessage);
     PreviewReport();
@@ -77,18 +77,25 @@ TQSheetFm *SheetWindow(Sheet sheet)
     return window(sheet).data();
 }
 
-TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids)
+void TQSheetFm::setMainWindow(QWidget *mainWindow)
+{
+    if (!mainWindow || m_mainWindow == mainWindow)
+        return;
+    m_mainWindow = mainWindow;
+    // Free-standing, yet it goes with the main window: closed (and so freed)
+    // as the main window goes, the program can end.
+    connect(mainWindow, &QObject::destroyed, this, &TQSheetFm::close);
+}
+
+TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids, QWidget *mainWindow)
 {
     TQSheetFm *form = window(sheet).data();
     if (!form) {
         form = makeWindow(sheet);
         window(sheet) = form;
-        // Free-standing, yet it goes with the main window: closed (and so
-        // freed) as the main window goes, the program can end.
         form->setWindowFlags(Qt::Window);
-        if (TMainFm *main = TMainFm::instance())
-            QObject::connect(main, &QObject::destroyed, form, [form] { form->close(); });
     }
+    form->setMainWindow(mainWindow);
     form->showMaximized();
     form->raise();
     form->activateWindow();
@@ -137,23 +144,14 @@ TQSheetFm *PrintQBuyReturn(const IdList &ids)
     return PrintSheet(Sheet::QBuyReturn, ids);
 }
 
-bool PrintSheetOfCommand(const QString &command, const QStringList &selectedIds)
-{
-    const std::optional<Sheet> sheet = SheetOfCommand(command);
-    if (!sheet)
-        return false;
-    PrintSheet(*sheet, selectedIds);
-    return true;
-}
-
 void RegisterSheetCommands()
 {
     for (const SheetInfo &info : Sheets())
-        TMainFm::RegisterCommand(info.command, [sheet = info.sheet] {
+        TMainFm::RegisterCommand(info.command, [sheet = info.sheet](QWidget *mainWindow) {
             // A search window's print item hands over its chosen rows while
             // the command runs; from a menu the sheet prints its state's rows.
             const QStringList &chosen = TSearchChildFm::SheetIds();
-            PrintSheet(sheet, chosen.isEmpty() ? IdList() : IdList(chosen));
+            PrintSheet(sheet, chosen.isEmpty() ? IdList() : IdList(chosen), mainWindow);
         });
 }
 

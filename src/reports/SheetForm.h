@@ -3,6 +3,8 @@
 #include "reports/QChildForm.h"
 #include "reports/ReportLayouts.h"
 
+#include <QPointer>
+
 namespace brel {
 
 /// A listing sheet: every record of its register in its state, or those of
@@ -18,9 +20,13 @@ public:
     /// window steps through them; none left shows the sheet's message and
     /// an empty report.
     void LoadReport(const IdList &ids) override;
+    /// The window disabled while the records are laid out, and whose going
+    /// closes this one.
+    void setMainWindow(QWidget *mainWindow);
 
 private:
     Sheet m_sheet;
+    QPointer<QWidget> m_mainWindow;
 };
 
 /// The window class of each sheet: the sheet is all that sets them apart.
@@ -41,8 +47,9 @@ using TQBuyReturnFm = TQSheetOf<Sheet::QBuyReturn>;
 
 // Entry operations: the sheet's one window (made when missing) is shown
 // maximised and loaded with ids; without a list it prints every record of
-// its register in its state. Each returns the window.
-TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids = std::nullopt);
+// its register in its state. Each returns the window. PrintSheet's
+// mainWindow, when given, is the window the sheet goes with.
+TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids = std::nullopt, QWidget *mainWindow = nullptr);
 TQSheetFm *PrintRentalRelease(const IdList &ids = std::nullopt);
 TQSheetFm *PrintRentalReturn(const IdList &ids = std::nullopt);
 TQSheetFm *PrintRentalSave(const IdList &ids = std::nullopt);
@@ -54,9 +61,6 @@ TQSheetFm *PrintQQRentalReturn(const IdList &ids = std::nullopt);
 TQSheetFm *PrintQBuyRelease(const IdList &ids = std::nullopt);
 TQSheetFm *PrintQBuyReturn(const IdList &ids = std::nullopt);
 
-/// For the search windows: prints the sheet of a main-window print command
-/// ("atRentalRelease", …) for the selected ids; false for another command.
-bool PrintSheetOfCommand(const QString &command, const QStringList &selectedIds);
 /// The open window of sheet, nullptr when none.
 TQSheetFm *SheetWindow(Sheet sheet);
 /// Binds the main window's ten print commands to their sheets (no list).

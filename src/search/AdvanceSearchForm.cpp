@@ -7,8 +7,8 @@
 #include "datastore/DataModule.h"
 #include "datastore/SqlText.h"
 #include "search/SearchChildForm.h"
+#include "shell/ChildWindows.h"
 #include "shell/HistoryObject.h"
-#include "shell/MainForm.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -42,6 +42,15 @@ public:
         QComboBox::showPopup();
     }
 };
+
+/// The search window a grid shows the rows of, nullptr for a grid of its own.
+QWidget *searchWindowOf(QWidget *grid)
+{
+    for (QWidget *w = grid ? grid->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (qobject_cast<SearchWindow *>(w))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -77,14 +86,11 @@ TAdvanceSearchFm *TAdvanceSearchFm::instance()
 
 TAdvanceSearchFm *TAdvanceSearchFm::OpenAdvanceSearch(DataGrid *grid, const Sql &base, int stateIndex, Runner runs)
 {
-    if (!theBuilder) {
-        TMainFm *main = TMainFm::instance();
-        theBuilder = new TAdvanceSearchFm(main);
-        if (main) // the builder belongs to the window shown when it opened
-            connect(main, &TMainFm::aboutToShowChild, theBuilder.data(), &TAdvanceSearchFm::close);
-    }
+    if (!theBuilder)
+        theBuilder = new TAdvanceSearchFm(grid ? grid->window() : nullptr);
     TAdvanceSearchFm *b = theBuilder;
     b->m_grid = grid;
+    b->watchSearchWindow(searchWindowOf(grid));
     b->m_base = base;
     b->m_stateIndex = stateIndex;
     b->m_runs = std::move(runs);
@@ -212,8 +218,25 @@ void TAdvanceSearchFm::FillConditionChoices(int row)
     value->setEditText(typed);
 }
 
+void TAdvanceSearchFm::watchSearchWindow(QWidget *window)
+{
+    if (m_searchWindow == window)
+        return;
+    if (m_searchWindow)
+        m_searchWindow->removeEventFilter(this);
+    m_searchWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
 bool TAdvanceSearchFm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The builder belongs to the window it was opened for: once another
+    // window takes its place the conditions would narrow the wrong rows.
+    if (watched == m_searchWindow && event->type() == QEvent::Hide && !event->spontaneous()) {
+        close();
+        return false;
+    }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType() &&
         static_cast<QWidget *>(watched)->window() == this) {
         bool ok = false;
@@ -271,9 +294,8 @@ void TAdvanceSearchFm::run(const Sql &statement)
     DataSet *query = m_grid->dataSet();
     // Opened before it is recorded: a statement that did not run is no step of the history.
     DM()->OpenQuery(query, statement);
-    if (TMainFm *main = TMainFm::instance())
-        if (auto *search = qobject_cast<SearchWindow *>(main->CurrentChild()))
-            search->SearchHistory()->Push(0, statement);
+    if (auto *search = qobject_cast<SearchWindow *>(m_searchWindow.data()))
+        search->SearchHistory()->Push(0, statement);
     DM()->dsNavigator->setDataSet(query);
 }
 

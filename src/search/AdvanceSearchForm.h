@@ -32,8 +32,9 @@ public:
     /// base statement and state index, rebuilds the rows for the grid's
     /// current view and shows it. runs, when given, runs each search (the
     /// search window's own way, with its history); otherwise the statement
-    /// opens the grid's query, goes onto the current child window's history
-    /// and becomes the navigator's data set.
+    /// opens the grid's query, goes onto the history of the search window
+    /// holding the grid and becomes the navigator's data set. The builder
+    /// closes when that search window is hidden.
     static TAdvanceSearchFm *OpenAdvanceSearch(DataGrid *grid, const Sql &base, int stateIndex, Runner runs = {});
     /// 高级查找 of a search window: the builder over its grid, AdvanceBaseSql
     /// and state range; each search is a new search of the window, in its
@@ -78,8 +79,10 @@ private:
     void FillConditionChoices(int row);
     QVector<FieldInfo> fieldsOfQuery() const;
     void run(const Sql &statement);
+    void watchSearchWindow(QWidget *window);
 
     QPointer<DataGrid> m_grid;
+    QPointer<QWidget> m_searchWindow; ///< the search window holding m_grid
     Sql m_base;
     int m_stateIndex = 0;
     Runner m_runs;

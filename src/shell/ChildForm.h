@@ -32,6 +32,9 @@ signals:
     /// (add, edit, delete): asked while the window narrows its commands in
     /// RefreshRecordRights.
     void commandRefused(const QString &command);
+    /// The window tried another working data file: somebody logged in to
+    /// it (loggedIn), or the login was cancelled and the program ends.
+    void workingFileSwitched(bool loggedIn);
 
 public:
     /// Background of every child window.

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+class QAction;
 
 namespace brel {
 
@@ -31,6 +35,12 @@ public:
     /// The log lines of a management window's add, edit and delete; empty
     /// (nothing is logged) for other windows.
     virtual RecordActivities LogActivities() const { return {}; }
+    /// The main window's print commands (e.g. "atRentalRelease") the
+    /// window's print button drops down; none for most windows.
+    virtual QStringList PrintCommands() const { return {}; }
+    /// The main window's actions of PrintCommands, in order, handed over as
+    /// the window is shown: they carry the user's rights.
+    virtual void SetPrintActions(const QList<QAction *> &actions) { Q_UNUSED(actions) }
 };
 
 /// A window of searches: kept when another window opens, its statement

@@ -2,7 +2,6 @@
 
 #include "base/Messages.h"
 #include "datastore/Globalvar.h"
-#include "shell/MainForm.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -169,20 +168,19 @@ void THelpFm::updateTitle()
     setWindowTitle(page.isEmpty() ? tr("Brelvanto 帮助") : tr("Brelvanto 帮助 - %1").arg(page));
 }
 
-THelpFm *ShowHelp(const QString &topic)
+THelpFm *ShowHelp(const QString &topic, QWidget *owner)
 {
     THelpFm *form = THelpFm::instance();
     if (!form) {
         // Owned by the main window: it stays above it and goes with it, so
         // the program never lingers on as a help window alone.
-        TMainFm *main = TMainFm::instance();
-        auto *fresh = new THelpFm(main);
+        auto *fresh = new THelpFm(owner);
         if (!fresh->showTopic(topic)) {
             delete fresh;
             return nullptr;
         }
         form = fresh;
-        placeOver(form, main);
+        placeOver(form, owner);
     } else {
         // A missing page leaves the open window on the page it shows.
         form->showTopic(topic);
@@ -192,7 +190,7 @@ THelpFm *ShowHelp(const QString &topic)
     form->show();
     // Again, now that the frame around it is known.
     if (appearing)
-        placeOver(form, TMainFm::instance());
+        placeOver(form, form->parentWidget());
     form->raise();
     form->activateWindow();
     form->setFocus();

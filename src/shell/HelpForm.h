@@ -47,8 +47,9 @@ private:
 };
 
 /// Opens the help at topic (the entry page by default), making the window
-/// once and raising it afterwards. Returns the window, or nullptr when the
-/// page is missing and no window was open (the message has been shown).
-THelpFm *ShowHelp(const QString &topic = THelpFm::entryPage());
+/// once, owned by owner, and raising it afterwards. Returns the window, or
+/// nullptr when the page is missing and no window was open (the message has
+/// been shown).
+THelpFm *ShowHelp(const QString &topic = THelpFm::entryPage(), QWidget *owner = nullptr);
 
 } // namespace brel

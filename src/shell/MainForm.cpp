@@ -52,9 +52,9 @@ QHash<QString, TMainFm::ChildFactory> &childFactories()
     return factories;
 }
 
-QHash<QString, std::function<void()>> &commandHandlers()
+QHash<QString, TMainFm::CommandHandler> &commandHandlers()
 {
-    static QHash<QString, std::function<void()>> handlers;
+    static QHash<QString, TMainFm::CommandHandler> handlers;
     return handlers;
 }
 
@@ -83,7 +83,7 @@ void TMainFm::RegisterChild(const QString &command, ChildFactory makes)
         childFactories().remove(command);
 }
 
-void TMainFm::RegisterCommand(const QString &command, std::function<void()> runs)
+void TMainFm::RegisterCommand(const QString &command, CommandHandler runs)
 {
     if (runs)
         commandHandlers().insert(command, std::move(runs));
@@ -196,16 +196,23 @@ void TMainFm::OpenInitialWorkingFile()
         emit workingFileMissing();
         return;
     }
+    if (!followLogin(loggedIn))
+        return;
+    emit workingFileOpened();
+    OpenFirstWindow();
+}
+
+bool TMainFm::followLogin(bool loggedIn)
+{
     if (!loggedIn) {
         close();
-        return;
+        return false;
     }
     EnableAllCommands(true);
     ApplyRights();
     UpdateCaption();
     ShowLoginStatus();
-    emit workingFileOpened();
-    OpenFirstWindow();
+    return true;
 }
 
 void TMainFm::showEvent(QShowEvent *event)
@@ -542,6 +549,13 @@ void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
     auto *records = qobject_cast<RecordWindow *>(child);
     if (DataSet *ds = records ? records->NavigatorDataSet() : nullptr; ds && DM())
         DM()->dsNavigator->setDataSet(ds);
+    if (records) {
+        QList<QAction *> printing;
+        for (const QString &name : records->PrintCommands())
+            if (QAction *action = command(name))
+                printing << action;
+        records->SetPrintActions(printing);
+    }
     if (child->parentWidget() != pnClient)
         child->setParent(pnClient);
     child->show();
@@ -600,6 +614,7 @@ void TMainFm::listenTo(TChildFm *child)
     connect(child, &TChildFm::navigatorPressed, this, &TMainFm::PressNavigator, Qt::UniqueConnection);
     connect(child, &TChildFm::commandRequested, this, &TMainFm::childRequestsCommand, Qt::UniqueConnection);
     connect(child, &TChildFm::commandRefused, this, &TMainFm::childRefusesCommand, Qt::UniqueConnection);
+    connect(child, &TChildFm::workingFileSwitched, this, &TMainFm::followLogin, Qt::UniqueConnection);
 }
 
 void TMainFm::childToolbarChanged()
@@ -648,7 +663,7 @@ void TMainFm::OpenDataMaint()
 void TMainFm::RunCommand(const QString &command)
 {
     if (const auto runs = commandHandlers().value(command))
-        runs();
+        runs(this);
     else
         notYet();
 }

@@ -55,9 +55,12 @@ public:
     /// Binds the command named command (e.g. "aLog") to the window factory
     /// makes; an empty factory removes the binding.
     static void RegisterChild(const QString &command, ChildFactory makes);
+    /// What a command that opens no child window runs, given the main window
+    /// it runs from (the owner of any window it shows).
+    using CommandHandler = std::function<void(QWidget *mainWindow)>;
     /// Binds a command that opens no child window (a printed sheet, the tips,
     /// the version check) to what it runs; an empty handler removes it.
-    static void RegisterCommand(const QString &command, std::function<void()> runs);
+    static void RegisterCommand(const QString &command, CommandHandler runs);
     /// The login dialog of 系统登录 (allowChooseUser) and of the return from
     /// 暂时离开 (only the current user): true when somebody logged in.
     static void SetLoginDialog(std::function<bool(bool allowChooseUser)> dialog);
@@ -221,6 +224,10 @@ private:
     void childToolbarChanged();
     void childRequestsCommand(const QString &name);
     void childRefusesCommand(const QString &name);
+    /// After a login to a working file: every command back, then gated by
+    /// the rights, the caption and status bar saying who works on which
+    /// file. Without a login the program ends. Returns loggedIn.
+    bool followLogin(bool loggedIn);
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &key = {});
     void buildCommands();
     void buildMenus();

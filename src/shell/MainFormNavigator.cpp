@@ -49,7 +49,7 @@ void TMainFm::wireCommands()
     on("atQuit", [this] { close(); });
     on("atLogin", [this] { Relogin(); });
     on("atAlway", [this] { StepAway(); });
-    on("atHelp", [] { ShowHelp(); });
+    on("atHelp", [this] { ShowHelp(THelpFm::entryPage(), this); });
     on("atCalculate", [this] { OpenCalculator(); });
     on("atAlertSearch", [this] { OpenAlertSearch(false); });
     on("atData", [this] { OpenDataMaint(); });

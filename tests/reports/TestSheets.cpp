@@ -265,7 +265,7 @@ void TestSheets::tenThousandChosenRentalsPreview()
     ids << QStringLiteral("104");
     for (qsizetype i = 0; i < ids.size() / 2; i += 7)
         ids.swapItemsAt(i, ids.size() - 1 - i);
-    QVERIFY(PrintSheetOfCommand(QStringLiteral("atRentalRelease"), ids));
+    PrintSheet(Sheet::RentalRelease, ids, m_form);
     TQSheetFm *form = SheetWindow(Sheet::RentalRelease);
     QCOMPARE(m_messages->texts(), QStringList());
     QStringList printed;
@@ -305,7 +305,7 @@ void TestSheets::selectionPrintsOnlyItsRecordsInState()
     QFETCH(QStringList, ids);
     QFETCH(QStringList, receipts);
     QFETCH(QString, message);
-    QVERIFY(PrintSheetOfCommand(command, ids));
+    PrintSheet(*SheetOfCommand(command), ids, m_form);
     TQSheetFm *form = SheetWindow(*SheetOfCommand(command));
     QStringList printed;
     if (!form->QReport->isEmpty()) {
@@ -330,6 +330,8 @@ void TestSheets::refreshReloadsTheKeptIds()
         QStringList selected{QStringLiteral("101"), QStringLiteral("102")};
         form = PrintRentalRelease(selected);
     }
+    // Called without the main window: the window goes with it all the same.
+    form->setMainWindow(m_form);
     QCOMPARE(form->QReport->recordCount(), 2);
     addRental(106, "00000106", "00", QString());
     exec("UPDATE TbRental SET ZTW='01' WHERE ID=102");
@@ -730,7 +732,7 @@ void TestSheets::sheetsComeInReceiptOrder()
     exec("INSERT INTO TbQRental (ID, SJH, LRR, LRRQ) VALUES (302, '00000300', '张三', '2003-01-16')");
     const Sheet sheet = *SheetOfCommand(command);
     if (ids)
-        PrintSheet(sheet, ids);
+        PrintSheet(sheet, ids, m_form);
     else
         this->command(command.toLatin1().constData())->trigger();
     TQSheetFm *form = SheetWindow(sheet);

@@ -753,7 +753,8 @@ void TestSearchWindows::printItemsHandTheIds()
     // Printing is for the rows of the own branch.
     test::setUser(1, QStringLiteral("admin"), QStringLiteral("总店"), "amdptg");
     QStringList handed;
-    TMainFm::RegisterCommand(QStringLiteral("atRentalRelease"), [&handed] { handed = TSearchChildFm::SheetIds(); });
+    TMainFm::RegisterCommand(QStringLiteral("atRentalRelease"),
+                             [&handed](QWidget *) { handed = TSearchChildFm::SheetIds(); });
     TRegisterSearchFm *w = open("atRentalSearch");
     w->SetAreaIndex(0);
     w->btnStart->click();

@@ -545,7 +545,7 @@ void TestMainForm::helpWindowStandsOverTheMainWindow()
     m_form->setGeometry(mainWindow);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
-    THelpFm *help = ShowHelp();
+    THelpFm *help = ShowHelp(THelpFm::entryPage(), m_form);
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     // A window of its own, with a title bar to move and close it by, kept above the main window.
@@ -566,7 +566,7 @@ void TestMainForm::helpWindowStandsOverTheMainWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(THelpFm::instance(), nullptr);
     // Left open, it goes with the main window: the program does not linger on as a help window.
-    QVERIFY(ShowHelp());
+    QVERIFY(ShowHelp(THelpFm::entryPage(), m_form));
     delete m_form.data();
     QCOMPARE(THelpFm::instance(), nullptr);
 }
