@@ -1,5 +1,7 @@
 #include "base/FileDialogs.h"
 
+#include <utility>
+
 namespace brel::FileDialogs {
 
 namespace {
@@ -8,9 +10,7 @@ Handler *g_handler = nullptr;
 
 Handler *setHandler(Handler *h)
 {
-    Handler *previous = g_handler;
-    g_handler = h;
-    return previous;
+    return std::exchange(g_handler, h);
 }
 
 Handler *handler()
