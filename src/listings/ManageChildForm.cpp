@@ -179,14 +179,18 @@ void TManageChildFm::FillPickBoxes()
             FillPickBox(box, Schema::pickListSql(field));
 }
 
+void TManageChildFm::SizeToForm(int leastWidth, int mostWidth, int leastHeight)
+{
+    const QSize wanted = pnDesktop->layout()->sizeHint();
+    const QSize least = pnDesktop->layout()->minimumSize();
+    setDesktopSize(std::max({leastWidth, least.width(), std::min(wanted.width(), mostWidth)}),
+                   std::max(leastHeight, wanted.height()));
+}
+
 void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
                                     const QStringList &sheets)
 {
-    // As wide as the form likes, but no wider than a 1024-pixel screen leaves
-    // beside the side bar: the boxes give up width before the form is cut.
-    const QSize wanted = pnDesktop->layout()->sizeHint();
-    const QSize least = pnDesktop->layout()->minimumSize();
-    setDesktopSize(std::max({700, least.width(), std::min(wanted.width(), 860)}), std::max(450, wanted.height()));
+    SizeToForm(700, 860, 450);
 
     // Read once: a rate changed while the window is open counts from its next opening.
     CommissionRate = GetFeeRate(feeId);

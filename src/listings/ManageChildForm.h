@@ -131,6 +131,11 @@ protected:
     void SetAgreedPrice(DbEdit *priceBox, const QString &commissionField);
     /// Opens the window's query and binds it for the record buttons.
     void OpenRecords(const Sql &sql);
+    /// Sizes the window to the form in pnDesktop: as wide as the form likes
+    /// within mostWidth (what a 1024-pixel screen leaves beside the side
+    /// bar; the boxes give up width before the form is cut), never below
+    /// leastWidth and leastHeight nor the form's least width.
+    void SizeToForm(int leastWidth, int mostWidth, int leastHeight);
 
     /// What the house registers (rent and sale) share, on a form set up in
     /// pnDesktop whose boxes carry the common field names: the window sized
