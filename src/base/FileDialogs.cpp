@@ -1,16 +1,30 @@
 #include "base/FileDialogs.h"
 
+#include <utility>
+
 namespace brel::FileDialogs {
 
 namespace {
 Handler *g_handler = nullptr;
+
+/// The shortcuts' dialog: the chosen file, or an empty text when cancelled.
+QString chosenFile(Kind kind, const QString &caption, const QString &fileName, const QStringList &filters,
+                   const QString &defaultSuffix)
+{
+    Request r;
+    r.kind = kind;
+    r.caption = caption;
+    r.fileName = fileName;
+    r.filters = filters;
+    r.defaultSuffix = defaultSuffix;
+    const Result res = ask(r);
+    return res.accepted ? res.fileName : QString();
 }
+} // namespace
 
 Handler *setHandler(Handler *h)
 {
-    Handler *previous = g_handler;
-    g_handler = h;
-    return previous;
+    return std::exchange(g_handler, h);
 }
 
 Handler *handler()
@@ -26,26 +40,13 @@ Result ask(const Request &request)
 
 QString getOpenFileName(const QString &caption, const QString &folder, const QStringList &filters)
 {
-    Request r;
-    r.kind = Kind::Open;
-    r.caption = caption;
-    r.fileName = folder;
-    r.filters = filters;
-    const Result res = ask(r);
-    return res.accepted ? res.fileName : QString();
+    return chosenFile(Kind::Open, caption, folder, filters, {});
 }
 
 QString getSaveFileName(const QString &caption, const QString &proposed, const QStringList &filters,
                         const QString &defaultSuffix)
 {
-    Request r;
-    r.kind = Kind::Save;
-    r.caption = caption;
-    r.fileName = proposed;
-    r.filters = filters;
-    r.defaultSuffix = defaultSuffix;
-    const Result res = ask(r);
-    return res.accepted ? res.fileName : QString();
+    return chosenFile(Kind::Save, caption, proposed, filters, defaultSuffix);
 }
 
 } // namespace brel::FileDialogs

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <cstdio>
+#include <utility>
 
 namespace brel::Messages {
 
@@ -30,9 +31,7 @@ Answer consoleShow(const Message &m)
 
 Handler *setHandler(Handler *h)
 {
-    Handler *previous = g_handler;
-    g_handler = h;
-    return previous;
+    return std::exchange(g_handler, h);
 }
 
 Handler *handler()

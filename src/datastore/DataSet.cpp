@@ -142,6 +142,16 @@ void DataSet::Private::checkUnchanged(qint64 id) const
     }
 }
 
+void DataSet::Private::checkWritable(const QString &noRow) const
+{
+    if (!q->isActive())
+        throw EngineError(tr("数据集没有打开。"));
+    if (!q->canModify())
+        throw EngineError(tr("这个结果不能修改。"));
+    if (!noRow.isEmpty() && q->m_row < 0)
+        throw EngineError(noRow);
+}
+
 // ------------------------------------------------------------------ DataSet
 
 DataSet::DataSet(Database *db, QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)), m_db(db)
@@ -507,10 +517,7 @@ bool DataSet::gotoBookmark(Bookmark mark)
 
 bool DataSet::append()
 {
-    if (!isActive())
-        throw EngineError(tr("数据集没有打开。"));
-    if (!canModify())
-        throw EngineError(tr("这个结果不能修改。"));
+    d->checkWritable();
     if (!d->leaveRow())
         return false;
     d->returnRow = m_row;
@@ -532,12 +539,7 @@ void DataSet::edit()
 {
     if (isEditing())
         return;
-    if (!isActive())
-        throw EngineError(tr("数据集没有打开。"));
-    if (!canModify())
-        throw EngineError(tr("这个结果不能修改。"));
-    if (m_row < 0)
-        throw EngineError(tr("没有可以修改的记录。"));
+    d->checkWritable(tr("没有可以修改的记录。"));
     // Every field is written back and checked against the file: all of them are read.
     d->completeCurrent();
     d->buffer.clear();
@@ -686,12 +688,7 @@ void DataSet::remove()
         cancel();
         return;
     }
-    if (!isActive())
-        throw EngineError(tr("数据集没有打开。"));
-    if (!canModify())
-        throw EngineError(tr("这个结果不能修改。"));
-    if (m_row < 0)
-        throw EngineError(tr("没有可以删除的记录。"));
+    d->checkWritable(tr("没有可以删除的记录。"));
     PostVeto veto;
     emit beforeScroll(&veto);
     if (veto.abandon)

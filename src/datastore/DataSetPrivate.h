@@ -103,6 +103,9 @@ public:
     /// Refuses to overwrite a row another connection changed or deleted
     /// since this data set read it.
     void checkUnchanged(qint64 id) const;
+    /// Refuses a write unless the data set is open and may be modified and,
+    /// when noRow is given, stands on a row (noRow says it does not).
+    void checkWritable(const QString &noRow = {}) const;
 };
 
 /// Describes result column `col` of a prepared statement from the schema

@@ -270,33 +270,26 @@ void Statement::bind(int index, const QVariant &input)
     const QVariant value = toStorage(input);
     int rc = SQLITE_OK;
     const int pos = index + 1;
-    if (!value.isValid() || value.isNull()) {
+    switch (storageKindOf(value)) {
+    case StorageKind::Null:
         rc = sqlite3_bind_null(m_stmt, pos);
-    } else {
-        switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Long:
-        case QMetaType::Short:
-            rc = sqlite3_bind_int64(m_stmt, pos, value.toLongLong());
-            break;
-        case QMetaType::Double:
-        case QMetaType::Float:
-            rc = sqlite3_bind_double(m_stmt, pos, value.toDouble());
-            break;
-        case QMetaType::QByteArray: {
-            const QByteArray bytes = value.toByteArray();
-            rc = sqlite3_bind_blob(m_stmt, pos, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        default: {
-            const QByteArray utf8 = value.toString().toUtf8();
-            rc = sqlite3_bind_text(m_stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            break;
-        }
-        }
+        break;
+    case StorageKind::Integer:
+        rc = sqlite3_bind_int64(m_stmt, pos, value.toLongLong());
+        break;
+    case StorageKind::Double:
+        rc = sqlite3_bind_double(m_stmt, pos, value.toDouble());
+        break;
+    case StorageKind::Blob: {
+        const QByteArray bytes = value.toByteArray();
+        rc = sqlite3_bind_blob(m_stmt, pos, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case StorageKind::Text: {
+        const QByteArray utf8 = value.toString().toUtf8();
+        rc = sqlite3_bind_text(m_stmt, pos, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        break;
+    }
     }
     if (rc != SQLITE_OK)
         m_db.raise(rc, tr("绑定参数"));

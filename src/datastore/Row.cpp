@@ -2,6 +2,29 @@
 
 namespace brel {
 
+StorageKind storageKindOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return StorageKind::Null;
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return StorageKind::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return StorageKind::Double;
+    case QMetaType::QByteArray:
+        return StorageKind::Blob;
+    default:
+        return StorageKind::Text;
+    }
+}
+
 Row::Row(int columns) : m_cells(std::max(columns, 0))
 {
 }
@@ -68,41 +91,26 @@ Row::Cell Row::cellOf(const QVariant &value)
 {
     Cell c;
     c.i = 0;
-    if (!value.isValid() || value.isNull())
-        return c;
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-        c.kind = Kind::Integer;
+    c.kind = storageKindOf(value);
+    switch (c.kind) {
+    case Kind::Null:
+        break;
+    case Kind::Integer:
         c.i = value.toLongLong();
-        return c;
-    case QMetaType::Double:
-    case QMetaType::Float:
-        c.kind = Kind::Double;
+        break;
+    case Kind::Double:
         c.d = value.toDouble();
-        return c;
-    case QMetaType::QByteArray: {
-        const QByteArray b = value.toByteArray();
-        c.kind = Kind::Blob;
+        break;
+    case Kind::Text:
+    case Kind::Blob: {
+        const QByteArray bytes = c.kind == Kind::Text ? value.toString().toUtf8() : value.toByteArray();
         c.t.offset = int(m_text.size());
-        c.t.length = int(b.size());
-        m_text.append(b);
-        return c;
-    }
-    default: {
-        const QByteArray utf8 = value.toString().toUtf8();
-        c.kind = Kind::Text;
-        c.t.offset = int(m_text.size());
-        c.t.length = int(utf8.size());
-        m_text.append(utf8);
-        return c;
+        c.t.length = int(bytes.size());
+        m_text.append(bytes);
+        break;
     }
     }
+    return c;
 }
 
 void Row::set(int col, const QVariant &value)

@@ -7,6 +7,12 @@
 
 namespace brel {
 
+/// How the engine keeps a value: null for an empty one, an integer for a
+/// whole number or a bool, a real for a floating one, a blob for bytes and
+/// text (the value's string) for anything else.
+enum class StorageKind : quint8 { Null, Integer, Double, Text, Blob };
+StorageKind storageKindOf(const QVariant &value);
+
 /// One row of a result as the engine gave it, packed: the numbers in place,
 /// every text of the row in one buffer. A screenful of rows costs a few
 /// allocations instead of one per field, and a text becomes a QString only
@@ -58,7 +64,7 @@ public:
     bool operator==(const Row &other) const;
 
 private:
-    enum class Kind : quint8 { Null, Integer, Double, Text, Blob };
+    using Kind = StorageKind;
     struct Cell {
         union {
             qint64 i;

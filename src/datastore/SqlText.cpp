@@ -9,6 +9,22 @@ bool isWordChar(QChar c)
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
 }
 
+/// Follows quoted texts and names: true while c is part of one (its
+/// opening and closing marks included), keeping the closing mark in quote.
+bool inQuotes(QChar c, QChar &quote)
+{
+    if (!quote.isNull()) {
+        if (c == quote)
+            quote = QChar();
+        return true;
+    }
+    if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`'))
+        quote = c;
+    else if (c == QLatin1Char('['))
+        quote = QLatin1Char(']');
+    return !quote.isNull();
+}
+
 /// Walks the top level of a statement: calls visit(i) for every character
 /// outside quotes, comments and brackets; stops when visit returns true.
 /// Returns where it stopped, or -1. Counts positional marks on the way.
@@ -19,16 +35,9 @@ template <typename Visit> int walkTopLevel(const QString &t, int from, int *mark
     QChar quote;
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
+        if (inQuotes(c, quote))
             continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-        } else if (c == QLatin1Char('-') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('-')) {
+        if (c == QLatin1Char('-') && i + 1 < t.size() && t.at(i + 1) == QLatin1Char('-')) {
             const int end = t.indexOf(QLatin1Char('\n'), i);
             if (end < 0)
                 break;
@@ -105,18 +114,9 @@ int countMarks(const QString &text)
     int marks = 0;
     QChar quote;
     // Marks inside brackets count too, so walk everything.
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
-            quote = c;
-        } else if (c == QLatin1Char('[')) {
-            quote = QLatin1Char(']');
-        } else if (c == QLatin1Char('?')) {
+    for (const QChar c : text) {
+        if (!inQuotes(c, quote) && c == QLatin1Char('?'))
             ++marks;
-        }
     }
     return marks;
 }

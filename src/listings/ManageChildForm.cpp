@@ -179,18 +179,21 @@ void TManageChildFm::FillPickBoxes()
             FillPickBox(box, Schema::pickListSql(field));
 }
 
-void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
-                                    const QStringList &sheets)
+void TManageChildFm::SizeToForm(int leastWidth, int mostWidth, int leastHeight)
 {
-    // As wide as the form likes, but no wider than a 1024-pixel screen leaves
-    // beside the side bar: the boxes give up width before the form is cut.
     const QSize wanted = pnDesktop->layout()->sizeHint();
     const QSize least = pnDesktop->layout()->minimumSize();
-    setDesktopSize(std::max({700, least.width(), std::min(wanted.width(), 860)}), std::max(450, wanted.height()));
+    setDesktopSize(std::max({leastWidth, least.width(), std::min(wanted.width(), mostWidth)}),
+                   std::max(leastHeight, wanted.height()));
+}
+
+void TManageChildFm::SetUpHouseForm(const HouseForm &form)
+{
+    SizeToForm(700, 860, 450);
 
     // Read once: a rate changed while the window is open counts from its next opening.
-    CommissionRate = GetFeeRate(feeId);
-    rateLabel->setText(tr("当前佣金比例为") + CommissionRate.format(QStringLiteral("%0.2f")) + QLatin1Char('%'));
+    CommissionRate = GetFeeRate(form.feeId);
+    form.rateLabel->setText(tr("当前佣金比例为") + CommissionRate.format(QStringLiteral("%0.2f")) + QLatin1Char('%'));
 
     BindBoxes(pnDesktop);
     FillPickBoxes();
@@ -200,9 +203,26 @@ void TManageChildFm::SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *p
     AttachMultiChoice(qobject_cast<DbPopupEdit *>(BoxOf(QStringLiteral("FWSS"))), ChoiceKind::Facilities);
     setFirstControl(BoxOf(QStringLiteral("SJH")));
 
-    SetPrintButton(print, sheets);
-    m_picture = picture;
-    connect(picture, &QPushButton::clicked, this, &TManageChildFm::BrowseFloorPlans);
+    SetPrintButton(form.print, form.sheets);
+    m_picture = form.picture;
+    connect(form.picture, &QPushButton::clicked, this, &TManageChildFm::BrowseFloorPlans);
+
+    const QString receipt = QStringLiteral("SJH"), contact = QStringLiteral("LXR"), commission = QStringLiteral("YJJE");
+    using C = RecordCheck;
+    SetChecks({
+        check(C::NotEmpty, receipt),
+        check(C::ReceiptUnique, receipt),
+        check(C::Money, form.priceField),
+        check(C::NotEmpty, contact),
+        check(C::Money, form.agreedPrice->property("dataField").toString()),
+        check(C::Money, commission),
+    });
+    SetSections(form.sections);
+    SetStateCommands({form.deal, form.voidRow}, {form.onOffer});
+    SetAgreedPrice(form.agreedPrice, commission);
+    connect(form.voidRow, &QPushButton::clicked, this, &TManageChildFm::VoidRecord);
+
+    OpenRecords(StateTextSql(m_table));
 }
 
 void TManageChildFm::SetPrintButton(QPushButton *button, const QStringList &commands)
@@ -218,20 +238,6 @@ void TManageChildFm::SetPrintActions(const QList<QAction *> &actions)
 {
     pmPrint->clear();
     pmPrint->addActions(actions);
-}
-
-void TManageChildFm::SetHouseChecks(const QString &priceField, const QString &agreedField)
-{
-    const QString receipt = QStringLiteral("SJH"), contact = QStringLiteral("LXR"), commission = QStringLiteral("YJJE");
-    using C = RecordCheck;
-    SetChecks({
-        check(C::NotEmpty, receipt),
-        check(C::ReceiptUnique, receipt),
-        check(C::Money, priceField),
-        check(C::NotEmpty, contact),
-        check(C::Money, agreedField),
-        check(C::Money, commission),
-    });
 }
 
 TManageChildFm::RecordCheck TManageChildFm::check(RecordCheck::Kind kind, const QString &field) const

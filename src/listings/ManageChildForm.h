@@ -131,6 +131,26 @@ protected:
     void SetAgreedPrice(DbEdit *priceBox, const QString &commissionField);
     /// Opens the window's query and binds it for the record buttons.
     void OpenRecords(const Sql &sql);
+    /// Sizes the window to the form in pnDesktop: as wide as the form likes
+    /// within mostWidth (what a 1024-pixel screen leaves beside the side
+    /// bar; the boxes give up width before the form is cut), never below
+    /// leastWidth and leastHeight nor the form's least width.
+    void SizeToForm(int leastWidth, int mostWidth, int leastHeight);
+
+    /// The parts of a house register's form (rent or sale) that differ.
+    struct HouseForm {
+        int feeId = 0; ///< the TbFee row of the commission rate
+        QLabel *rateLabel = nullptr;
+        QPushButton *picture = nullptr;
+        QPushButton *print = nullptr;
+        QStringList sheets; ///< the print button's sheet commands
+        QString priceField; ///< the asking price
+        DbEdit *agreedPrice = nullptr;
+        QList<Section> sections;
+        QPushButton *deal = nullptr;    ///< records the deal, on a row on offer
+        QPushButton *voidRow = nullptr; ///< 房屋作废, on a row on offer
+        QPushButton *onOffer = nullptr; ///< puts a let, sold or voided house on offer again
+    };
 
     /// What the house registers (rent and sale) share, on a form set up in
     /// pnDesktop whose boxes carry the common field names: the window sized
@@ -139,12 +159,12 @@ protected:
     /// address, certificate, telephone and identity boxes masked, the
     /// multi-choice popups attached, the print button dropping down the
     /// sheet commands and the picture button browsing the floor plans (its
-    /// caption counts them).
-    void SetUpHouseForm(int feeId, QLabel *rateLabel, QPushButton *picture, QPushButton *print,
-                        const QStringList &sheets);
-    /// The checks of the house registers, in order: receipt number present
-    /// and unique, asking price, contact, agreed price, commission (YJJE).
-    void SetHouseChecks(const QString &priceField, const QString &agreedField);
+    /// caption counts them); the checks in order (receipt number present
+    /// and unique, asking price, contact, agreed price, commission YJJE),
+    /// the sections, the state commands with 房屋作废 on voidRow, the
+    /// commission following the agreed price, and every row of the table
+    /// opened with its state text. The window connects deal and onOffer.
+    void SetUpHouseForm(const HouseForm &form);
     /// A check of field under its caption in the register, its box taking the focus.
     RecordCheck check(RecordCheck::Kind kind, const QString &field) const;
     /// The deal is recorded: dateField and the handling date today, the

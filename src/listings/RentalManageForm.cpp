@@ -20,34 +20,31 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
     setWindowTitle(tr("房屋出租管理"));
     setHint(tr("房屋出租"));
     ui->setupUi(pnDesktop);
-    SetUpHouseForm(
-        3, ui->lbRate, ui->btnPicture, ui->btnPrint,
-        {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"), QStringLiteral("atRentalSave")});
-    SetHouseChecks(QStringLiteral("ZJ"), QStringLiteral("CZJG"));
     const ListingState let = ListingState::Closed, voided = ListingState::Voided;
-    SetSections({
-        {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
-        {{ui->edCZRXM, ui->edCZRLXDH, ui->edCZRSFZH, ui->edCZJG, ui->edCZRQ, ui->edCZJZRQ, ui->edCZFBZ2, ui->edYJJE,
-          ui->edHTH},
-         {let}},
-        {{ui->edGZBJRQ, ui->edGZBJBZ}, {let, voided}},
-    });
-    SetStateCommands({ui->btnRental, ui->btnCancel}, {ui->btnReRental});
-    SetAgreedPrice(ui->edCZJG, QStringLiteral("YJJE"));
-
+    SetUpHouseForm({.feeId = 3,
+                    .rateLabel = ui->lbRate,
+                    .picture = ui->btnPicture,
+                    .print = ui->btnPrint,
+                    .sheets = {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"),
+                               QStringLiteral("atRentalSave")},
+                    .priceField = QStringLiteral("ZJ"),
+                    .agreedPrice = ui->edCZJG,
+                    .sections =
+                        {
+                            {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
+                            {{ui->edCZRXM, ui->edCZRLXDH, ui->edCZRSFZH, ui->edCZJG, ui->edCZRQ, ui->edCZJZRQ,
+                              ui->edCZFBZ2, ui->edYJJE, ui->edHTH},
+                             {let}},
+                            {{ui->edGZBJRQ, ui->edGZBJBZ}, {let, voided}},
+                        },
+                    .deal = ui->btnRental,
+                    .voidRow = ui->btnCancel,
+                    .onOffer = ui->btnReRental});
     connect(ui->btnRental, &QPushButton::clicked, this, &TRentalManageFm::RentOut);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TRentalManageFm::VoidRental);
     connect(ui->btnReRental, &QPushButton::clicked, this, &TRentalManageFm::RentAgain);
-
-    OpenRecords(RentalSql());
 }
 
 TRentalManageFm::~TRentalManageFm() = default;
-
-Sql TRentalManageFm::RentalSql()
-{
-    return StateTextSql(QStringLiteral("TbRental"));
-}
 
 RecordActivities TRentalManageFm::LogActivities() const
 {
@@ -78,11 +75,6 @@ void TRentalManageFm::RentOut()
     m_query->setValue(QStringLiteral("CZJG"), QVariant::fromValue(rent));
     m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(CommissionFor(rent)));
     StampDeal(QStringLiteral("CZRQ"), tr("房屋出租"));
-}
-
-void TRentalManageFm::VoidRental()
-{
-    VoidRecord();
 }
 
 void TRentalManageFm::RentAgain()

@@ -20,17 +20,12 @@ public:
     explicit TRentalManageFm(QWidget *parent = nullptr);
     ~TRentalManageFm() override;
 
-    /// The window's query: every rental row with its state text ZTW_TXT.
-    static Sql RentalSql();
-
     RecordActivities LogActivities() const override;
 
     /// 房屋出租 (no question): the asking rent becomes the agreed rent, the
     /// commission follows at the rental rate, the clerk and today are
     /// stamped and the row is let ("01"), unsaved; the log line is written.
     void RentOut();
-    /// 房屋作废: after the question the row is voided and saved at once.
-    void VoidRental();
     /// 再次出租: after the question a new, unsaved row takes the landlord
     /// data of the current row; the current row stays as it is.
     void RentAgain();

@@ -27,11 +27,7 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     // Both request windows share the rights of one group.
     setHint(tr("求租求购"));
     setupForm(pnDesktop);
-    // As wide as the form likes, but no wider than a 1024-pixel screen leaves
-    // beside the side bar: the boxes give up width before the form is cut.
-    const QSize wanted = pnDesktop->layout()->sizeHint();
-    const QSize least = pnDesktop->layout()->minimumSize();
-    setDesktopSize(std::max({640, least.width(), std::min(wanted.width(), 820)}), std::max(400, wanted.height()));
+    SizeToForm(640, 820, 400);
 
     BindBoxes(pnDesktop);
     FillPickBoxes();

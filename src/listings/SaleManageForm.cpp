@@ -14,31 +14,30 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
     setWindowTitle(tr("房屋出售管理"));
     setHint(tr("房屋出售"));
     ui->setupUi(pnDesktop);
-    SetUpHouseForm(2, ui->lbRate, ui->btnPicture, ui->btnPrint,
-                   {QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave")});
-    SetHouseChecks(QStringLiteral("SJ"), QStringLiteral("GMJG"));
     // The property type and years of use stay usable in every state.
-    SetSections({
-        {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
-        {{ui->edGMRXM, ui->edGMRLXDH, ui->edGMRSFZH, ui->edGMJG, ui->edGMRQ, ui->edHTH, ui->edGMFBZ, ui->edYJJE},
-         {ListingState::Closed}},
-    });
-    SetStateCommands({ui->btnSale, ui->btnCancel}, {ui->btnReSale});
-    SetAgreedPrice(ui->edGMJG, QStringLiteral("YJJE"));
-
+    SetUpHouseForm(
+        {.feeId = 2,
+         .rateLabel = ui->lbRate,
+         .picture = ui->btnPicture,
+         .print = ui->btnPrint,
+         .sheets = {QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave")},
+         .priceField = QStringLiteral("SJ"),
+         .agreedPrice = ui->edGMJG,
+         .sections =
+             {
+                 {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
+                 {{ui->edGMRXM, ui->edGMRLXDH, ui->edGMRSFZH, ui->edGMJG, ui->edGMRQ, ui->edHTH, ui->edGMFBZ,
+                   ui->edYJJE},
+                  {ListingState::Closed}},
+             },
+         .deal = ui->btnSale,
+         .voidRow = ui->btnCancel,
+         .onOffer = ui->btnReSale});
     connect(ui->btnSale, &QPushButton::clicked, this, &TSaleManageFm::Sell);
-    connect(ui->btnCancel, &QPushButton::clicked, this, &TSaleManageFm::VoidSale);
     connect(ui->btnReSale, &QPushButton::clicked, this, &TSaleManageFm::UndoDeal);
-
-    OpenRecords(SaleSql());
 }
 
 TSaleManageFm::~TSaleManageFm() = default;
-
-Sql TSaleManageFm::SaleSql()
-{
-    return StateTextSql(QStringLiteral("TbSale"));
-}
 
 RecordActivities TSaleManageFm::LogActivities() const
 {
@@ -63,11 +62,6 @@ void TSaleManageFm::Sell()
     m_query->setValue(QStringLiteral("YJJE"),
                       QVariant::fromValue(Commission(m_query->asMoney(QStringLiteral("GMJG")), CommissionRate)));
     StampDeal(QStringLiteral("GMRQ"), tr("房屋出售"));
-}
-
-void TSaleManageFm::VoidSale()
-{
-    VoidRecord();
 }
 
 void TSaleManageFm::UndoDeal()

@@ -19,9 +19,6 @@ public:
     explicit TSaleManageFm(QWidget *parent = nullptr);
     ~TSaleManageFm() override;
 
-    /// The window's query: every sale row with its state text ZTW_TXT.
-    static Sql SaleSql();
-
     RecordActivities LogActivities() const override;
 
     /// 房屋出售 (no question): the asking price becomes the purchase price
@@ -29,8 +26,6 @@ public:
     /// in the price's own unit, the clerk and today are stamped and the row
     /// is sold ("01"), unsaved; the log line is written.
     void Sell();
-    /// 房屋作废: after the question the row is voided and saved at once.
-    void VoidSale();
     /// 取消操作: after the question the buyer and handling data are emptied
     /// and the row is on offer ("00") again, saved at once; the log line
     /// only when the save went through.

@@ -104,11 +104,17 @@ public:
                 if (m_events.transferred)
                     m_events.transferred(done);
             }
-            working();
-            return !cancelled();
+            return goOn();
         };
     }
     bool cancelled() const { return m_cancellable && m_events.cancelled && m_events.cancelled(); }
+    /// What a step that may be cancelled reports as it goes: the window
+    /// stays alive, and false once the run is cancelled.
+    bool goOn()
+    {
+        working();
+        return !cancelled();
+    }
     /// Once the working file took the exchange, the merged copy must reach
     /// the server: from then on the run cannot be cancelled.
     void endCancelling()
@@ -204,10 +210,7 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events)
         return run.fail(tr("没有网络通行证，同步已停止。"),
                         tr("本数据文件没有设置网络通行证，不能同步数据。请向软件供应商索取网络通行证。"));
     run.status(tr("正在连接信息服务器..."));
-    const AccountAnswer answer = RequestAccount(passport, MakerSite::timeoutMs(), [&run] {
-        run.working();
-        return !run.cancelled();
-    });
+    const AccountAnswer answer = RequestAccount(passport, MakerSite::timeoutMs(), [&run] { return run.goOn(); });
     if (!answer.net.ok())
         return run.netFail(answer.net, true);
     run.status(tr("成功连接信息服务器"));
@@ -273,11 +276,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         net = ftp.download(temporary, archive, SharedCopyLimit());
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult whole =
-            ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(), [&run](qint64, qint64) {
-                run.working();
-                return !run.cancelled();
-            });
+        const ZipResult whole = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+                                                         [&run](qint64, qint64) { return run.goOn(); });
         removeWorkFiles();
         if (whole.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));
@@ -300,11 +300,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         outcome.timings.transfer += clock.restart();
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult unzipped =
-            ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(), [&run](qint64, qint64) {
-                run.working();
-                return !run.cancelled();
-            });
+        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+                                                            [&run](qint64, qint64) { return run.goOn(); });
         if (unzipped.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));
         // The clerk knows the passport and the shared data, not the work file's name.

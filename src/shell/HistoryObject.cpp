@@ -46,27 +46,24 @@ void THistoryObject::StepOlder()
     // Never further than one beyond the end: a press there changes nothing
     // but the buttons, so one press of the other button always comes back.
     m_entryIndex = qMax<qsizetype>(m_entryIndex - 1, -1);
-    if (m_entryIndex < 0) {
-        m_canStepOlder = false;
-    } else {
-        m_canStepOlder = true;
-        m_current = m_entries[m_entryIndex].statement;
-        m_currentId = m_entries[m_entryIndex].id;
-    }
+    m_canStepOlder = takeEntry();
     m_canStepNewer = true;
 }
 
 void THistoryObject::StepNewer()
 {
     m_entryIndex = qMin(m_entryIndex + 1, m_entries.size());
-    if (m_entryIndex >= m_entries.size()) {
-        m_canStepNewer = false;
-    } else {
-        m_canStepNewer = true;
-        m_current = m_entries[m_entryIndex].statement;
-        m_currentId = m_entries[m_entryIndex].id;
-    }
+    m_canStepNewer = takeEntry();
     m_canStepOlder = true;
+}
+
+bool THistoryObject::takeEntry()
+{
+    if (!validIndex())
+        return false;
+    m_current = m_entries[m_entryIndex].statement;
+    m_currentId = m_entries[m_entryIndex].id;
+    return true;
 }
 
 } // namespace brel

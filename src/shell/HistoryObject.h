@@ -52,6 +52,9 @@ public:
 
 private:
     bool validIndex() const { return m_entryIndex >= 0 && m_entryIndex < m_entries.size(); }
+    /// Makes the entry at the position current; false (and nothing changes)
+    /// when the position lies past an end.
+    bool takeEntry();
 
     QList<Entry> m_entries;
     /// From -1 (before the oldest) to Entries().size() (after the newest).

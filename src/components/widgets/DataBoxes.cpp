@@ -378,37 +378,46 @@ void DbNumericEdit::inputMethodEvent(QInputMethodEvent *event)
     DbEdit::inputMethodEvent(event);
 }
 
-// -------------------------------------------------------------- DbPickBox
+// ------------------------------------------------------------- DbComboBox
 
-DbPickBox::DbPickBox(QWidget *parent) : QComboBox(parent), m_link(this)
+DbComboBox::DbComboBox(QWidget *parent) : QComboBox(parent), m_link(this)
 {
-    setEditable(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    connect(&m_link, &FieldLink::reload, this, &DbPickBox::showValue);
-    connect(&m_link, &FieldLink::writableChanged, this, &DbPickBox::updateWritable);
-    connect(this, &QComboBox::editTextChanged, this, [this](const QString &text) {
-        if (m_showing)
-            return;
-        if (m_readOnly || !m_link.writeText(text))
-            showValue();
-    });
-    (new PasteGuard(lineEdit(), &m_link))->watchKeysOf(this);
-    updateWritable();
+    connect(&m_link, &FieldLink::reload, this, &DbComboBox::showValue);
+    connect(&m_link, &FieldLink::writableChanged, this, &DbComboBox::updateWritable);
 }
 
-void DbPickBox::setDataReadOnly(bool readOnly)
+void DbComboBox::setDataReadOnly(bool readOnly)
 {
     m_readOnly = readOnly;
     updateWritable();
 }
 
-void DbPickBox::setItems(const QStringList &items)
+void DbComboBox::setItems(const QStringList &items)
 {
     m_showing = true;
     clear();
     addItems(items);
     m_showing = false;
     showValue();
+}
+
+void DbComboBox::writeChosen(const QString &text)
+{
+    if (m_showing)
+        return;
+    if (m_readOnly || !m_link.writeText(text))
+        showValue();
+}
+
+// -------------------------------------------------------------- DbPickBox
+
+DbPickBox::DbPickBox(QWidget *parent) : DbComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, &DbPickBox::writeChosen);
+    (new PasteGuard(lineEdit(), &m_link))->watchKeysOf(this);
+    updateWritable();
 }
 
 void DbPickBox::updateWritable()
@@ -432,32 +441,10 @@ void DbPickBox::showValue()
 
 // ------------------------------------------------------------ DbChoiceBox
 
-DbChoiceBox::DbChoiceBox(QWidget *parent) : QComboBox(parent), m_link(this)
+DbChoiceBox::DbChoiceBox(QWidget *parent) : DbComboBox(parent)
 {
-    connect(&m_link, &FieldLink::reload, this, &DbChoiceBox::showValue);
-    connect(&m_link, &FieldLink::writableChanged, this, &DbChoiceBox::updateWritable);
-    connect(this, &QComboBox::activated, this, [this](int index) {
-        if (m_showing)
-            return;
-        if (m_readOnly || !m_link.writeText(itemText(index)))
-            showValue();
-    });
+    connect(this, &QComboBox::activated, this, [this](int index) { writeChosen(itemText(index)); });
     updateWritable();
-}
-
-void DbChoiceBox::setDataReadOnly(bool readOnly)
-{
-    m_readOnly = readOnly;
-    updateWritable();
-}
-
-void DbChoiceBox::setItems(const QStringList &items)
-{
-    m_showing = true;
-    clear();
-    addItems(items);
-    m_showing = false;
-    showValue();
 }
 
 void DbChoiceBox::updateWritable()

@@ -159,40 +159,48 @@ private:
     QLineEdit *m_screen = nullptr;
 };
 
-/// Editable drop-down: offers texts (a pick list), accepts any typed text.
-class DbPickBox : public QComboBox, public DataAware {
+/// What the drop-downs bound to a field share: the link, the read-only
+/// rule and the list of items; a chosen or typed text goes to the field.
+class DbComboBox : public QComboBox, public DataAware {
     Q_OBJECT
 public:
-    explicit DbPickBox(QWidget *parent = nullptr);
+    explicit DbComboBox(QWidget *parent = nullptr);
     FieldLink *fieldLink() override { return &m_link; }
     void setDataReadOnly(bool readOnly) override;
     bool isDataReadOnly() const override { return m_readOnly; }
     void setItems(const QStringList &items);
 
 protected:
-    void updateWritable();
-    void showValue();
+    virtual void updateWritable() = 0;
+    virtual void showValue() = 0;
+    /// Writes text the user chose or typed; the field's value comes back
+    /// when the box is read-only or the field refuses it.
+    void writeChosen(const QString &text);
     FieldLink m_link;
     bool m_readOnly = false;
     bool m_showing = false;
 };
 
+/// Editable drop-down: offers texts (a pick list), accepts any typed text.
+class DbPickBox : public DbComboBox {
+    Q_OBJECT
+public:
+    explicit DbPickBox(QWidget *parent = nullptr);
+
+protected:
+    void updateWritable() override;
+    void showValue() override;
+};
+
 /// Drop-down list whose value can only be one of its items.
-class DbChoiceBox : public QComboBox, public DataAware {
+class DbChoiceBox : public DbComboBox {
     Q_OBJECT
 public:
     explicit DbChoiceBox(QWidget *parent = nullptr);
-    FieldLink *fieldLink() override { return &m_link; }
-    void setDataReadOnly(bool readOnly) override;
-    bool isDataReadOnly() const override { return m_readOnly; }
-    void setItems(const QStringList &items);
 
 private:
-    void updateWritable();
-    void showValue();
-    FieldLink m_link;
-    bool m_readOnly = false;
-    bool m_showing = false;
+    void updateWritable() override;
+    void showValue() override;
 };
 
 /// Check box bound to a yes/no field.

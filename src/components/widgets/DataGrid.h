@@ -6,6 +6,8 @@
 #include "components/GridLayout.h"
 #include "components/TableExport.h"
 
+#include <QEvent>
+#include <QFont>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
@@ -25,6 +27,32 @@ struct FilterChoice {
     QVariant value;
 };
 using FilterChoices = QList<FilterChoice>;
+
+/// A header's size hint, measured again only when what it was measured for
+/// (key) or the font is another, or the header's style or font changed.
+template <typename Key> class HeaderHint {
+public:
+    template <typename Measure> QSize get(const Key &key, const QFont &font, Measure measure)
+    {
+        if (!m_hint.isValid() || key != m_key || font != m_font) {
+            m_hint = measure();
+            m_key = key;
+            m_font = font;
+        }
+        return m_hint;
+    }
+    /// Called with every change event of the header.
+    void changed(const QEvent *event)
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_hint = QSize();
+    }
+
+private:
+    Key m_key{};
+    QFont m_font;
+    QSize m_hint;
+};
 
 /// Column header of a data grid: paints the sort mark and a filter button
 /// at the right of every filterable column.
@@ -57,9 +85,7 @@ private:
     QHash<int, SortMark> m_marks;
     QSet<int> m_filtered;
     bool m_filterButtons = true;
-    mutable QString m_hintKey;
-    mutable QFont m_hintFont;
-    mutable QSize m_hint;
+    mutable HeaderHint<QString> m_hint;
 };
 
 /// Row header of a data grid: the row numbers.
@@ -75,9 +101,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    mutable int m_hintDigits = -1;
-    mutable QFont m_hintFont;
-    mutable QSize m_hint;
+    /// By the number of digits of the last row.
+    mutable HeaderHint<int> m_hint;
 };
 
 /// A grid over the data set of a DataSource: lazily read rows, whole-row

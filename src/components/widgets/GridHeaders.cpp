@@ -76,18 +76,12 @@ QSize GridHeader::sizeHint() const
                 key += m->headerData(i, orientation()).toString();
         }
     }
-    if (!m_hint.isValid() || key != m_hintKey || font() != m_hintFont) {
-        m_hint = QHeaderView::sizeHint();
-        m_hintKey = key;
-        m_hintFont = font();
-    }
-    return m_hint;
+    return m_hint.get(key, font(), [this] { return QHeaderView::sizeHint(); });
 }
 
 void GridHeader::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-        m_hint = QSize();
+    m_hint.changed(event);
     QHeaderView::changeEvent(event);
 }
 
@@ -159,18 +153,13 @@ QSize GridRowHeader::sizeHint() const
     int digits = 0;
     for (int v = n; v > 0; v /= 10)
         ++digits;
-    if (!m_hint.isValid() || digits != m_hintDigits || font() != m_hintFont) {
-        m_hint = n > 0 ? sectionSizeFromContents(n - 1) : QHeaderView::sizeHint();
-        m_hintDigits = digits;
-        m_hintFont = font();
-    }
-    return m_hint;
+    return m_hint.get(digits, font(),
+                      [this, n] { return n > 0 ? sectionSizeFromContents(n - 1) : QHeaderView::sizeHint(); });
 }
 
 void GridRowHeader::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
-        m_hint = QSize();
+    m_hint.changed(event);
     QHeaderView::changeEvent(event);
 }
 
