@@ -1,5 +1,5 @@
-#include "components/GoldenFile.h"
 #include "components/TableExport.h"
+#include "support/GoldenFile.h"
 
 #include <QBuffer>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "components/GoldenFile.h"
 #include "components/Report.h"
 #include "datastore/DataSet.h"
 #include "datastore/Engine.h"
 #include "datastore/Money.h"
+#include "support/GoldenFile.h"
 #include "support/PdfFiles.h"
 #include "support/TestFiles.h"
 

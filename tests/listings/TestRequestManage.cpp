@@ -1,5 +1,5 @@
 #include "listings/RequestManageForm.h"
-#include "support/MainWindowFixture.h"
+#include "support/RegisterWindowFixture.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -78,7 +78,7 @@ void setUser(int id, const QString &name, const QString &branch, const char *fla
 
 } // namespace
 
-class TestRequestManage : public QObject, private test::MainWindowFixture {
+class TestRequestManage : public QObject, private test::RegisterWindowFixture {
     Q_OBJECT
 
 private slots:
@@ -105,21 +105,9 @@ private slots:
     void fitsCommonScreens();
 
 private:
-    TRequestManageFm *open(const QString &window);
+    TManageChildFm *open(const QString &window);
     qint64 addRequest(const QString &table, const QVariantMap &values);
     int count(const QString &table);
-    QStringList logLines();
-    DataSet *rows() const { return m_window->NavigatorDataSet(); }
-    template <typename T = QLineEdit> T *box(const QString &name) const
-    {
-        T *w = m_window->findChild<T *>(name);
-        if (!w)
-            qFatal("no box %s", qPrintable(name));
-        return w;
-    }
-    QWidget *focused() const { return m_form->focusWidget(); }
-
-    QPointer<TRequestManageFm> m_window;
 };
 
 void TestRequestManage::init()
@@ -139,7 +127,7 @@ void TestRequestManage::cleanup()
     stopMainWindow();
 }
 
-TRequestManageFm *TestRequestManage::open(const QString &window)
+TManageChildFm *TestRequestManage::open(const QString &window)
 {
     command(windowOf(window).command)->trigger();
     m_window = dynamic_cast<TRequestManageFm *>(m_form->CurrentChild());
@@ -154,11 +142,6 @@ qint64 TestRequestManage::addRequest(const QString &table, const QVariantMap &va
 int TestRequestManage::count(const QString &table)
 {
     return m_dm->GetValue(Sql(QStringLiteral("SELECT COUNT(*) AS N FROM ") + table), QStringLiteral("N")).toInt();
-}
-
-QStringList TestRequestManage::logLines()
-{
-    return test::logLines(*m_dm);
 }
 
 // A request of the own branch entered by the current clerk; the price
@@ -518,7 +501,7 @@ void TestRequestManage::closing()
     // An unsaved new row goes when the user answers 否 to the question.
     command("btnAdd")->trigger();
     typeText(box(QStringLiteral("edLXR")), QStringLiteral("x"));
-    QPointer<TRequestManageFm> first = m_window;
+    QPointer<TManageChildFm> first = m_window;
     m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);

@@ -5,6 +5,7 @@
 #include "components/ZipArchive.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
+#include "online/MakerSite.h"
 #include "online/SyncWorkingFile.h"
 #include "support/BranchFiles.h"
 #include "support/FileBytes.h"

@@ -1,8 +1,10 @@
+#include "reports/PieceStatForm.h"
 #include "support/ReportFixture.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 
 #include "reports/ReportLayouts.h"

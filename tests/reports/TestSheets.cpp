@@ -1,4 +1,5 @@
 #include "reports/PBarForm.h"
+#include "reports/SheetForm.h"
 #include "support/ReportFixture.h"
 
 #include "components/widgets/DataGrid.h"
@@ -13,6 +14,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>

@@ -7,11 +7,10 @@
 
 #include "datastore/Engine.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QCursor>
-#include <QLabel>
+#include <QList>
+#include <QObject>
 #include <QPointer>
+#include <QStringList>
 
 #include <functional>
 
@@ -20,8 +19,8 @@ namespace brel::test {
 class BusyWatcher : public QObject {
 public:
     /// db: a read is tried on it while the window is up (it must be refused).
-    explicit BusyWatcher(Database *db = nullptr) : m_db(db) { qApp->installEventFilter(this); }
-    ~BusyWatcher() override { qApp->removeEventFilter(this); }
+    explicit BusyWatcher(Database *db = nullptr);
+    ~BusyWatcher() override;
 
     bool pressCancel = true;
     /// Called each time the window shows, before 取消 is pressed (a test
@@ -34,31 +33,7 @@ public:
     int readsRefused = 0;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Show || watched->objectName() != QLatin1String("BusyWindow"))
-            return false;
-        ++shown;
-        const QCursor *cursor = QGuiApplication::overrideCursor();
-        cursors << (cursor ? cursor->shape() : Qt::ArrowCursor);
-        if (auto *label = watched->findChild<QLabel *>(QStringLiteral("lbBusyText")))
-            texts << label->text();
-        if (m_db) {
-            try {
-                m_db->prepare(Sql("SELECT 1"))->step();
-                ++readsLetIn;
-            } catch (const EngineError &) {
-                ++readsRefused;
-            }
-        }
-        if (whenShown)
-            whenShown();
-        if (pressCancel) {
-            if (auto *button = watched->findChild<QAbstractButton *>(QStringLiteral("btnCancel")))
-                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-        }
-        return false;
-    }
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QPointer<Database> m_db;

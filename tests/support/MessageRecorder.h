@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QStringList>
 
 namespace brel::test {
 
@@ -11,41 +12,15 @@ namespace brel::test {
 /// (default: OK / Yes). Installed for its lifetime.
 class MessageRecorder : public Messages::Handler {
 public:
-    MessageRecorder() { m_previous = Messages::setHandler(this); }
-    ~MessageRecorder() override { Messages::setHandler(m_previous); }
+    MessageRecorder();
+    ~MessageRecorder() override;
 
-    Messages::Answer show(const Messages::Message &message) override
-    {
-        messages.append(message);
-        if (!answers.isEmpty())
-            return answers.dequeue();
-        switch (message.buttons) {
-        case Messages::Buttons::Ok:
-            return Messages::Answer::Ok;
-        case Messages::Buttons::OkCancel:
-            return Messages::Answer::Ok;
-        case Messages::Buttons::YesNo:
-            return Messages::Answer::Yes;
-        case Messages::Buttons::YesNoCancel:
-            return Messages::Answer::Yes;
-        }
-        return Messages::Answer::Ok;
-    }
+    Messages::Answer show(const Messages::Message &message) override;
 
     void setNextAnswer(Messages::Answer answer) { answers.enqueue(answer); }
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &m : messages)
-            out << m.text;
-        return out;
-    }
+    QStringList texts() const;
     QString lastText() const { return messages.isEmpty() ? QString() : messages.last().text; }
-    void clear()
-    {
-        messages.clear();
-        answers.clear();
-    }
+    void clear();
 
     QList<Messages::Message> messages;
     QQueue<Messages::Answer> answers;

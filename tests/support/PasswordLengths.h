@@ -3,22 +3,10 @@
 // The password lengths every password box is tried with: up to the limit
 // all boxes share a password is kept whole, one character more is refused.
 
-#include "admin/Login.h"
-
-#include <QtTest>
-
 namespace brel::test {
 
 /// Rows of a table with the columns "password" (QString) and a bool named
 /// by the caller (true: the password fits).
-inline void addPasswordLengthRows()
-{
-    const QString pattern = QStringLiteral("Secret12345-");
-    auto ofLength = [&pattern](int n) { return pattern.repeated(n / pattern.size() + 1).left(n); };
-    for (int n : {1, 10, 11, MaxPasswordLength})
-        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(n))) << ofLength(n) << true;
-    QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(MaxPasswordLength + 1)))
-        << ofLength(MaxPasswordLength + 1) << false;
-}
+void addPasswordLengthRows();
 
 } // namespace brel::test

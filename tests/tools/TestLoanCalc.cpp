@@ -1,4 +1,4 @@
-#include "components/GoldenFile.h"
+#include "support/GoldenFile.h"
 #include "tools/LoanCalc.h"
 
 #include <QTest>

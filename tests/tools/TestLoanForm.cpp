@@ -1,6 +1,6 @@
-#include "components/GoldenFile.h"
 #include "datastore/Globalvar.h"
 #include "support/FileDialogRecorder.h"
+#include "support/GoldenFile.h"
 #include "support/MainWindowFixture.h"
 #include "tools/LoanForm.h"
 

@@ -1,25 +1,19 @@
-#pragma once
-
-// Reference outputs for the export tests live in tests/components/golden.
-// Set BRELVANTO_UPDATE_GOLDEN=1 to rewrite them from the current output.
+#include "support/GoldenFile.h"
 
 #include "support/SourceDir.h"
 
 #include <QDir>
 #include <QFile>
-#include <QString>
 #include <QStringList>
 
 namespace brel::test {
 
-inline QString goldenPath(const QString &name)
+QString goldenPath(const QString &name)
 {
     return QDir(sourceDir()).filePath(QStringLiteral("tests/components/golden/") + name);
 }
 
-/// Empty when actual equals the reference; otherwise a unified-style
-/// excerpt around the first differing line.
-inline QString compareWithGolden(const QString &name, const QByteArray &actual)
+QString compareWithGolden(const QString &name, const QByteArray &actual)
 {
     const QString path = goldenPath(name);
     if (qEnvironmentVariableIsSet("BRELVANTO_UPDATE_GOLDEN")) {
