@@ -36,12 +36,6 @@ QString tr(const char *text)
 }
 
 // ---------------------------------------------------------------------------
-bool isRegister(const QString &table)
-{
-    return Schema::registerTables().contains(table, Qt::CaseInsensitive);
-}
-
-// ---------------------------------------------------------------------------
 // The rules for values. A column's rule follows from its type in the schema,
 // except for the columns listed in Specials. Every rule is tested inside the
 // engine, in the one statement per table that looks for the first refused
