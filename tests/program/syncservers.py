@@ -3,7 +3,7 @@ scenarios: the account service (answers every request with the reply file)
 and an FTP server (pyftpdlib) whose root is a folder of the scenario.
 
 The server programs are the very scripts the window tests run
-(tests/support/PythonServer.h), read from that header, so both kinds of test
+(tests/support/PythonServer.cpp), read from that file, so both kinds of test
 meet the same servers.
 """
 
@@ -11,7 +11,7 @@ import os
 import re
 import subprocess
 
-HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support", "PythonServer.h")
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "support", "PythonServer.cpp")
 
 FTP_USER = "branch"
 FTP_PASSWORD = "ftp-secret-7"
@@ -19,12 +19,12 @@ REMOTE_PATH = "/share/branch.zip"
 
 
 def script(name):
-    """The text of the Python program the header holds as the raw string name."""
-    with open(HEADER, encoding="utf-8") as f:
+    """The text of the Python program the file holds as the raw string name."""
+    with open(SOURCE, encoding="utf-8") as f:
         text = f.read()
     found = re.search(r"\b%s\s*=\s*QStringLiteral\(R\"\((.*?)\)\"\);" % re.escape(name), text, re.S)
     if not found:
-        raise AssertionError("no script %s in %s" % (name, HEADER))
+        raise AssertionError("no script %s in %s" % (name, SOURCE))
     return found.group(1)
 
 
