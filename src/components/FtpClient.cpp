@@ -129,7 +129,7 @@ QByteArray commandPath(const QString &path)
 
 } // namespace
 
-bool FtpPassiveModeSetting()
+bool ftpPassiveModeSetting()
 {
     const QString value = readSetting(Setting::FtpPassive).toString().trimmed();
     return value == QLatin1String("1") || value.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;

@@ -22,7 +22,7 @@ struct FtpAccount {
 };
 
 /// The settings value "FtpPassive": true when it holds 1 or true.
-bool FtpPassiveModeSetting();
+bool ftpPassiveModeSetting();
 
 /// Whether a remote file is there, when the server answered.
 struct RemoteFile : NetResult {

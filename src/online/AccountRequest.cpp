@@ -19,7 +19,7 @@ FtpAccount SyncAccount::ftp() const
     }
     a.user = user;
     a.password = password;
-    a.passive = FtpPassiveModeSetting();
+    a.passive = ftpPassiveModeSetting();
     return a;
 }
 
