@@ -230,7 +230,7 @@ void runDataFileBenchmarks(const QString &dataFile, QTextStream &out)
         QFile::remove(backup);
         settle();
         timer.start();
-        backedUp = BackupWorkingFile(backup);
+        backedUp = backupWorkingFile(backup);
         const double ms = timer.nsecsElapsed() / 1e6;
         if (backupMs < 0 || ms < backupMs)
             backupMs = ms;

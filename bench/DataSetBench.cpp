@@ -191,7 +191,7 @@ void runDataSetBenchmarks(const QString &dataFile, QTextStream &out)
     Database db;
     db.open(dataFile, BenchPassword);
     // As the program's opening does: the rows per state and day, kept by triggers.
-    if (RegisterCounts::Ensure(db))
+    if (RegisterCounts::ensure(db))
         out << "counts per state and day made" << Qt::endl;
     Bare bare(dataFile);
     const QByteArray since = bare.earliestEntry();

@@ -111,13 +111,13 @@ void runPictureBenchmarks(QTextStream &out)
     QTemporaryDir dir;
     const QString savedAppDir = AppDir;
     AppDir = dir.path();
-    QDir().mkpath(PictureDir());
+    QDir().mkpath(pictureDir());
     out << "making " << PictureCount << " floor plans of 4000x3000..." << Qt::endl;
     QStringList names;
     QStringList files;
     for (int i = 0; i < PictureCount; ++i) {
         names << QStringLiteral("plan%1.jpg").arg(i + 1, 2, 10, QLatin1Char('0'));
-        files << QDir(PictureDir()).filePath(names.last());
+        files << QDir(pictureDir()).filePath(names.last());
         bigPlan(i).save(files.last(), "JPEG", 85);
     }
     const QString list = writeCommaText(names);

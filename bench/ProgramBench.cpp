@@ -115,7 +115,7 @@ struct BareWindow {
     static void setCount(Grid &grid, const Sql &sql)
     {
         const Sql counted = SqlText::countOf(Sql(sql.text, sql.values));
-        const Sql kept = RegisterCounts::MaintainedCountStatement(*DM()->DbBase, counted);
+        const Sql kept = RegisterCounts::maintainedCountStatement(*dataModule()->DbBase, counted);
         grid.count = kept.text.isEmpty() ? counted.text : kept.text;
         grid.countValues = plain(kept.text.isEmpty() ? counted.values : kept.values);
     }
@@ -261,7 +261,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
             BareSqlite floor(dataFile);
             bareStarts << t.nsecsElapsed() / 1e6;
         }
-        ClearGlobals();
+        clearGlobals();
         QTemporaryDir dir;
         qputenv("BRELVANTO_APP_DIR", QFile::encodeName(dir.path()));
         QElapsedTimer t;
@@ -337,7 +337,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
                 ms = w.nsecsElapsed() / 1e6;
             };
             if (first)
-                statements = statementsRun(*DM()->DbBase, open);
+                statements = statementsRun(*dataModule()->DbBase, open);
             else
                 open();
             if (!ready) {
@@ -364,7 +364,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         UnwireProgram();
         settings.reset();
         dm.reset();
-        ClearGlobals();
+        clearGlobals();
     }
     if (programDir.isNull())
         qunsetenv("BRELVANTO_APP_DIR");

@@ -76,7 +76,7 @@ double timedSync(const QString &branch, const QString &shared)
     db.open(branch, Key);
     QElapsedTimer timer;
     timer.start();
-    Synchronise(db, shared, Key);
+    synchronise(db, shared, Key);
     return timer.nsecsElapsed() / 1e6;
 }
 

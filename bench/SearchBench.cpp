@@ -29,7 +29,7 @@ constexpr int RequestRows = 200000;
 constexpr int Runs = 7;
 
 const QString DayIndexCountText = QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND ") +
-                                  RegisterCounts::EntryDayExpression() + QStringLiteral(">=?");
+                                  RegisterCounts::entryDayExpression() + QStringLiteral(">=?");
 const QString PageIndexCountText =
     QStringLiteral("SELECT COUNT(*) FROM TbRental INDEXED BY IxTbRentalZTW_SJH_ID_LRRQ WHERE ZTW=? AND LRRQ>=?");
 
@@ -116,7 +116,7 @@ bool prepareSearchFile(const QString &dataFile, QTextStream &out)
     // opening would, then statistics as the file was made with.
     if (!dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_ZJ_ID_LRRQ'")) ||
         !dm.HasRows(Sql("SELECT name FROM sqlite_master WHERE name='IxTbRentalZTW_LRRQ'")) ||
-        !RegisterCounts::Usable(*dm.DbBase, QStringLiteral("TbRental"))) {
+        !RegisterCounts::usable(*dm.DbBase, QStringLiteral("TbRental"))) {
         out << "adding the search indexes..." << Qt::endl;
         UpgradeDb();
         dm.DbBase->execute(Sql("ANALYZE"));
@@ -317,7 +317,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     // the footer included. The condition did not change, so its count is
     // known; the bare side is the ordered page alone.
     double appResortIdle = 1e100, bareResortIdle = 1e100;
-    const quint64 countsBefore = RegisterCounts::CountsRun(*dm.DbBase);
+    const quint64 countsBefore = RegisterCounts::countsRun(*dm.DbBase);
     for (int i = 0; i < Runs; ++i) {
         QElapsedTimer t;
         t.start();
@@ -331,7 +331,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         bareResortIdle = std::min(
             bareResortIdle, bareShown(descending ? QStringLiteral("ZJ DESC, ID DESC") : QStringLiteral("ZJ, ID")));
     }
-    const quint64 resortCounts = RegisterCounts::CountsRun(*dm.DbBase) - countsBefore;
+    const quint64 resortCounts = RegisterCounts::countsRun(*dm.DbBase) - countsBefore;
 
     // 5. A match with four criteria ticked, on the first offer: the match
     // grid's first screen and its footer count.

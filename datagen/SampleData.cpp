@@ -517,7 +517,7 @@ void Generator::sales()
             // down is typed over it, which gives the commission in cents.
             const bool talkedDown = chance(50);
             const Money paid = talkedDown ? price - Money::fromInt(2) : price;
-            const Money commission = Commission(paid, SaleRate, talkedDown ? 2 : 4);
+            const Money earned = commission(paid, SaleRate, talkedDown ? 2 : 4);
             row << QPair<QString, QVariant>{QStringLiteral("GMRXM"), personName()}
                 << QPair<QString, QVariant>{QStringLiteral("GMRLXDH"), phone()}
                 << QPair<QString, QVariant>{QStringLiteral("GMRSFZH"), idCard()}
@@ -529,7 +529,7 @@ void Generator::sales()
                 << QPair<QString, QVariant>{QStringLiteral("HTH"), QStringLiteral("MM%1%2")
                                                                        .arg(dealt.year())
                                                                        .arg(i + 1, 4, 10, QLatin1Char('0'))}
-                << QPair<QString, QVariant>{QStringLiteral("YJJE"), QVariant::fromValue(commission)};
+                << QPair<QString, QVariant>{QStringLiteral("YJJE"), QVariant::fromValue(earned)};
         } else {
             row << QPair<QString, QVariant>{QStringLiteral("GMJG"), money(0)}
                 << QPair<QString, QVariant>{QStringLiteral("YJJE"), money(0)};

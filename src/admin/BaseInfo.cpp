@@ -69,7 +69,7 @@ Outcome BaseInfoPages::checkRow(const BaseInfoPage &page, const DataSet &row)
         const Money value = row.asMoney(rate.field);
         // A commission rate is a share of the price.
         if (row.isNull(rate.field) || value < Money() || value > Money::fromInt(100))
-            return Outcome::refused(IncorrectMessage(rate.caption));
+            return Outcome::refused(incorrectMessage(rate.caption));
     }
     return Outcome();
 }
@@ -126,7 +126,7 @@ void TUserAccounts::close()
 QStringList TUserAccounts::branchNames()
 {
     QStringList names;
-    DM()->FillPickList(names, Sql(QStringLiteral("SELECT FDMC AS TXT FROM TbBranch ORDER BY ID")));
+    dataModule()->FillPickList(names, Sql(QStringLiteral("SELECT FDMC AS TXT FROM TbBranch ORDER BY ID")));
     names.removeAll(QString());
     names.removeDuplicates();
     return names;
@@ -148,7 +148,8 @@ Outcome TUserAccounts::checkUser()
     if (Outcome named = CheckNotEmpty(tr("用户登录名"), name); !named)
         return named;
     // The login dialog lists users by name: two of one name could not be told apart.
-    if (DM()->HasRows(Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()})))
+    if (dataModule()->HasRows(
+            Sql(QStringLiteral("SELECT ID FROM TbUser WHERE YHXM=? AND ID<>?"), {name, QUser->currentId()})))
         return Outcome::refused(tr("用户登录名“%1”已经存在，请换一个。").arg(name));
     if (name != QUser->asText(nameField))
         QUser->setValue(nameField, name);

@@ -84,7 +84,7 @@ TBaseInfoFm::~TBaseInfoFm()
 
 void TBaseInfoFm::setUpUsersPage()
 {
-    m_users = new TUserAccounts(DM()->DbBase, this);
+    m_users = new TUserAccounts(dataModule()->DbBase, this);
     connect(m_users->QUser, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
         if (!Messages::check(m_users->checkUser()))
             veto->abandon = true;
@@ -223,7 +223,7 @@ void TBaseInfoFm::renewPageQuery()
             grid->setDataSource(nullptr);
     delete dsPage;
     delete QPage;
-    QPage = new DataSet(DM()->DbBase, this);
+    QPage = new DataSet(dataModule()->DbBase, this);
     QPage->setObjectName(QStringLiteral("QPage"));
     dsPage = new DataSource(this);
     dsPage->setDataSet(QPage);
@@ -268,7 +268,7 @@ void TBaseInfoFm::loadPage(int k)
         break;
     }
     // The record buttons follow the page: its rows, or none on the box pages.
-    DM()->dsNavigator->setDataSet(NavigatorDataSet());
+    dataModule()->dsNavigator->setDataSet(NavigatorDataSet());
     emit toolbarChanged();
 }
 

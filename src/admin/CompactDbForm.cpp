@@ -50,7 +50,7 @@ TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
 QString TCompactDbFm::ResultText(const Result<double> &compacted)
 {
     if (compacted)
-        return tr("数据文件整理完成！目前数据文件大小为整理前的 %1％").arg(CompactRatioText(*compacted));
+        return tr("数据文件整理完成！目前数据文件大小为整理前的 %1％").arg(compactRatioText(*compacted));
     if (compacted.message().isEmpty())
         return tr("数据文件整理失败！");
     return compacted.message();
@@ -58,7 +58,7 @@ QString TCompactDbFm::ResultText(const Result<double> &compacted)
 
 void TCompactDbFm::compact()
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm)
         return;
     btnOk->setEnabled(false);

@@ -65,14 +65,14 @@ void TDataFm::backup()
     request.kind = FileDialogs::Kind::Save;
     request.caption = tr("当前数据文件备份到...");
     request.fileName = WorkingFile;
-    request.filters = DataFileFilters();
+    request.filters = dataFileFilters();
     request.defaultSuffix = QStringLiteral("mdb");
     request.confirmOverwrite = true;
     const FileDialogs::Result chosen = FileDialogs::ask(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
     const Outcome copied =
-        busy([&](const CopyProgress &progress) { return BackupWorkingFile(chosen.fileName, progress); });
+        busy([&](const CopyProgress &progress) { return backupWorkingFile(chosen.fileName, progress); });
     if (copied)
         Messages::information(tr("数据文件备份成功！"));
     else
@@ -87,16 +87,16 @@ void TDataFm::restore()
     request.kind = FileDialogs::Kind::Open;
     request.caption = tr("恢复数据文件...");
     request.fileName = QFileInfo(WorkingFile).absolutePath();
-    request.filters = DataFileFilters();
+    request.filters = dataFileFilters();
     request.defaultSuffix = QStringLiteral("mdb");
     const FileDialogs::Result chosen = FileDialogs::ask(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
         return;
-    if (const Outcome usable = CheckRestoreSource(chosen.fileName); !usable) {
+    if (const Outcome usable = checkRestoreSource(chosen.fileName); !usable) {
         Messages::error(tr("不能恢复这个文件：它不是可以使用的数据文件。\n%1").arg(usable.message()));
         return;
     }
-    const Result<RestoreTarget> target = RestoreTargetOf(chosen.fileName);
+    const Result<RestoreTarget> target = restoreTargetOf(chosen.fileName);
     if (!target) {
         Messages::information(target.message());
         return;
@@ -105,7 +105,7 @@ void TDataFm::restore()
         !Messages::askYesNo(tr("“%1”已存在，是否覆盖？").arg(QDir::toNativeSeparators(target->path))))
         return;
     const Outcome restored =
-        busy([&](const CopyProgress &progress) { return RestoreDataFile(chosen.fileName, target->path, progress); });
+        busy([&](const CopyProgress &progress) { return restoreDataFile(chosen.fileName, target->path, progress); });
     if (restored)
         Messages::information(tr("数据文件恢复成功！请选择“设置工作数据文件”界面开始使用此数据文件。"));
     else
@@ -132,7 +132,7 @@ QString TDataFm::CheckResultText(const QStringList &findings)
 
 void TDataFm::check()
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm)
         return;
     QStringList findings;

@@ -44,8 +44,8 @@ void TDataLinkFm::chooseFile()
     FileDialogs::Request request;
     request.kind = FileDialogs::Kind::Open;
     request.caption = tr("设置当前工作数据文件...");
-    request.fileName = DataFolder();
-    request.filters = DataFileFilters();
+    request.fileName = dataFolder();
+    request.filters = dataFileFilters();
     request.defaultSuffix = QStringLiteral("mdb");
     const FileDialogs::Result chosen = FileDialogs::ask(request);
     if (!chosen.accepted || chosen.fileName.isEmpty())
@@ -61,13 +61,13 @@ bool TDataLinkFm::save()
         Messages::warning(tr("数据文件不存在！请重新设置工作数据文件。"));
         return false;
     }
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm)
         return false;
     bool loggedIn = false;
     try {
         // After a start-up that could not open its file there is nothing to take back.
-        loggedIn = dm->OpenWorkingFile(path, WorkingFile.isEmpty() || !dm->HasWorkingFile());
+        loggedIn = dm->OpenWorkingFile(path, WorkingFile.isEmpty() || !dm->hasWorkingFile());
     } catch (const EngineError &e) {
         // Nothing was switched: the previous file (if any) is still the working file.
         Messages::error(e.message());

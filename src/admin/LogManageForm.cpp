@@ -35,7 +35,7 @@ TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
     for (DbDateEdit *box : {edForm, edTo})
         box->setFixedWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
 
-    QLog = new DataSet(DM()->DbBase, this);
+    QLog = new DataSet(dataModule()->DbBase, this);
     // The log is a record of what was done: nobody edits it here.
     QLog->setReadOnly(true);
     QLog->setObjectName(QStringLiteral("QLog"));
@@ -74,7 +74,7 @@ void TLogManageFm::fillOperators()
 {
     cbCZRY->clear();
     cbCZRY->addItem(AllOperators(), 0);
-    auto st = DM()->DbBase->prepare(Sql(QStringLiteral("SELECT Id, YHXM FROM TbUser ORDER BY Id ASC")));
+    auto st = dataModule()->DbBase->prepare(Sql(QStringLiteral("SELECT Id, YHXM FROM TbUser ORDER BY Id ASC")));
     while (st->step())
         cbCZRY->addItem(st->value(1).toString(), st->value(0).toLongLong());
     cbCZRY->setCurrentIndex(0);
@@ -96,7 +96,7 @@ void TLogManageFm::RunQuery()
     const QDate to = checkedDate(edTo, tr("结束日期"), today.addDays(1));
     // From the start of the first day up to midnight that begins the last:
     // a bare date is the earliest text of its day, the stamp the latest kept.
-    const QVariantList range{from.toString(QStringLiteral("yyyy-MM-dd")), LogMidnight(to)};
+    const QVariantList range{from.toString(QStringLiteral("yyyy-MM-dd")), logMidnight(to)};
     Sql query;
     if (cbCZRY->currentIndex() <= 0) {
         query = Sql(QStringLiteral("SELECT * FROM TbLog WHERE CZSJ>=? AND CZSJ<=?"), range);
@@ -108,7 +108,7 @@ void TLogManageFm::RunQuery()
     if (opened)
         m_sql = query;
     // The record buttons move through the log and refresh it.
-    DM()->dsNavigator->setDataSet(QLog);
+    dataModule()->dsNavigator->setDataSet(QLog);
 }
 
 void TLogManageFm::sortBy(const QString &field, Qt::SortOrder order)
@@ -151,8 +151,8 @@ bool TLogManageFm::openLog(const Sql &statement, const Sql &shownBase)
     const bool wasOpen = QLog->isActive();
     const qint64 shownId = QLog->currentId();
     try {
-        LongWork work(DM()->DbBase);
-        DM()->OpenQuery(QLog, statement);
+        LongWork work(dataModule()->DbBase);
+        dataModule()->OpenQuery(QLog, statement);
     } catch (const EngineError &e) {
         // The busy sign is gone by now, so showing the old rows again is not
         // stopped by the same 取消.
@@ -170,16 +170,16 @@ void TLogManageFm::showAgain(bool wasOpen, const Sql &base, qint64 id)
     if (!wasOpen)
         return;
     try {
-        LongWork work(DM()->DbBase, tr("正在恢复原来的结果，请稍候…"));
+        LongWork work(dataModule()->DbBase, tr("正在恢复原来的结果，请稍候…"));
         // The grid's filters are laid over the earlier statement again: they
         // stay as they were.
-        DM()->OpenQuery(QLog, dgLog->withFilters(base));
+        dataModule()->OpenQuery(QLog, dgLog->withFilters(base));
         if (id != 0)
             QLog->locate(id);
     } catch (const EngineError &again) {
         QLog->close();
         // The clerk hears of the first failure; this one is for whoever looks into it.
-        LogDroppedError(tr("未能重新打开原来的日志查询结果"), again);
+        logDroppedError(tr("未能重新打开原来的日志查询结果"), again);
     }
 }
 

@@ -19,12 +19,13 @@ QString tr(const char *text)
 
 QString storedPassword(int id)
 {
-    return DM()->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE Id=?"), {id}), QStringLiteral("YHMM"));
+    return dataModule()->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE Id=?"), {id}),
+                                  QStringLiteral("YHMM"));
 }
 
 void storePassword(int id, const QString &password)
 {
-    DM()->DbBase->execute(
+    dataModule()->DbBase->execute(
         Sql(QStringLiteral("UPDATE TbUser SET YHMM=? WHERE Id=?"), {PasswordHash::hash(password), id}));
 }
 
@@ -34,7 +35,7 @@ QList<LoginUser> LoginUsers()
 {
     QList<LoginUser> users;
     // A statement of its own, so Q1 and Q2 of whoever asked stay as they are.
-    auto st = DM()->DbBase->prepare(Sql(QStringLiteral("SELECT ID, YHXM FROM TbUser ORDER BY ID")));
+    auto st = dataModule()->DbBase->prepare(Sql(QStringLiteral("SELECT ID, YHXM FROM TbUser ORDER BY ID")));
     while (st->step())
         users.append({int(st->int64(0)), st->value(1).toString()});
     return users;
@@ -63,7 +64,7 @@ bool CheckUserPassword(int id, const QString &typed)
     if (!PasswordLengthFits(typed))
         return false;
     // A missing user reads as an empty password; it must not let anyone in.
-    if (!DM()->HasRows(Sql(QStringLiteral("SELECT Id FROM TbUser WHERE Id=?"), {id})))
+    if (!dataModule()->HasRows(Sql(QStringLiteral("SELECT Id FROM TbUser WHERE Id=?"), {id})))
         return false;
     const QString stored = storedPassword(id);
     if (!PasswordHash::verify(typed, stored))
@@ -74,7 +75,7 @@ bool CheckUserPassword(int id, const QString &typed)
         try {
             storePassword(id, typed);
         } catch (const EngineError &e) {
-            LogDroppedError(QCoreApplication::translate("Login", "登录密码未能改存为加密形式，下次登录再试"), e);
+            logDroppedError(QCoreApplication::translate("Login", "登录密码未能改存为加密形式，下次登录再试"), e);
         }
     }
     return true;
@@ -83,7 +84,7 @@ bool CheckUserPassword(int id, const QString &typed)
 void SetCurrentUser(int id, const QString &name, const QString &typed)
 {
     const QString branch =
-        DM()->GetValue(Sql(QStringLiteral("SELECT SSFD FROM TbUser WHERE Id=?"), {id}), QStringLiteral("SSFD"));
+        dataModule()->GetValue(Sql(QStringLiteral("SELECT SSFD FROM TbUser WHERE Id=?"), {id}), QStringLiteral("SSFD"));
     CurrentUser.Id = id;
     CurrentUser.YHXM = name;
     CurrentUser.YHMM = typed;

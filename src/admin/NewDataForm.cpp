@@ -24,13 +24,13 @@ TNewDataFm::TNewDataFm(QWidget *parent) : TEnterFm(parent)
 void TNewDataFm::create()
 {
     QString target;
-    switch (CheckNewDataFileName(edDataFile->text(), &target)) {
+    switch (checkNewDataFileName(edDataFile->text(), &target)) {
     case NewFileName::Invalid:
         Messages::warning(tr("请输入数据文件名称,且名称中不能包含空格字符。"));
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;
     case NewFileName::BadName: {
-        QString why = CheckPlainFileName(edDataFile->text()).message();
+        QString why = checkPlainFileName(edDataFile->text()).message();
         if (why.isEmpty())
             why = tr("这样的名称会把文件建到数据文件夹以外。");
         Messages::warning(tr("数据文件名称“%1”不能使用：%2请重新输入。").arg(edDataFile->text(), why));
@@ -44,7 +44,7 @@ void TNewDataFm::create()
     case NewFileName::Usable:
         break;
     }
-    if (const Outcome made = CreateDataFile(target); !made) {
+    if (const Outcome made = createDataFile(target); !made) {
         Messages::error(tr("新建数据文件失败！%1").arg(made.message()));
         edDataFile->setFocus(Qt::OtherFocusReason);
         return;

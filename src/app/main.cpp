@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     QPointer<TMainFm> mainForm = new TMainFm;
     // Only this instance runs now, and no data file is open yet: what a run
     // that was cut short left behind goes before anything reads it.
-    RemoveStaleWorkFilesAtStart(TMainFm::InitialWorkingFile());
+    removeStaleWorkFilesAtStart(TMainFm::InitialWorkingFile());
     TTipFm::ShowAfterFirstLogin(mainForm, firstStart);
     // The splash is the only window for a moment; its closing must not end the program.
     app.setQuitOnLastWindowClosed(false);
@@ -50,6 +50,6 @@ int main(int argc, char *argv[])
     const int result = app.exec();
     // A closed main window is only scheduled for deletion; finish it before the data module goes.
     delete mainForm.data();
-    ClearGlobals();
+    clearGlobals();
     return result;
 }

@@ -151,7 +151,7 @@ void DataGridModel::reset()
             known = m_dataSet->availableRows(m_probeRows);
         } catch (const EngineError &e) {
             // The full count below says what is wrong, to the user.
-            TraceFallback("rows probed before counting", e);
+            traceFallback("rows probed before counting", e);
             known = -1;
         }
         if (known >= 0 && known < m_probeRows) {

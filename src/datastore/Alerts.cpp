@@ -6,7 +6,7 @@
 
 namespace brel {
 
-Sql AlertCondition(const QDate &from, const QDate &to)
+Sql alertCondition(const QDate &from, const QDate &to)
 {
     // Below the start of the day after: a stored date and any stamp of the
     // last day sort before it, as text, where a midnight bound would leave
@@ -17,10 +17,10 @@ Sql AlertCondition(const QDate &from, const QDate &to)
 
 bool HasAlertsSoon(const QDate &today)
 {
-    if (!DM())
+    if (!dataModule())
         return false;
-    const Sql due = AlertCondition(today, today.addDays(AlertDaysAhead));
-    return DM()->HasRows(
+    const Sql due = alertCondition(today, today.addDays(AlertDaysAhead));
+    return dataModule()->HasRows(
         Sql(QStringLiteral("SELECT ID FROM TbRental WHERE ") + due.text + QStringLiteral(" LIMIT 1"), due.values));
 }
 

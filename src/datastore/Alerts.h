@@ -13,7 +13,7 @@ inline constexpr int AlertDaysAhead = 7;
 /// `from` to `to`, both days included: a let house with its alert flag set
 /// and its alert date on one of those days. Whole days: an alert stamped
 /// with a time on the last day is inside.
-Sql AlertCondition(const QDate &from, const QDate &to);
+Sql alertCondition(const QDate &from, const QDate &to);
 
 /// True when a let house (state "01") has its follow-up alert flag set and
 /// its alert date between today and today + 7, both included. A statement of

@@ -15,13 +15,13 @@ QString tr(const char *text)
 
 } // namespace
 
-QString TableCaption(const QString &table)
+QString tableCaption(const QString &table)
 {
     const TableDef *def = Schema::table(table);
     return def && def->caption ? tr(def->caption) : table;
 }
 
-QString ColumnCaption(const QString &table, const QString &column)
+QString columnCaption(const QString &table, const QString &column)
 {
     const ColumnDef *def = Schema::column(table, column);
     return def && def->caption ? tr(def->caption) : column;

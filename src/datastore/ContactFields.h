@@ -11,7 +11,7 @@ namespace brel {
 /// as the management windows hide their boxes: the certificate number, the
 /// telephones and the identity numbers of owner, tenant and buyer. (The
 /// address is shown as its rough form instead.)
-inline const QStringList &ContactFields()
+inline const QStringList &contactFields()
 {
     static const QStringList fields = {QStringLiteral("CQZH"),    QStringLiteral("LXRDH1"),  QStringLiteral("LXRDH2"),
                                        QStringLiteral("LXRSFZH"), QStringLiteral("CZRLXDH"), QStringLiteral("CZRSFZH"),
@@ -20,7 +20,7 @@ inline const QStringList &ContactFields()
 }
 
 /// One '*' per character of text, as a masked box shows it.
-inline QString Starred(const QString &text)
+inline QString starred(const QString &text)
 {
     return QString(characterCount(text), QLatin1Char('*'));
 }

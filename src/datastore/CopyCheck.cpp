@@ -336,7 +336,7 @@ bool isEngineTable(const QString &name)
 
 } // namespace
 
-Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout)
+Outcome checkCopyStructure(Database &db, const QString &schema, const CopyLayout &layout)
 {
     QStringList problems;
     QSet<QString> seen; // lower-cased names of the schema's tables found
@@ -359,7 +359,7 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
             if (def) {
                 // A virtual table runs code of its own behind the schema's name.
                 if (virtualTable.match(e.sql).hasMatch())
-                    problems << tr("数据表“%1”不是普通的数据表").arg(TableCaption(def->name));
+                    problems << tr("数据表“%1”不是普通的数据表").arg(tableCaption(def->name));
                 seen.insert(def->name.toLower());
             } else if (!isEngineTable(e.name) && !layout.layerTables.contains(e.name, Qt::CaseInsensitive)) {
                 problems << tr("含有本程序不认识的数据表“%1”").arg(e.name);
@@ -374,7 +374,7 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
     }
     for (const TableDef &t : Schema::tables()) {
         if (!seen.contains(t.name.toLower())) {
-            problems << tr("缺少数据表“%1”").arg(TableCaption(t.name));
+            problems << tr("缺少数据表“%1”").arg(tableCaption(t.name));
             continue;
         }
         QStringList present;
@@ -387,7 +387,7 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
             if (c)
                 present << name;
             else
-                problems << tr("数据表“%1”多出本程序不认识的列“%2”").arg(TableCaption(t.name), name);
+                problems << tr("数据表“%1”多出本程序不认识的列“%2”").arg(tableCaption(t.name), name);
             // Rows are told apart by ID alone, in the copy as in a branch file.
             if (st->int64(5) != 0) {
                 if (c && c->type == ColType::Counter)
@@ -397,10 +397,10 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
             }
         }
         if ((!keyed || otherKey) && present.contains(QStringLiteral("ID"), Qt::CaseInsensitive))
-            problems << tr("数据表“%1”的“编号”不是唯一的主键").arg(TableCaption(t.name));
+            problems << tr("数据表“%1”的“编号”不是唯一的主键").arg(tableCaption(t.name));
         for (const ColumnDef &c : t.columns)
             if (!present.contains(c.name, Qt::CaseInsensitive))
-                problems << tr("数据表“%1”缺少“%2”一栏").arg(TableCaption(t.name), ColumnCaption(t.name, c.name));
+                problems << tr("数据表“%1”缺少“%2”一栏").arg(tableCaption(t.name), columnCaption(t.name, c.name));
     }
     if (problems.isEmpty())
         return {};
@@ -412,7 +412,7 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
         tr("共享数据文件的结构与本程序的数据文件不符，不能使用：\n%1。").arg(shown.join(QStringLiteral("；\n"))));
 }
 
-Outcome CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds)
+Outcome checkCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds)
 {
     const TableDef *def = Schema::table(table);
     if (!def)
@@ -450,9 +450,9 @@ Outcome CheckCopyValues(Database &db, const QString &schema, const QString &tabl
         const QString receipt = st->isNull(1) ? QString() : st->value(1).toString().trimmed();
         const QString row =
             receipt.isEmpty() ? tr("编号 %1").arg(shownValue(st->value(0))) : tr("收件号“%1”").arg(shownValue(receipt));
-        const QString caption = ColumnCaption(def->name, r.column->name);
+        const QString caption = columnCaption(def->name, r.column->name);
         const QString reason = reasonText(r, value);
-        const QString place = tr("共享数据文件中的%1（%2）").arg(TableCaption(def->name), row);
+        const QString place = tr("共享数据文件中的%1（%2）").arg(tableCaption(def->name), row);
         // Not even a refused password is shown: it may be someone's real one.
         if (value.isNull() || r.def->rule == Rule::Password)
             return Outcome::refused(tr("%1：“%2”%3，不能同步。").arg(place, caption, reason));

@@ -23,7 +23,7 @@ struct CopyLayout {
 /// unknown table refused; sqlite_sequence / sqlite_stat* and layout.layerTables allowed),
 /// no view, no trigger that triggerAllowed does not accept. Otherwise refused with a
 /// Chinese message naming what is wrong.
-Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout &layout);
+Outcome checkCopyStructure(Database &db, const QString &schema, const CopyLayout &layout);
 
 /// Every value of the rows of `table` in `schema` chosen by `rowIds` (an SQL SELECT that
 /// yields IDs of that table in that schema, e.g. "SELECT RowId FROM temp.X"; empty = every
@@ -32,10 +32,10 @@ Outcome CheckCopyStructure(Database &db, const QString &schema, const CopyLayout
 /// 求租登记/求购登记, or the table's Chinese meaning for the other tables), the row (receipt
 /// number 收件号 when the table has one, else its ID) and the column (its Chinese caption as
 /// the windows show it), and the bad value (shortened) — never the value of a password column.
-/// Run CheckCopyStructure first: the columns of the schema are taken to be there. The rows
+/// Run checkCopyStructure first: the columns of the schema are taken to be there. The rows
 /// are tested inside the engine by the SQL function brel_copy_refused, which this adds to
 /// db's connection when it lacks it. An engine failure (no such schema attached, a damaged
 /// page) raises EngineError.
-Outcome CheckCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds = {});
+Outcome checkCopyValues(Database &db, const QString &schema, const QString &table, const QString &rowIds = {});
 
 } // namespace brel

@@ -122,7 +122,7 @@ QString inUseText(const QString &target, Purpose purpose)
 
 bool replaceWith(const QString &part, const QString &target)
 {
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         return dm->replaceFile(part, target);
     return QFile::rename(part, target);
 }
@@ -198,19 +198,19 @@ Outcome copyOpenFile(Database &db, const QString &target, const CopyProgress &pr
 
 } // namespace
 
-QString DataFolder()
+QString dataFolder()
 {
     return AppDir + QStringLiteral("/Data");
 }
 
-QStringList DataFileFilters()
+QStringList dataFileFilters()
 {
     return {tr("数据文件 (*.mdb *.MDB)")};
 }
 
-QString BlankTemplate()
+QString blankTemplate()
 {
-    return DataFolder() + QStringLiteral("/Blank");
+    return dataFolder() + QStringLiteral("/Blank");
 }
 
 namespace {
@@ -232,7 +232,7 @@ bool isDeviceName(const QString &name)
 
 } // namespace
 
-Outcome CheckPlainFileName(const QString &name)
+Outcome checkPlainFileName(const QString &name)
 {
     for (QChar c : name) {
         if (NotInFileNames.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -247,21 +247,21 @@ Outcome CheckPlainFileName(const QString &name)
     return {};
 }
 
-NewFileName CheckNewDataFileName(const QString &name, QString *target)
+NewFileName checkNewDataFileName(const QString &name, QString *target)
 {
     const bool blank = std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isSpace(); });
     if (name.isEmpty() || blank)
         return NewFileName::Invalid;
-    if (!CheckPlainFileName(name))
+    if (!checkPlainFileName(name))
         return NewFileName::BadName;
-    *target = DataFolder() + QLatin1Char('/') + name + QStringLiteral(".mdb");
+    *target = dataFolder() + QLatin1Char('/') + name + QStringLiteral(".mdb");
     // Whatever slipped through, the file lands in the Data folder or nowhere.
-    if (QFileInfo(*target).absolutePath() != QFileInfo(DataFolder()).absoluteFilePath())
+    if (QFileInfo(*target).absolutePath() != QFileInfo(dataFolder()).absoluteFilePath())
         return NewFileName::BadName;
     return QFileInfo::exists(*target) ? NewFileName::Taken : NewFileName::Usable;
 }
 
-Outcome CreateDataFile(const QString &target)
+Outcome createDataFile(const QString &target)
 {
     // A separator would put the file into another folder than the one named.
     static const QString notInNames = QStringLiteral("/\\:*?\"<>|");
@@ -270,7 +270,7 @@ Outcome CreateDataFile(const QString &target)
         if (notInNames.contains(c) || c.unicode() < 0x20)
             return Outcome::refused(tr("文件名称中不能包含字符 \\ / : * ? \" < > |。"));
     }
-    const QString blank = BlankTemplate();
+    const QString blank = blankTemplate();
     if (!QFileInfo(blank).isFile())
         return Outcome::refused(tr("找不到空白数据文件模板“%1”。").arg(shown(blank)));
     if (QFileInfo::exists(target))
@@ -331,9 +331,9 @@ Outcome CreateDataFile(const QString &target)
     return {};
 }
 
-Outcome BackupWorkingFile(const QString &target, const CopyProgress &progress)
+Outcome backupWorkingFile(const QString &target, const CopyProgress &progress)
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm || WorkingFile.isEmpty())
         return Outcome::refused(tr("没有打开的工作数据文件。"));
     if (sameFile(target, WorkingFile))
@@ -346,13 +346,13 @@ Outcome BackupWorkingFile(const QString &target, const CopyProgress &progress)
     return copyOpenFile(*dm->DbBase, target, progress, Purpose::Backup);
 }
 
-Outcome CheckRestoreSource(const QString &source)
+Outcome checkRestoreSource(const QString &source)
 {
     try {
         Database file;
         file.open(source, TDM::Password);
         const QString build = ReadDbVersion(file);
-        if (!KnownBuilds().contains(build))
+        if (!knownBuilds().contains(build))
             return Outcome::refused(
                 build.isEmpty()
                     ? tr("“%1”不是本系统的数据文件（没有版本记录）。").arg(shown(source))
@@ -363,7 +363,7 @@ Outcome CheckRestoreSource(const QString &source)
     return {};
 }
 
-Result<RestoreTarget> RestoreTargetOf(const QString &source)
+Result<RestoreTarget> restoreTargetOf(const QString &source)
 {
     const QString target = QFileInfo(WorkingFile).absoluteDir().filePath(QFileInfo(source).fileName());
     if (sameFile(target, WorkingFile))
@@ -384,7 +384,7 @@ Result<RestoreTarget> RestoreTargetOf(const QString &source)
     return RestoreTarget{target, QFileInfo::exists(target)};
 }
 
-Outcome RestoreDataFile(const QString &source, const QString &target, const CopyProgress &progress)
+Outcome restoreDataFile(const QString &source, const QString &target, const CopyProgress &progress)
 {
     if (sameFile(target, WorkingFile))
         return Outcome::refused(tr("不能覆盖当前工作数据文件。"));
@@ -403,7 +403,7 @@ Outcome RestoreDataFile(const QString &source, const QString &target, const Copy
     }
 }
 
-QStringList RemoveStaleWorkFiles(const QString &folder)
+QStringList removeStaleWorkFiles(const QString &folder)
 {
     QStringList removed;
     const QDir dir(folder);
@@ -412,7 +412,7 @@ QStringList RemoveStaleWorkFiles(const QString &folder)
     static const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
     // The synchronisation writes its files in the Data folder only: elsewhere
     // a file of that name is the user's.
-    const QString data = QFileInfo(DataFolder()).canonicalFilePath();
+    const QString data = QFileInfo(dataFolder()).canonicalFilePath();
     if (!data.isEmpty() && QFileInfo(folder).canonicalFilePath() == data) {
         removeUnlessHeld(dir.filePath(QStringLiteral("Temp.mdb")), journals, &removed);
         removeUnlessHeld(dir.filePath(QStringLiteral("Temp.zip")), {}, &removed);
@@ -431,20 +431,20 @@ QStringList RemoveStaleWorkFiles(const QString &folder)
     return removed;
 }
 
-QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile)
+QStringList removeStaleWorkFilesAtStart(const QString &workingFile)
 {
-    QStringList removed = RemoveStaleWorkFiles(DataFolder());
-    removed += RemoveStaleWorkFiles(SyncBackupFolder());
+    QStringList removed = removeStaleWorkFiles(dataFolder());
+    removed += removeStaleWorkFiles(syncBackupFolder());
     if (!workingFile.isEmpty()) {
         const QString folder = QFileInfo(workingFile).absolutePath();
-        const QString data = QFileInfo(DataFolder()).canonicalFilePath();
+        const QString data = QFileInfo(dataFolder()).canonicalFilePath();
         if (data.isEmpty() || QFileInfo(folder).canonicalFilePath() != data)
-            removed += RemoveStaleWorkFiles(folder);
+            removed += removeStaleWorkFiles(folder);
     }
     return removed;
 }
 
-Outcome RemoveForeignJournal(const QString &dataFile)
+Outcome removeForeignJournal(const QString &dataFile)
 {
     for (const char *suffix : {"-journal", "-wal", "-shm"}) {
         const QString path = dataFile + QLatin1String(suffix);
@@ -460,9 +460,9 @@ Outcome RemoveForeignJournal(const QString &dataFile)
     return {};
 }
 
-QString SyncBackupFolder()
+QString syncBackupFolder()
 {
-    return DataFolder() + QStringLiteral("/同步备份");
+    return dataFolder() + QStringLiteral("/同步备份");
 }
 
 namespace {
@@ -497,18 +497,18 @@ void pruneSyncBackups(const QString &folder, const QString &base)
 
 } // namespace
 
-Result<QString> KeepSyncBackup(const CopyProgress &progress)
+Result<QString> keepSyncBackup(const CopyProgress &progress)
 {
-    if (!DM() || WorkingFile.isEmpty())
+    if (!dataModule() || WorkingFile.isEmpty())
         return Outcome::refused(tr("没有打开的工作数据文件。"));
-    const QString folder = SyncBackupFolder();
-    const bool dataFolderWasThere = QFileInfo(DataFolder()).isDir();
+    const QString folder = syncBackupFolder();
+    const bool dataFolderWasThere = QFileInfo(dataFolder()).isDir();
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shown(folder)));
         QFile::setPermissions(folder, PrivateFolder);
         if (!dataFolderWasThere)
-            QFile::setPermissions(DataFolder(), PrivateFolder);
+            QFile::setPermissions(dataFolder(), PrivateFolder);
     }
     const QString base = QFileInfo(WorkingFile).completeBaseName();
     const QString stem = QDir(folder).filePath(
@@ -516,20 +516,20 @@ Result<QString> KeepSyncBackup(const CopyProgress &progress)
     QString target = stem + QStringLiteral(".mdb");
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = stem + QStringLiteral("-%1.mdb").arg(n);
-    if (Outcome copied = BackupWorkingFile(target, progress); !copied)
+    if (Outcome copied = backupWorkingFile(target, progress); !copied)
         return copied;
     pruneSyncBackups(folder, base);
     return target;
 }
 
-double CompactRatio(qint64 oldSize, qint64 newSize)
+double compactRatio(qint64 oldSize, qint64 newSize)
 {
     if (oldSize <= 0)
         return 0;
     return double(roundHalfEvenDiv(__int128(newSize) * 10000, oldSize)) / 10000.0;
 }
 
-QString CompactRatioText(double ratio)
+QString compactRatioText(double ratio)
 {
     // From the four decimals as a whole number: no binary fraction shows.
     const qint64 hundredths = qRound64(ratio * 10000);

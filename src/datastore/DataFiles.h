@@ -14,12 +14,12 @@ namespace brel {
 // the restore of a backup. The windows ask and tell; these decide and copy.
 
 /// AppDir + "/Data", where data files live by default.
-QString DataFolder();
+QString dataFolder();
 /// The blank template every new data file is copied from.
-QString BlankTemplate();
+QString blankTemplate();
 
 /// The file types of the open and save dialogs for data files.
-QStringList DataFileFilters();
+QStringList dataFileFilters();
 
 /// Progress of a long copy: percent done, 0 to 100.
 using CopyProgress = std::function<void(int percent)>;
@@ -31,29 +31,29 @@ enum class NewFileName {
     BadName, ///< could name a file outside the Data folder, or one a file system refuses
     Taken    ///< a data file of that name exists
 };
-/// Checks name and sets target to DataFolder()/name.mdb. A name is one plain
+/// Checks name and sets target to dataFolder()/name.mdb. A name is one plain
 /// file name: none of the characters \ / : * ? " < > | nor a control
 /// character, no "..", no "." at either end (a hidden file, or one a file
 /// system trims), not a device name (CON, NUL, COM1, ...).
-NewFileName CheckNewDataFileName(const QString &name, QString *target);
-/// Whether name is one plain file name as CheckNewDataFileName reads it;
+NewFileName checkNewDataFileName(const QString &name, QString *target);
+/// Whether name is one plain file name as checkNewDataFileName reads it;
 /// refused with why not (for the user).
-Outcome CheckPlainFileName(const QString &name);
+Outcome checkPlainFileName(const QString &name);
 /// Copies the blank template to target, never over an existing file; a
 /// template on an earlier build's page size makes a file on the current one.
 /// The file is written under a hidden part name and takes its name only once
 /// complete. Refused with the reason (for the user) when the copy failed or
 /// the template does not open as a data file; nothing is left behind then.
-Outcome CreateDataFile(const QString &target);
+Outcome createDataFile(const QString &target);
 
 /// Writes a consistent, encrypted copy of the open working file to target,
 /// replacing a file of that name only once the copy is complete. Refused
 /// with the reason when it failed (target then stays as it was).
-Outcome BackupWorkingFile(const QString &target, const CopyProgress &progress = {});
+Outcome backupWorkingFile(const QString &target, const CopyProgress &progress = {});
 
 /// Whether a chosen file is a data file that may be restored: it opens with
 /// the data password and is of a known build. Refused with the reason.
-Outcome CheckRestoreSource(const QString &source);
+Outcome checkRestoreSource(const QString &source);
 /// Where a backup would be restored to.
 struct RestoreTarget {
     QString path;            ///< the working file's folder + the source's name
@@ -62,12 +62,12 @@ struct RestoreTarget {
 /// Where source would be restored to. Refused with the reason when that is
 /// the working file itself, a file open in another program (another copy of
 /// this one), or source itself (nothing to do).
-Result<RestoreTarget> RestoreTargetOf(const QString &source);
+Result<RestoreTarget> restoreTargetOf(const QString &source);
 /// Copies source to target consistently, replacing a file of that name
 /// only once the copy is complete; a source on an earlier build's page size
 /// is written compacted, on the current one. Refused with the reason when it
 /// failed.
-Outcome RestoreDataFile(const QString &source, const QString &target, const CopyProgress &progress = {});
+Outcome restoreDataFile(const QString &source, const QString &target, const CopyProgress &progress = {});
 
 /// Removes what this program writes for a moment and leaves behind when it is
 /// cut short, in folder (not below it): the synchronisation's Temp.mdb (with
@@ -78,30 +78,30 @@ Outcome RestoreDataFile(const QString &source, const QString &target, const Copy
 /// copy of earlier builds). A file that
 /// a writer still holds locked (another copy of the program at work), a link
 /// and any other file are left alone. Returns the paths removed.
-QStringList RemoveStaleWorkFiles(const QString &folder);
+QStringList removeStaleWorkFiles(const QString &folder);
 /// The same for the Data folder and the folder of workingFile, as the
 /// program does at its start.
-QStringList RemoveStaleWorkFilesAtStart(const QString &workingFile);
+QStringList removeStaleWorkFilesAtStart(const QString &workingFile);
 /// Removes the -journal, -wal and -shm files beside dataFile, a copy that
 /// came from elsewhere and is about to be opened: the engine would play
 /// them back into it. Refused with the reason when one could not be removed
 /// (the copy must not be opened then).
-Outcome RemoveForeignJournal(const QString &dataFile);
+Outcome removeForeignJournal(const QString &dataFile);
 
 /// The folder of the copies kept before each exchange: Data/同步备份.
-QString SyncBackupFolder();
-/// How many copies of one working file KeepSyncBackup keeps.
+QString syncBackupFolder();
+/// How many copies of one working file keepSyncBackup keeps.
 constexpr int SyncBackupsKept = 3;
-/// Writes a consistent copy of the open working file into SyncBackupFolder()
+/// Writes a consistent copy of the open working file into syncBackupFolder()
 /// as "<working file's base name>-yyyyMMdd-HHmmss.mdb" (with "-2", "-3", ...
 /// when that name is taken), then removes the older copies of that working
 /// file beyond the newest SyncBackupsKept (only files of exactly that name
 /// pattern). Returns the copy's path; refused with the reason on failure.
-Result<QString> KeepSyncBackup(const CopyProgress &progress = {});
+Result<QString> keepSyncBackup(const CopyProgress &progress = {});
 
 /// newSize / oldSize rounded to four decimals (halves to even); 0 without an old size.
-double CompactRatio(qint64 oldSize, qint64 newSize);
+double compactRatio(qint64 oldSize, qint64 newSize);
 /// ratio × 100 with two decimals, as the compaction reports it: 0.6543 → "65.43".
-QString CompactRatioText(double ratio);
+QString compactRatioText(double ratio);
 
 } // namespace brel

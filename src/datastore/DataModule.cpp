@@ -37,7 +37,7 @@ bool renameOver(const QString &from, const QString &to)
 
 } // namespace
 
-TDM *DM()
+TDM *dataModule()
 {
     return g_dataModule;
 }
@@ -137,7 +137,7 @@ int TDM::GetMaxId(const QString &table)
                 .toInt(&ok);
         return ok ? id : 0;
     } catch (const EngineError &e) {
-        LogDroppedError(tr("最大编号读取失败，按0计算"), e);
+        logDroppedError(tr("最大编号读取失败，按0计算"), e);
         return 0;
     }
 }
@@ -170,7 +170,7 @@ bool TDM::OpenWorkingFile(const QString &path, bool noPrevious)
     }
     // Rights belong to a login on a file: none are held for this one until
     // somebody logs in to it (taking the previous file back loads them again).
-    ClearRights();
+    clearRights();
     const bool loggedIn = hooks.login ? hooks.login() : true;
     if (loggedIn) {
         m_hasWorkingFile = true;
@@ -223,7 +223,7 @@ Result<double> TDM::CompactWorkingFile(const std::function<void(int percent)> &p
             } catch (const EngineError &e) {
                 // The compaction itself says what is wrong with the file;
                 // only its progress is not measured.
-                TraceFallback("size of the used pages before compaction", e);
+                traceFallback("size of the used pages before compaction", e);
             }
         }
         working = [&progress, tmp, used] { progress(int(qMin<qint64>(99, FileSizeOf(tmp) * 100 / used))); };
@@ -251,7 +251,7 @@ Result<double> TDM::CompactWorkingFile(const std::function<void(int percent)> &p
     }
     if (progress)
         progress(100);
-    return CompactRatio(oldSize, FileSizeOf(file));
+    return compactRatio(oldSize, FileSizeOf(file));
 }
 
 qint64 TDM::FileSizeOf(const QString &path)

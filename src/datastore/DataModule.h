@@ -46,7 +46,7 @@ public:
     bool OpenWorkingFile(const QString &path, bool noPrevious);
     /// Whether a working file has been opened and logged in to in this run
     /// (false while start-up found none it could open).
-    bool HasWorkingFile() const { return m_hasWorkingFile; }
+    bool hasWorkingFile() const { return m_hasWorkingFile; }
     /// Rebuilds the working file without its free space; returns new size /
     /// old size rounded to four decimals. It refuses while another
     /// connection (another program) has the file open, since the file is
@@ -81,6 +81,6 @@ private:
 };
 
 /// The one data module of the running program (nullptr before it is made).
-TDM *DM();
+TDM *dataModule();
 
 } // namespace brel

@@ -87,7 +87,7 @@ Row DataSet::Private::reread(qint64 id)
             return r;
     } catch (const EngineError &e) {
         // A statement that cannot be wrapped falls back to the base table.
-        TraceFallback("row read by its key", e);
+        traceFallback("row read by its key", e);
     }
     // The row no longer matches the statement: compute its columns without
     // the statement's condition.
@@ -99,7 +99,7 @@ Row DataSet::Private::reread(qint64 id)
                 return pager.readRow(*st);
         } catch (const EngineError &e) {
             // An alias or a join the key condition does not fit: read the table.
-            TraceFallback("row read without the condition", e);
+            traceFallback("row read without the condition", e);
         }
     }
     Row r(q->m_fields.size());
@@ -154,17 +154,17 @@ void DataSet::Private::checkWritable(const QString &noRow) const
 
 // ------------------------------------------------------------------ DataSet
 
-DataSet::DataSet(Database *db, QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)), m_db(db)
+DataSet::DataSet(Database *db, QObject *parent) : QObject(parent), m_d(std::make_unique<Private>(this)), m_db(db)
 {
     if (m_db)
         connect(m_db, &Database::aboutToClose, this, &DataSet::close);
     // Every result of the connection with the same statement and file state
     // shares one count: a re-sort or a reopening does not count again. A
     // detail's statement takes values from its master the key does not hold.
-    d->pager.setCounter([this](const Sql &sql, bool rememberedOnly) -> qint64 {
+    m_d->pager.setCounter([this](const Sql &sql, bool rememberedOnly) -> qint64 {
         if (!m_db || m_master)
             return -1;
-        return rememberedOnly ? RegisterCounts::RememberedCount(*m_db, sql) : RegisterCounts::CountRows(*m_db, sql);
+        return rememberedOnly ? RegisterCounts::rememberedCount(*m_db, sql) : RegisterCounts::countRows(*m_db, sql);
     });
 }
 
@@ -184,16 +184,16 @@ QString DataSet::baseTable() const
 {
     if (!m_baseTable.isEmpty())
         return m_baseTable;
-    if (!d->table.isEmpty())
-        return d->table;
+    if (!m_d->table.isEmpty())
+        return m_d->table;
     return SqlText::baseTable(m_sql.text);
 }
 
 void DataSet::setMaster(DataSet *master)
 {
-    for (const auto &c : d->masterLinks)
+    for (const auto &c : m_d->masterLinks)
         disconnect(c);
-    d->masterLinks.clear();
+    m_d->masterLinks.clear();
     m_master = master;
     if (!master)
         return;
@@ -203,7 +203,7 @@ void DataSet::setMaster(DataSet *master)
             return;
         }
         const qint64 id = m_master->currentId();
-        if (!always && isActive() && d->masterBound && id == d->boundMasterId)
+        if (!always && isActive() && m_d->masterBound && id == m_d->boundMasterId)
             return;
         // The master's move posted this edit already; one still pending
         // here (the master's key changed under it) is kept, never dropped.
@@ -214,16 +214,16 @@ void DataSet::setMaster(DataSet *master)
     };
     // Before the master leaves its row, an edit here is posted; when that
     // post is abandoned the master stays where it is.
-    d->masterLinks << connect(master, &DataSet::beforeScroll, this, [this](DataSet::PostVeto *veto) {
+    m_d->masterLinks << connect(master, &DataSet::beforeScroll, this, [this](DataSet::PostVeto *veto) {
         if (!veto->abandon && isEditing() && !post())
             veto->abandon = true;
     });
-    d->masterLinks << connect(master, &DataSet::afterScroll, this, [rerun] { rerun(true); });
-    d->masterLinks << connect(master, &DataSet::dataChanged, this, [rerun](int field) {
+    m_d->masterLinks << connect(master, &DataSet::afterScroll, this, [rerun] { rerun(true); });
+    m_d->masterLinks << connect(master, &DataSet::dataChanged, this, [rerun](int field) {
         if (field < 0)
             rerun(false);
     });
-    d->masterLinks << connect(master, &DataSet::afterClose, this, &DataSet::close);
+    m_d->masterLinks << connect(master, &DataSet::afterClose, this, &DataSet::close);
 }
 
 void DataSet::open()
@@ -234,24 +234,24 @@ void DataSet::open()
         throw EngineError(tr("数据集没有连接到数据库。"));
     m_fields.clear();
     m_fieldsStamp = 0;
-    d->idField = -1;
-    d->table.clear();
+    m_d->idField = -1;
+    m_d->table.clear();
     const Sql sql = SqlText::splitOrderBy(m_sql);
     // Prepared for its columns only: stepping is left to the page statements.
-    auto st = d->prepare(sql);
-    d->describe(*st, sql);
+    auto st = m_d->prepare(sql);
+    m_d->describe(*st, sql);
     st.reset();
-    d->pager.setStatement(sql, d->layoutFor(sql));
-    d->applyColumnsRead();
+    m_d->pager.setStatement(sql, m_d->layoutFor(sql));
+    m_d->applyColumnsRead();
     if (m_master) {
-        d->masterBound = true;
-        d->boundMasterId = m_master->isActive() ? m_master->currentId() : 0;
+        m_d->masterBound = true;
+        m_d->boundMasterId = m_master->isActive() ? m_master->currentId() : 0;
     }
 
     m_state = State::Browse;
-    const Row *r = d->pager.row(0);
+    const Row *r = m_d->pager.row(0);
     m_row = r ? 0 : -1;
-    d->takeCurrent(r ? *r : Row());
+    m_d->takeCurrent(r ? *r : Row());
     m_bof = true;
     m_eof = r == nullptr;
     emit stateChanged(m_state);
@@ -264,10 +264,10 @@ void DataSet::close()
 {
     if (!isActive())
         return;
-    d->pager.clear();
-    d->buffer.clear();
-    d->current.clear();
-    d->masterBound = false;
+    m_d->pager.clear();
+    m_d->buffer.clear();
+    m_d->current.clear();
+    m_d->masterBound = false;
     m_state = State::Inactive;
     m_row = -1;
     m_bof = m_eof = true;
@@ -304,24 +304,24 @@ bool DataSet::refresh()
         open();
         return true;
     }
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
     const qint64 id = currentId();
     const int oldRow = m_row;
-    d->pager.clear();
-    const Row *r = oldRow >= 0 ? d->pager.row(oldRow) : nullptr;
-    if (r && d->idField >= 0 && r->integer(d->idField) == id) {
-        d->takeCurrent(*r);
+    m_d->pager.clear();
+    const Row *r = oldRow >= 0 ? m_d->pager.row(oldRow) : nullptr;
+    if (r && m_d->idField >= 0 && r->integer(m_d->idField) == id) {
+        m_d->takeCurrent(*r);
     } else {
-        int found = id != 0 ? d->pager.locate(id) : -1;
+        int found = id != 0 ? m_d->pager.locate(id) : -1;
         if (found < 0)
-            found = oldRow >= 0 && d->pager.exists(oldRow) ? oldRow : std::max(0, d->pager.count() - 1);
-        r = d->pager.row(found);
+            found = oldRow >= 0 && m_d->pager.exists(oldRow) ? oldRow : std::max(0, m_d->pager.count() - 1);
+        r = m_d->pager.row(found);
         m_row = r ? found : -1;
-        d->takeCurrent(r ? *r : Row());
+        m_d->takeCurrent(r ? *r : Row());
     }
     m_bof = m_row <= 0;
-    m_eof = m_row < 0 || !d->pager.exists(m_row + 1);
+    m_eof = m_row < 0 || !m_d->pager.exists(m_row + 1);
     emit afterScroll();
     emit dataChanged(-1);
     return true;
@@ -329,7 +329,7 @@ bool DataSet::refresh()
 
 bool DataSet::canModify() const
 {
-    return isActive() && !m_readOnly && d->idField >= 0 && !d->table.isEmpty();
+    return isActive() && !m_readOnly && m_d->idField >= 0 && !m_d->table.isEmpty();
 }
 
 void DataSet::setReadOnly(bool readOnly)
@@ -343,15 +343,15 @@ bool DataSet::first()
 {
     if (!isActive())
         return false;
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
     const int old = m_row;
-    const Row *r = d->pager.row(0);
+    const Row *r = m_d->pager.row(0);
     m_bof = true;
     m_eof = r == nullptr;
     if (!r || old == 0)
         return true;
-    d->setCurrent(0, *r);
+    m_d->setCurrent(0, *r);
     emit afterScroll();
     emit dataChanged(-1);
     return true;
@@ -359,12 +359,12 @@ bool DataSet::first()
 
 bool DataSet::prior()
 {
-    return d->stepBy(-1);
+    return m_d->stepBy(-1);
 }
 
 bool DataSet::next()
 {
-    return d->stepBy(1);
+    return m_d->stepBy(1);
 }
 
 bool DataSet::Private::stepBy(int delta)
@@ -393,15 +393,15 @@ bool DataSet::last()
 {
     if (!isActive())
         return false;
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
-    const int n = d->pager.count();
-    const Row *r = n > 0 ? d->pager.row(n - 1) : nullptr;
+    const int n = m_d->pager.count();
+    const Row *r = n > 0 ? m_d->pager.row(n - 1) : nullptr;
     m_eof = true;
     m_bof = r == nullptr;
     if (!r || m_row == n - 1)
         return true;
-    d->setCurrent(n - 1, *r);
+    m_d->setCurrent(n - 1, *r);
     emit afterScroll();
     emit dataChanged(-1);
     return true;
@@ -420,27 +420,27 @@ int DataSet::recordCount() const
 {
     if (!isActive())
         return 0;
-    return d->pager.count();
+    return m_d->pager.count();
 }
 
 int DataSet::knownRecordCount() const
 {
-    return isActive() ? d->pager.knownCount() : 0;
+    return isActive() ? m_d->pager.knownCount() : 0;
 }
 
 bool DataSet::moveTo(int row)
 {
     if (!isActive())
         return false;
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
-    const Row *r = d->pager.row(row);
+    const Row *r = m_d->pager.row(row);
     if (!r)
         return false;
     m_bof = m_eof = false;
     if (row == m_row)
         return true;
-    d->setCurrent(row, *r);
+    m_d->setCurrent(row, *r);
     emit afterScroll();
     emit dataChanged(-1);
     return true;
@@ -448,20 +448,20 @@ bool DataSet::moveTo(int row)
 
 bool DataSet::locate(qint64 id)
 {
-    if (!isActive() || d->idField < 0)
+    if (!isActive() || m_d->idField < 0)
         return false;
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
     if (id == currentId() && m_row >= 0) {
         m_bof = m_eof = false;
         return true;
     }
-    const int found = d->pager.locate(id);
-    const Row *r = found >= 0 ? d->pager.row(found) : nullptr;
+    const int found = m_d->pager.locate(id);
+    const Row *r = found >= 0 ? m_d->pager.row(found) : nullptr;
     if (!r)
         return false;
     m_bof = m_eof = false;
-    d->setCurrent(found, *r);
+    m_d->setCurrent(found, *r);
     emit afterScroll();
     emit dataChanged(-1);
     return true;
@@ -474,13 +474,13 @@ bool DataSet::locate(const QString &field, const QVariant &value)
     const int f = fieldIndex(field);
     if (f < 0)
         throw EngineError(tr("结果中没有字段“%1”。").arg(field));
-    if (!d->leaveRow())
+    if (!m_d->leaveRow())
         return false;
-    d->ensureRead(f);
+    m_d->ensureRead(f);
     const FieldType type = m_fields.at(f).type;
     const QVariant wanted = value.isNull() ? QVariant() : fromStorage(toStorage(value), type);
     for (int i = 0;; ++i) {
-        const Row *r = d->pager.row(i);
+        const Row *r = m_d->pager.row(i);
         if (!r)
             return false;
         const QVariant v = fromStorage(r->at(f), type);
@@ -494,7 +494,7 @@ bool DataSet::locate(const QString &field, const QVariant &value)
             const Row copy = *r;
             m_bof = m_eof = false;
             if (m_row != i) {
-                d->setCurrent(i, copy);
+                m_d->setCurrent(i, copy);
                 emit afterScroll();
                 emit dataChanged(-1);
             }
@@ -517,15 +517,15 @@ bool DataSet::gotoBookmark(Bookmark mark)
 
 bool DataSet::append()
 {
-    d->checkWritable();
-    if (!d->leaveRow())
+    m_d->checkWritable();
+    if (!m_d->leaveRow())
         return false;
-    d->returnRow = m_row;
-    d->returnBof = m_bof;
-    d->returnEof = m_eof;
-    d->buffer = QVector<QVariant>(m_fields.size());
-    d->changed = QVector<bool>(m_fields.size(), false);
-    m_row = d->pager.count();
+    m_d->returnRow = m_row;
+    m_d->returnBof = m_bof;
+    m_d->returnEof = m_eof;
+    m_d->buffer = QVector<QVariant>(m_fields.size());
+    m_d->changed = QVector<bool>(m_fields.size(), false);
+    m_row = m_d->pager.count();
     m_bof = false;
     m_eof = true;
     m_state = State::Insert;
@@ -539,14 +539,14 @@ void DataSet::edit()
 {
     if (isEditing())
         return;
-    d->checkWritable(tr("没有可以修改的记录。"));
+    m_d->checkWritable(tr("没有可以修改的记录。"));
     // Every field is written back and checked against the file: all of them are read.
-    d->completeCurrent();
-    d->buffer.clear();
-    d->buffer.reserve(m_fields.size());
+    m_d->completeCurrent();
+    m_d->buffer.clear();
+    m_d->buffer.reserve(m_fields.size());
     for (int f = 0; f < m_fields.size(); ++f)
-        d->buffer.append(fromStorage(d->current.value(f), m_fields.at(f).type));
-    d->changed = QVector<bool>(m_fields.size(), false);
+        m_d->buffer.append(fromStorage(m_d->current.value(f), m_fields.at(f).type));
+    m_d->changed = QVector<bool>(m_fields.size(), false);
     m_state = State::Edit;
     emit stateChanged(m_state);
 }
@@ -558,7 +558,7 @@ bool DataSet::hasChanges() const
     if (m_state != State::Edit)
         return false;
     for (int f = 0; f < m_fields.size(); ++f) {
-        if (d->changed.value(f) && d->buffer.value(f) != fromStorage(d->current.value(f), m_fields.at(f).type))
+        if (m_d->changed.value(f) && m_d->buffer.value(f) != fromStorage(m_d->current.value(f), m_fields.at(f).type))
             return true;
     }
     return false;
@@ -579,10 +579,10 @@ bool DataSet::post()
     QStringList columns;
     QVariantList values;
     for (int i = 0; i < m_fields.size(); ++i) {
-        if (!d->changed.at(i))
+        if (!m_d->changed.at(i))
             continue;
         const FieldInfo &f = m_fields.at(i);
-        const QVariant &v = d->buffer.at(i);
+        const QVariant &v = m_d->buffer.at(i);
         if ((f.type == FieldType::Text || f.type == FieldType::Unknown) && f.size > 0 && !v.isNull() &&
             characterCount(v.toString()) > f.size)
             throw EngineError(
@@ -604,13 +604,13 @@ bool DataSet::post()
         tx = std::make_unique<Transaction>(*m_db);
     if (inserting) {
         if (columns.isEmpty()) {
-            m_db->execute(Sql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(d->table)));
+            m_db->execute(Sql(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_d->table)));
         } else {
             QStringList marks;
             for (int i = 0; i < columns.size(); ++i)
                 marks << QStringLiteral("?");
             m_db->execute(Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(d->table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                                  .arg(m_d->table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
                               values));
         }
         id = m_db->lastInsertId();
@@ -619,9 +619,9 @@ bool DataSet::post()
         for (const QString &c : columns)
             sets << c + QStringLiteral("=?");
         values << id;
-        d->checkUnchanged(id);
+        m_d->checkUnchanged(id);
         m_db->execute(
-            Sql(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(d->table, sets.join(QLatin1Char(','))), values));
+            Sql(QStringLiteral("UPDATE %1 SET %2 WHERE ID=?").arg(m_d->table, sets.join(QLatin1Char(','))), values));
     }
     if (writes)
         emit rowWritten(id, inserting);
@@ -635,28 +635,28 @@ bool DataSet::post()
     if (writes) {
         Row r;
         try {
-            r = d->reread(id);
+            r = m_d->reread(id);
         } catch (const EngineError &e) {
             // The row is stored; only its computed columns wait for the next read.
-            TraceFallback("row read after writing", e);
+            traceFallback("row read after writing", e);
             r = Row(m_fields.size());
             for (int f = 0; f < m_fields.size(); ++f)
-                r.set(f, toStorage(d->buffer.value(f)));
-            r.set(d->idField, id);
+                r.set(f, toStorage(m_d->buffer.value(f)));
+            r.set(m_d->idField, id);
         }
         if (m_state == State::Insert)
-            d->pager.grow();
-        d->pager.pin(m_row, r);
-        d->current = r;
-        d->currentRead.clear();
+            m_d->pager.grow();
+        m_d->pager.pin(m_row, r);
+        m_d->current = r;
+        m_d->currentRead.clear();
     }
-    d->buffer.clear();
+    m_d->buffer.clear();
     m_bof = false;
     m_eof = false;
     m_state = State::Browse;
-    if (d->pager.pinnedCount() > MaxPinned) {
-        d->pager.clear();
-        const int found = d->pager.locate(id);
+    if (m_d->pager.pinnedCount() > MaxPinned) {
+        m_d->pager.clear();
+        const int found = m_d->pager.locate(id);
         if (found >= 0)
             m_row = found;
     }
@@ -671,11 +671,11 @@ void DataSet::cancel()
     if (!isEditing())
         return;
     if (m_state == State::Insert) {
-        m_row = d->returnRow;
-        m_bof = d->returnBof;
-        m_eof = d->returnEof;
+        m_row = m_d->returnRow;
+        m_bof = m_d->returnBof;
+        m_eof = m_d->returnEof;
     }
-    d->buffer.clear();
+    m_d->buffer.clear();
     m_state = State::Browse;
     emit stateChanged(m_state);
     emit afterCancel();
@@ -688,7 +688,7 @@ void DataSet::remove()
         cancel();
         return;
     }
-    d->checkWritable(tr("没有可以删除的记录。"));
+    m_d->checkWritable(tr("没有可以删除的记录。"));
     PostVeto veto;
     emit beforeScroll(&veto);
     if (veto.abandon)
@@ -698,28 +698,28 @@ void DataSet::remove()
         // Rows that handlers of aboutToDelete remove go with this one or stay with it.
         Savepoint sp(*m_db);
         emit aboutToDelete(id);
-        if (m_db->execute(Sql(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(d->table), {id})) == 0)
+        if (m_db->execute(Sql(QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(m_d->table), {id})) == 0)
             throw EngineError(tr("此记录已被其他用户删除，请取消后刷新。"));
         sp.commit();
     }
     if (m_state == State::Edit) {
-        d->buffer.clear();
+        m_d->buffer.clear();
         m_state = State::Browse;
         emit stateChanged(m_state);
     }
-    d->pager.removeAt(m_row, id);
-    const Row *r = d->pager.row(m_row);
+    m_d->pager.removeAt(m_row, id);
+    const Row *r = m_d->pager.row(m_row);
     if (!r && m_row > 0) {
         --m_row;
-        r = d->pager.row(m_row);
+        r = m_d->pager.row(m_row);
     }
     if (r) {
-        d->takeCurrent(*r);
+        m_d->takeCurrent(*r);
         m_bof = m_row == 0;
-        m_eof = !d->pager.exists(m_row + 1);
+        m_eof = !m_d->pager.exists(m_row + 1);
     } else {
         m_row = -1;
-        d->current.clear();
+        m_d->current.clear();
         m_bof = m_eof = true;
     }
     emit afterDelete();

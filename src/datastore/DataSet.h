@@ -221,7 +221,7 @@ signals:
 
 private:
     class Private;
-    std::unique_ptr<Private> d;
+    std::unique_ptr<Private> m_d;
     Database *m_db;
     Sql m_sql;
     QString m_baseTable;

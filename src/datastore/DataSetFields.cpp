@@ -288,7 +288,7 @@ RowPager::Layout DataSet::Private::pageLayout(const Sql &sql, const QVector<bool
             l.offsetOrder = order;
         } catch (const EngineError &e) {
             // Terms naming the statement's own tables: pages keep its order.
-            TraceFallback("pages in the key's order", e);
+            traceFallback("pages in the key's order", e);
         }
         return l;
     };
@@ -361,10 +361,10 @@ QVariant DataSet::value(int field) const
     if (field < 0 || field >= m_fields.size())
         return QVariant();
     if (isEditing())
-        return d->buffer.value(field);
-    if (!d->currentRead.isEmpty() && !d->currentRead.value(field))
-        d->completeCurrent();
-    return fromStorage(d->current.value(field), m_fields.at(field).type);
+        return m_d->buffer.value(field);
+    if (!m_d->currentRead.isEmpty() && !m_d->currentRead.value(field))
+        m_d->completeCurrent();
+    return fromStorage(m_d->current.value(field), m_fields.at(field).type);
 }
 
 QString DataSet::asText(const QString &field) const
@@ -409,11 +409,11 @@ bool DataSet::isNull(const QString &field) const
 
 qint64 DataSet::currentId() const
 {
-    if (d->idField < 0 || !isActive())
+    if (m_d->idField < 0 || !isActive())
         return 0;
     if (isEditing())
-        return d->buffer.value(d->idField).toLongLong();
-    return d->current.integer(d->idField);
+        return m_d->buffer.value(m_d->idField).toLongLong();
+    return m_d->current.integer(m_d->idField);
 }
 
 void DataSet::setValue(const QString &field, const QVariant &value)
@@ -434,8 +434,8 @@ void DataSet::setValue(int field, const QVariant &value)
         throw EngineError(typed.message());
     if (!isEditing())
         edit();
-    d->buffer[field] = typed.value();
-    d->changed[field] = true;
+    m_d->buffer[field] = typed.value();
+    m_d->changed[field] = true;
     emit dataChanged(field);
 }
 
@@ -444,11 +444,11 @@ QVariant DataSet::valueAt(int row, int field) const
     if (field < 0 || field >= m_fields.size())
         return QVariant();
     if (isEditing() && row == m_row)
-        return d->buffer.value(field);
+        return m_d->buffer.value(field);
     // A field asked of any row is read by the pages from now on, so a walk
     // over the rows costs no statement per row.
-    d->ensureRead(field);
-    const Row *r = d->pager.row(row);
+    m_d->ensureRead(field);
+    const Row *r = m_d->pager.row(row);
     return r ? fromStorage(r->value(field), m_fields.at(field).type) : QVariant();
 }
 
@@ -495,8 +495,8 @@ QString DataSet::shownTextAt(int row, int field, const QString &format) const
     if (field < 0 || field >= m_fields.size())
         return {};
     if (!(isEditing() && row == m_row)) {
-        d->ensureRead(field);
-        const Row *r = d->pager.row(row);
+        m_d->ensureRead(field);
+        const Row *r = m_d->pager.row(row);
         if (!r)
             return {};
         if (const auto text = directShownText(*r, field, m_fields.at(field).type, format))
@@ -507,14 +507,14 @@ QString DataSet::shownTextAt(int row, int field, const QString &format) const
 
 int DataSet::fetchedRowCount() const
 {
-    return d->pager.fetched();
+    return m_d->pager.fetched();
 }
 
 int DataSet::availableRows(int upTo) const
 {
     if (!isActive())
         return 0;
-    return d->pager.available(upTo);
+    return m_d->pager.available(upTo);
 }
 
 void DataSet::setShownFields(const QStringList &fields)
@@ -523,36 +523,36 @@ void DataSet::setShownFields(const QStringList &fields)
     for (const QString &f : fields)
         if (!f.isEmpty())
             names.insert(f.toLower());
-    if (names == d->shownFields)
+    if (names == m_d->shownFields)
         return;
-    d->shownFields = names;
-    ++d->askedGeneration;
-    d->applyColumnsRead();
+    m_d->shownFields = names;
+    ++m_d->askedGeneration;
+    m_d->applyColumnsRead();
 }
 
 void DataSet::setReadAhead(int rows)
 {
-    d->pager.setReadAhead(rows);
+    m_d->pager.setReadAhead(rows);
 }
 
 int DataSet::readAhead() const
 {
-    return d->pager.readAhead();
+    return m_d->pager.readAhead();
 }
 
 void DataSet::setPageSize(int rows)
 {
-    d->pager.setPageSize(rows);
+    m_d->pager.setPageSize(rows);
 }
 
 int DataSet::pageSize() const
 {
-    return d->pager.pageSize();
+    return m_d->pager.pageSize();
 }
 
 void DataSet::setCacheLimit(int pages)
 {
-    d->pager.setCacheLimit(pages);
+    m_d->pager.setCacheLimit(pages);
 }
 
 } // namespace brel

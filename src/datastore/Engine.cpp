@@ -35,7 +35,7 @@ QString tr(const char *text)
 QString engineText(sqlite3 *db, int rc)
 {
     const char *raw = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    return DescribeEngineError(rc, QString::fromUtf8(raw ? raw : ""));
+    return describeEngineError(rc, QString::fromUtf8(raw ? raw : ""));
 }
 
 QString engineText(int rc)
@@ -135,7 +135,7 @@ void useNewPageSizeByDefault(sqlite3 *db)
 
 } // namespace
 
-QString DescribeEngineError(int rc, const QString &engineText)
+QString describeEngineError(int rc, const QString &engineText)
 {
     // The engine's own words stay in the log, for whoever looks into it.
     if (!engineText.isEmpty())

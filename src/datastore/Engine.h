@@ -33,7 +33,7 @@ private:
 /// happened and what to do ("another program is writing the file: try
 /// again", "the disk is full: nothing was saved"). engineText, the engine's
 /// own words, goes to the program's log. The one mapping of engine errors.
-QString DescribeEngineError(int rc, const QString &engineText);
+QString describeEngineError(int rc, const QString &engineText);
 
 /// A statement as a value: SQL text with `?` (or `:Name`) placeholders and the
 /// values bound to them, plus an optional ORDER BY part kept apart so a grid

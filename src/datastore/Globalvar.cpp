@@ -14,7 +14,7 @@ QString AppDir;
 QString WorkingFile;
 SysOptionsRecord SysOptions;
 
-void ClearGlobals()
+void clearGlobals()
 {
     CurrentUser = UserRecord();
     AppDir.clear();
@@ -37,29 +37,29 @@ Outcome passes(bool storable, const QString &message)
 
 } // namespace
 
-QString NotEmptyMessage(const QString &caption)
+QString notEmptyMessage(const QString &caption)
 {
     return quoted(caption) + QCoreApplication::translate("Globalvar", "输入不能为空，请输入。");
 }
 
-QString IncorrectMessage(const QString &caption)
+QString incorrectMessage(const QString &caption)
 {
     return quoted(caption) + QCoreApplication::translate("Globalvar", "输入不正确，请重新输入。");
 }
 
-QString IncorrectDateMessage(const QString &caption)
+QString incorrectDateMessage(const QString &caption)
 {
     return quoted(caption) + QCoreApplication::translate("Globalvar", "日期输入不正确，请重新输入。");
 }
 
-QString ReceiptNoExistsMessage(const QString &receiptNo)
+QString receiptNoExistsMessage(const QString &receiptNo)
 {
     return quoted(receiptNo) + QCoreApplication::translate("Globalvar", "收件号已经存在，请重新输入。");
 }
 
 Outcome CheckNotEmpty(const QString &caption, const QString &text)
 {
-    return passes(!text.trimmed().isEmpty(), NotEmptyMessage(caption));
+    return passes(!text.trimmed().isEmpty(), notEmptyMessage(caption));
 }
 
 namespace {
@@ -75,17 +75,17 @@ bool storable(const QString &caption, const QString &text, FieldType type)
 
 Outcome CheckInteger(const QString &caption, const QString &text)
 {
-    return passes(storable(caption, text, FieldType::Integer), IncorrectMessage(caption));
+    return passes(storable(caption, text, FieldType::Integer), incorrectMessage(caption));
 }
 
 Outcome CheckMoney(const QString &caption, const QString &text)
 {
-    return passes(storable(caption, text, FieldType::Money), IncorrectMessage(caption));
+    return passes(storable(caption, text, FieldType::Money), incorrectMessage(caption));
 }
 
 Outcome CheckDate(const QString &caption, const QString &text)
 {
-    return passes(storable(caption, text, FieldType::Date), IncorrectDateMessage(caption));
+    return passes(storable(caption, text, FieldType::Date), incorrectDateMessage(caption));
 }
 
 QString FormatReceiptNo(qint64 number)
@@ -98,7 +98,7 @@ QString StateCode(int number)
     return QLatin1Char('0') + QString::number(number);
 }
 
-Money Commission(Money amount, Money ratePercent, int decimals)
+Money commission(Money amount, Money ratePercent, int decimals)
 {
     return amount.percentOf(ratePercent).rounded(decimals);
 }
@@ -136,7 +136,7 @@ int gbkWidth(char32_t codePoint)
 
 } // namespace
 
-int GbkByteLength(const QString &text)
+int gbkByteLength(const QString &text)
 {
     int bytes = 0;
     for (char32_t cp : text.toUcs4())
@@ -146,7 +146,7 @@ int GbkByteLength(const QString &text)
 
 QString MakeRoughAddress(const QString &address)
 {
-    const int n = GbkByteLength(address);
+    const int n = gbkByteLength(address);
     if (n < 14)
         return address;
     // n * 2 / 3 never ends in .5, so plain rounding is exact here.
@@ -163,14 +163,14 @@ QString MakeRoughAddress(const QString &address)
     return out;
 }
 
-QString PictureDir()
+QString pictureDir()
 {
     return AppDir + QStringLiteral("/Picture");
 }
 
 int CountPictures(const QString &list)
 {
-    const QDir dir(PictureDir());
+    const QDir dir(pictureDir());
     int count = 0;
     for (const QString &name : readCommaText(list)) {
         if (!name.isEmpty() && QFileInfo(dir.filePath(name)).isFile())

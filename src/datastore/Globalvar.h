@@ -43,7 +43,7 @@ extern QString WorkingFile;
 extern SysOptionsRecord SysOptions;
 
 /// Clears the text globals at program end.
-void ClearGlobals();
+void clearGlobals();
 
 // Input checks. Each takes the caption of the box (without a colon) and its
 // text; it refuses with the message naming the caption, which the window
@@ -61,12 +61,12 @@ Outcome CheckMoney(const QString &caption, const QString &text);
 Outcome CheckDate(const QString &caption, const QString &text);
 
 /// The messages of the checks, for windows that word their own checks alike.
-QString NotEmptyMessage(const QString &caption);
-QString IncorrectMessage(const QString &caption);
-QString IncorrectDateMessage(const QString &caption);
-QString ReceiptNoExistsMessage(const QString &receiptNo);
+QString notEmptyMessage(const QString &caption);
+QString incorrectMessage(const QString &caption);
+QString incorrectDateMessage(const QString &caption);
+QString receiptNoExistsMessage(const QString &receiptNo);
 
-/// Refused with ReceiptNoExistsMessage when another row of table than id
+/// Refused with receiptNoExistsMessage when another row of table than id
 /// holds the receipt number (in any case of its letters); id 0 stands for a
 /// row not yet saved. table must be one of the schema's tables. Engine
 /// errors pass on.
@@ -83,7 +83,7 @@ Money GetFeeRate(int id);
 /// half to even at decimals. The deal commands store four decimals; a typed
 /// agreed price gives two. Amounts stay in their own unit (a sale price in
 /// 万元 gives a commission in 万元).
-Money Commission(Money amount, Money ratePercent, int decimals = 4);
+Money commission(Money amount, Money ratePercent, int decimals = 4);
 /// Earliest entry date LRRQ of a register table; today when there is none
 /// or on any failure.
 QDate EarliestEntryDate(const QString &table);
@@ -96,14 +96,14 @@ bool NumericKeyFilter(const QString &text, const QString &key);
 
 /// Length of text in its GBK form: characters below 0x80 take one byte,
 /// every other character two.
-int GbkByteLength(const QString &text);
+int gbkByteLength(const QString &text);
 /// The approximate address DGDZ of a full address: about two thirds of its
 /// GBK bytes, cut at an even byte count and never inside a character.
 QString MakeRoughAddress(const QString &address);
 
 /// Folder of the floor-plan pictures: AppDir + "/Picture".
-QString PictureDir();
-/// How many names of a comma list name an existing file in PictureDir().
+QString pictureDir();
+/// How many names of a comma list name an existing file in pictureDir().
 int CountPictures(const QString &list);
 /// The name with ".~" in place of its first dot (Temp.mdb → Temp.~mdb; no
 /// dot: ".~" + name). A folder part in front is kept as it is.

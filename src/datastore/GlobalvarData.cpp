@@ -49,21 +49,21 @@ Outcome ReceiptNoExists(qint64 id, const QString &receiptNo, const QString &tabl
         QStringLiteral("SELECT 1 FROM %1 WHERE SJH BETWEEN ? AND ? AND SJH=? COLLATE NOCASE AND Id<>? LIMIT 1")
             .arg(knownTable(table)),
         {asciiCase(receiptNo, true), asciiCase(receiptNo, false), receiptNo, id});
-    if (!DM()->HasRows(sql))
+    if (!dataModule()->HasRows(sql))
         return Outcome();
-    return Outcome::refused(ReceiptNoExistsMessage(receiptNo));
+    return Outcome::refused(receiptNoExistsMessage(receiptNo));
 }
 
 Money GetFeeRate(int id)
 {
     try {
-        if (!DM())
+        if (!dataModule())
             return Money();
-        const QString value = DM()->GetValue(Sql(QStringLiteral("SELECT CSZ AS YJBL FROM TbFee WHERE Id=?"), {id}),
-                                             QStringLiteral("YJBL"));
+        const QString value = dataModule()->GetValue(
+            Sql(QStringLiteral("SELECT CSZ AS YJBL FROM TbFee WHERE Id=?"), {id}), QStringLiteral("YJBL"));
         return Money::parse(value).value_or(Money());
     } catch (const EngineError &e) {
-        LogDroppedError(QCoreApplication::translate("Globalvar", "佣金比例读取失败，佣金按0计算"), e);
+        logDroppedError(QCoreApplication::translate("Globalvar", "佣金比例读取失败，佣金按0计算"), e);
         return Money();
     }
 }
@@ -71,18 +71,18 @@ Money GetFeeRate(int id)
 QDate EarliestEntryDate(const QString &table)
 {
     try {
-        if (!DM())
+        if (!dataModule())
             return QDate::currentDate();
         // Rows without an entry date would sort first and make every search
         // start today; they do not count.
-        const QString value =
-            DM()->GetValue(Sql(QStringLiteral("SELECT LRRQ FROM %1 WHERE LRRQ IS NOT NULL ORDER BY LRRQ ASC LIMIT 1")
-                                   .arg(knownTable(table))),
-                           QStringLiteral("LRRQ"));
+        const QString value = dataModule()->GetValue(
+            Sql(QStringLiteral("SELECT LRRQ FROM %1 WHERE LRRQ IS NOT NULL ORDER BY LRRQ ASC LIMIT 1")
+                    .arg(knownTable(table))),
+            QStringLiteral("LRRQ"));
         const QDate date = dateTimeValue(value).date();
         return date.isValid() ? date : QDate::currentDate();
     } catch (const EngineError &e) {
-        LogDroppedError(QCoreApplication::translate("Globalvar", "最早录入日期读取失败，查询从今天开始"), e);
+        logDroppedError(QCoreApplication::translate("Globalvar", "最早录入日期读取失败，查询从今天开始"), e);
         return QDate::currentDate();
     }
 }
@@ -90,7 +90,8 @@ QDate EarliestEntryDate(const QString &table)
 void LoadSysOptions()
 {
     // A statement of its own: this runs inside other work that may be looping over Q1.
-    auto st = DM()->DbBase->prepare(Sql(QStringLiteral("SELECT ZDSJH, XSLJ, CZRZ FROM TbSetings ORDER BY ID LIMIT 1")));
+    auto st = dataModule()->DbBase->prepare(
+        Sql(QStringLiteral("SELECT ZDSJH, XSLJ, CZRZ FROM TbSetings ORDER BY ID LIMIT 1")));
     const bool has = st->step();
     SysOptions.ZDSJH = has && st->value(0).toLongLong() == 1;
     SysOptions.XSLJ = has && st->value(1).toLongLong() == 1;
@@ -99,8 +100,8 @@ void LoadSysOptions()
 
 void SaveSysOptions()
 {
-    DM()->OpenSql(Sql(QStringLiteral("SELECT * FROM TbSetings")));
-    DataSet *q = DM()->Q1;
+    dataModule()->OpenSql(Sql(QStringLiteral("SELECT * FROM TbSetings")));
+    DataSet *q = dataModule()->Q1;
     q->first();
     if (q->isEmpty())
         q->append();

@@ -33,7 +33,7 @@ QString fitColumn(const QString &text, const char *column)
 
 // Written as text: a midnight passed as a QDateTime would be stored as a bare
 // date, and "yyyy-MM-dd" sorts before every stamp of its day.
-QString LogMidnight(const QDate &day)
+QString logMidnight(const QDate &day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
 }
@@ -42,7 +42,7 @@ void WriteLog(const QString &action, const QString &details)
 {
     // Not through ExecSql: that closes Q1, and entries are written in the
     // middle of commands that may be using it.
-    WriteLog(*DM()->DbBase, action, details);
+    WriteLog(*dataModule()->DbBase, action, details);
 }
 
 void WriteLog(Database &db, const QString &action, const QString &details)
@@ -55,7 +55,7 @@ void WriteLog(Database &db, const QString &action, const QString &details)
             {stamp, fitColumn(action, "CZHD"), fitColumn(CurrentUser.YHXM, "CZRY"), fitColumn(details, "XXQK")}));
 }
 
-bool WriteRecordLog(const QString &action, const QString &details)
+bool writeRecordLog(const QString &action, const QString &details)
 {
     if (!SysOptions.CZRZ)
         return false;
@@ -63,14 +63,14 @@ bool WriteRecordLog(const QString &action, const QString &details)
     return true;
 }
 
-void LogDroppedError(const QString &reason, const EngineError &error)
+void logDroppedError(const QString &reason, const EngineError &error)
 {
     qWarning("%s: %s", qPrintable(reason), qPrintable(error.message()));
     // Once a run: a failing read repeated on every screen must not fill the log.
     static QSet<QString> written;
     static bool writing = false;
     const QString details = reason + QStringLiteral("：") + error.message();
-    if (writing || written.contains(details) || !DM())
+    if (writing || written.contains(details) || !dataModule())
         return;
     written.insert(details);
     writing = true;
@@ -82,12 +82,12 @@ void LogDroppedError(const QString &reason, const EngineError &error)
     writing = false;
 }
 
-void TraceFallback(const char *where, const EngineError &error)
+void traceFallback(const char *where, const EngineError &error)
 {
     qCInfo(lcFallback, "%s: %s", where, qPrintable(error.message()));
 }
 
-QString ReceiptLogDetails(const QString &receiptNo)
+QString receiptLogDetails(const QString &receiptNo)
 {
     return QCoreApplication::translate("OperationLog", "收件号：") + receiptNo;
 }
@@ -96,13 +96,13 @@ void PurgeLog(const QDate &today)
 {
     // A statement of its own: this runs among the steps after login, which
     // may be looping over the shared queries.
-    const QString days =
-        DM()->GetValue(Sql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT DISTINCT substr(CZSJ,1,10) FROM TbLog)")),
-                       QStringLiteral("N"));
+    const QString days = dataModule()->GetValue(
+        Sql(QStringLiteral("SELECT COUNT(*) AS N FROM (SELECT DISTINCT substr(CZSJ,1,10) FROM TbLog)")),
+        QStringLiteral("N"));
     if (days.toInt() <= LogKeptDays)
         return;
-    DM()->DbBase->execute(
-        Sql(QStringLiteral("DELETE FROM TbLog WHERE CZSJ<=?"), {LogMidnight(today.addDays(-(LogKeptDays + 1)))}));
+    dataModule()->DbBase->execute(
+        Sql(QStringLiteral("DELETE FROM TbLog WHERE CZSJ<=?"), {logMidnight(today.addDays(-(LogKeptDays + 1)))}));
 }
 
 } // namespace brel

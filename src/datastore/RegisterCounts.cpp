@@ -309,12 +309,12 @@ std::optional<DayCondition> dayCondition(const Sql &countStatement)
 
 } // namespace
 
-QString EntryDayExpression()
+QString entryDayExpression()
 {
     return QStringLiteral("CASE WHEN typeof(LRRQ)='text' THEN substr(LRRQ,1,10) ELSE LRRQ END");
 }
 
-bool IsCountTrigger(const QString &name, const QString &table, const QString &sql)
+bool isCountTrigger(const QString &name, const QString &table, const QString &sql)
 {
     for (const QString &t : Schema::registerTables()) {
         if (t.compare(table, Qt::CaseInsensitive) != 0)
@@ -327,7 +327,7 @@ bool IsCountTrigger(const QString &name, const QString &table, const QString &sq
     return false;
 }
 
-bool Usable(Database &db, const QString &table)
+bool usable(Database &db, const QString &table)
 {
     for (const QString &t : Schema::registerTables())
         if (t.compare(table, Qt::CaseInsensitive) == 0)
@@ -336,7 +336,7 @@ bool Usable(Database &db, const QString &table)
     return false;
 }
 
-bool Ensure(Database &db, bool rebuild, const std::function<void()> &beforeFilling)
+bool ensure(Database &db, bool rebuild, const std::function<void()> &beforeFilling)
 {
     try {
         const QList<Register> registers = registersOf(db);
@@ -361,12 +361,12 @@ bool Ensure(Database &db, bool rebuild, const std::function<void()> &beforeFilli
         return true;
     } catch (const EngineError &e) {
         // A file that cannot be written now is counted row by row.
-        TraceFallback("maintained counts", e);
+        traceFallback("maintained counts", e);
         return false;
     }
 }
 
-Sql MaintainedCountStatement(Database &db, const Sql &countStatement)
+Sql maintainedCountStatement(Database &db, const Sql &countStatement)
 {
     const std::optional<DayCondition> c = dayCondition(countStatement);
     if (!c)
@@ -377,9 +377,9 @@ Sql MaintainedCountStatement(Database &db, const Sql &countStatement)
     return keptCountStatement(*c);
 }
 
-qint64 MaintainedCount(Database &db, const Sql &countStatement)
+qint64 maintainedCount(Database &db, const Sql &countStatement)
 {
-    const Sql kept = MaintainedCountStatement(db, countStatement);
+    const Sql kept = maintainedCountStatement(db, countStatement);
     if (kept.text.isEmpty())
         return -1;
     auto st = db.prepare(kept);
@@ -407,7 +407,7 @@ qint64 keptCount(Database &db, const DayCondition &c)
 
 } // namespace
 
-qint64 CountRows(Database &db, const Sql &statement)
+qint64 countRows(Database &db, const Sql &statement)
 {
     const Sql counted = SqlText::countOf(Sql(statement.text, statement.values));
     const QString key = keyOf(counted);
@@ -477,7 +477,7 @@ qint64 CountRows(Database &db, const Sql &statement)
         // so asked, the engine counts over the narrow state-and-day index.
         if (c && c->byState)
             run =
-                Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=? AND %2>=?").arg(c->table, EntryDayExpression()),
+                Sql(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ZTW=? AND %2>=?").arg(c->table, entryDayExpression()),
                     {c->state, c->day});
         auto st = db.prepare(run);
         n = st->step() ? st->int64(0) : 0;
@@ -493,7 +493,7 @@ qint64 CountRows(Database &db, const Sql &statement)
     return n;
 }
 
-qint64 RememberedCount(Database &db, const Sql &statement)
+qint64 rememberedCount(Database &db, const Sql &statement)
 {
     const QString key = keyOf(SqlText::countOf(Sql(statement.text, statement.values)));
     if (key.isEmpty() || !db.isOpen() || db.inTransaction())
@@ -506,7 +506,7 @@ qint64 RememberedCount(Database &db, const Sql &statement)
     return r.counts.value(key, -1);
 }
 
-quint64 CountsRun(Database &db)
+quint64 countsRun(Database &db)
 {
     QMutexLocker lock(&cacheLock());
     const auto it = cache().find(&db);

@@ -33,36 +33,36 @@ inline const QString MarkTable = QStringLiteral("RcMark");
 /// file is not written by opening it); a file that cannot be written keeps
 /// counting the rows themselves. Returns true when it (re)built them.
 /// beforeFilling is called just before the registers are read to fill them.
-bool Ensure(Database &db, bool rebuild = false, const std::function<void()> &beforeFilling = {});
+bool ensure(Database &db, bool rebuild = false, const std::function<void()> &beforeFilling = {});
 /// True when the maintained counts of this register are in place and were
 /// kept by every write since they were filled.
-bool Usable(Database &db, const QString &table);
+bool usable(Database &db, const QString &table);
 /// The entry day of a register's row, as an expression over its LRRQ: the
 /// first ten characters of a stored text, anything else as stored. For a
 /// whole day "yyyy-MM-dd" it compares as LRRQ itself does.
-QString EntryDayExpression();
+QString entryDayExpression();
 /// A trigger the maintained counts make (name, table, stored text): another
 /// file may hold them too.
-bool IsCountTrigger(const QString &name, const QString &table, const QString &sql);
+bool isCountTrigger(const QString &name, const QString &table, const QString &sql);
 
 /// Rows the statement (its order ignored) gives, on this connection in the
 /// file's present state: remembered per connection until any row may have
 /// changed, read from the maintained counts for "ZTW=? AND LRRQ>=?" and
 /// "LRRQ>=?" over a register alone, else one COUNT(*) the engine answers from
 /// its narrowest index.
-qint64 CountRows(Database &db, const Sql &statement);
-/// What CountRows remembers for the statement in the file's present state,
+qint64 countRows(Database &db, const Sql &statement);
+/// What countRows remembers for the statement in the file's present state,
 /// without counting; -1 when it has not counted it.
-qint64 RememberedCount(Database &db, const Sql &statement);
-/// Counting statements run by CountRows on this connection (remembered
+qint64 rememberedCount(Database &db, const Sql &statement);
+/// Counting statements run by countRows on this connection (remembered
 /// answers not included).
-quint64 CountsRun(Database &db);
+quint64 countsRun(Database &db);
 /// The count the maintained counts give for a statement, or -1 when they
 /// cannot answer it.
-qint64 MaintainedCount(Database &db, const Sql &countStatement);
+qint64 maintainedCount(Database &db, const Sql &countStatement);
 /// The statement over the maintained counts that answers a count, or an
 /// empty one when they cannot.
-Sql MaintainedCountStatement(Database &db, const Sql &countStatement);
+Sql maintainedCountStatement(Database &db, const Sql &countStatement);
 
 } // namespace RegisterCounts
 } // namespace brel

@@ -108,7 +108,7 @@ void installLayer(Database &db, const QString &schema)
                        .arg(schema, RowTable)));
     db.execute(Sql(QStringLiteral("CREATE UNIQUE INDEX %1.IxRpRowTb ON %2 (Tb, RowId)").arg(schema, RowTable)));
     db.execute(Sql(QStringLiteral("CREATE INDEX %1.IxRpRowSeq ON %2 (Tb, Seq)").arg(schema, RowTable)));
-    for (const QString &t : ReplicatedTables()) {
+    for (const QString &t : replicatedTables()) {
         if (!tableIn(db, schema, t))
             continue;
         // No base yet: this file has never agreed on a version with anyone.
@@ -127,7 +127,7 @@ void installLayer(Database &db, const QString &schema)
 
 using namespace replica;
 
-QStringList ReplicatedTables()
+QStringList replicatedTables()
 {
     static const QStringList local = {QStringLiteral("TbSetings"), QStringLiteral("TbVersion"),
                                       QStringLiteral("TbLog")};
@@ -138,14 +138,14 @@ QStringList ReplicatedTables()
     return out;
 }
 
-QStringList ReplicaLayerTables()
+QStringList replicaLayerTables()
 {
     return {InfoTable, RowTable, HistoryTable, BranchTable, ConflictTable};
 }
 
-bool IsReplicaLayerTrigger(const QString &name, const QString &table, const QString &sql)
+bool isReplicaLayerTrigger(const QString &name, const QString &table, const QString &sql)
 {
-    if (!ReplicatedTables().contains(table))
+    if (!replicatedTables().contains(table))
         return false;
     for (const QString &kind : TriggerKinds)
         if (name == QStringLiteral("Rp") + kind + table)
@@ -153,26 +153,26 @@ bool IsReplicaLayerTrigger(const QString &name, const QString &table, const QStr
     return false;
 }
 
-bool HasReplicaLayer(Database &db)
+bool hasReplicaLayer(Database &db)
 {
     return db.tableExists(RowTable);
 }
 
-void EnsureReplicaLayer(Database &db)
+void ensureReplicaLayer(Database &db)
 {
     Savepoint sp(db);
     installLayer(db, QStringLiteral("main"));
     sp.commit();
 }
 
-QString ReplicaId(Database &db)
+QString replicaId(Database &db)
 {
-    if (!HasReplicaLayer(db))
+    if (!hasReplicaLayer(db))
         return {};
     return scalar(db, Sql("SELECT ReplicaId FROM main.RpInfo")).toString();
 }
 
-int BranchNumber(Database &db)
+int branchNumber(Database &db)
 {
     if (!db.tableExists(BranchTable))
         return 0;
@@ -181,10 +181,10 @@ int BranchNumber(Database &db)
     return no >= 1 && no <= MaxBranchNumber ? no : 0;
 }
 
-QString NextReceiptNo(Database &db, const QString &table)
+QString nextReceiptNo(Database &db, const QString &table)
 {
     const qint64 maxId = scalar(db, Sql(QStringLiteral("SELECT ifnull(max(ID),0) FROM %1").arg(table))).toLongLong();
-    const int branch = BranchNumber(db);
+    const int branch = branchNumber(db);
     if (branch == 0)
         return FormatReceiptNo(maxId + 1);
     const QString prefix = QStringLiteral("%1").arg(branch, 2, 10, QLatin1Char('0'));
@@ -198,7 +198,7 @@ QString NextReceiptNo(Database &db, const QString &table)
     return prefix + FormatReceiptNo(std::max(maxId, issued) + 1);
 }
 
-QList<ConflictRecord> ConflictList(Database &db)
+QList<ConflictRecord> conflictList(Database &db)
 {
     QList<ConflictRecord> out;
     if (!db.tableExists(ConflictTable))

@@ -56,13 +56,13 @@ struct SyncResult {
 /// branches, company, fees and lookups. The settings row (this branch's own
 /// options and passport), the version row (this file's build) and the
 /// operation log (this branch's own history) stay local.
-QStringList ReplicatedTables();
+QStringList replicatedTables();
 
 /// The replica layer's own tables: a shared copy may hold these besides the
 /// schema's tables.
-QStringList ReplicaLayerTables();
+QStringList replicaLayerTables();
 /// True for a trigger exactly as the layer makes it on table.
-bool IsReplicaLayerTrigger(const QString &name, const QString &table, const QString &sql);
+bool isReplicaLayerTrigger(const QString &name, const QString &table, const QString &sql);
 
 /// Installs the replica layer on an open data file unless it has it: a
 /// replica id for the file, an identity and a version for every row of the
@@ -70,20 +70,20 @@ bool IsReplicaLayerTrigger(const QString &name, const QString &table, const QStr
 /// by triggers. Rows present before the layer get an identity of their own;
 /// at the first meeting of two files such rows are taken for one row only
 /// when every stored value is equal.
-void EnsureReplicaLayer(Database &db);
-bool HasReplicaLayer(Database &db);
+void ensureReplicaLayer(Database &db);
+bool hasReplicaLayer(Database &db);
 /// The file's replica id; empty without the layer.
-QString ReplicaId(Database &db);
+QString replicaId(Database &db);
 
 /// The branch number the shared copy gave this file at its first exchange
 /// (1 to 99); 0 before it, or when every number was taken.
-int BranchNumber(Database &db);
+int branchNumber(Database &db);
 /// The receipt number a new row of register table is offered. A file that
 /// never met a shared copy numbers as ever: the largest ID plus one, eight
 /// digits. Once a branch has its number, the number leads: two digits of
 /// the branch, then eight digits above both the largest ID and the largest
 /// number this branch issued, so two branches never offer the same one.
-QString NextReceiptNo(Database &db, const QString &table);
+QString nextReceiptNo(Database &db, const QString &table);
 
 /// What the one running an exchange may be asked and may ask.
 struct SyncCallbacks {
@@ -117,9 +117,9 @@ inline constexpr int SyncStoppedCode = -7001;
 /// with is given anew to the row that reached the copy last. On any error
 /// nothing changes in either file and an EngineError with a Chinese message
 /// is raised.
-SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
+SyncResult synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const SyncCallbacks &callbacks);
-SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
+SyncResult synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const std::function<void()> &progress = {});
 
 /// One line of the conflict list a file carries.
@@ -133,6 +133,6 @@ struct ConflictRecord {
     QString branch; ///< the branch number that recorded it, "01"…; empty before numbers
 };
 /// Every conflict and receipt change recorded in the file, newest first.
-QList<ConflictRecord> ConflictList(Database &db);
+QList<ConflictRecord> conflictList(Database &db);
 
 } // namespace brel

@@ -84,7 +84,7 @@ SyncResult Exchange::run()
     takeBranchNumber();
 
     std::vector<Table> tables;
-    for (const QString &t : ReplicatedTables()) {
+    for (const QString &t : replicatedTables()) {
         if (!tableIn(m_db, QStringLiteral("main"), t) || !tableIn(m_db, QStringLiteral("shared"), t))
             continue;
         const QStringList scols = columnsIn(m_db, QStringLiteral("shared"), t);
@@ -104,7 +104,7 @@ SyncResult Exchange::run()
     // any of it reaches the working file.
     for (const Table &t : tables) {
         checkpoint();
-        const Outcome valid = CheckCopyValues(
+        const Outcome valid = checkCopyValues(
             m_db, QStringLiteral("shared"), t.name,
             QStringLiteral("SELECT SId FROM temp.RpPlan WHERE Tb='%1' AND ToW=1 AND SId IS NOT NULL").arg(t.name));
         if (!valid)
@@ -408,7 +408,7 @@ void Exchange::askBeforeMassDeletion()
             if (gone * 10 > rows)
                 lines << (here ? tr("本店数据文件的%1将删除 %2 条（共 %3 条）")
                                : tr("共享数据的%1将删除 %2 条（共 %3 条）"))
-                             .arg(TableCaption(t))
+                             .arg(tableCaption(t))
                              .arg(gone)
                              .arg(rows);
         }
@@ -551,15 +551,15 @@ private:
 
 } // namespace
 
-SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
+SyncResult synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const std::function<void()> &progress)
 {
     SyncCallbacks callbacks;
     callbacks.progress = progress;
-    return Synchronise(working, sharedCopyPath, password, callbacks);
+    return synchronise(working, sharedCopyPath, password, callbacks);
 }
 
-SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
+SyncResult synchronise(Database &working, const QString &sharedCopyPath, const QString &password,
                        const SyncCallbacks &callbacks)
 {
     const QString failed = tr("同步数据失败：");
@@ -581,7 +581,7 @@ SyncResult Synchronise(Database &working, const QString &sharedCopyPath, const Q
         // Nothing of a copy whose tables, columns or triggers are not the
         // program's own is read, let alone written.
         const Outcome sound =
-            CheckCopyStructure(working, QStringLiteral("shared"), {ReplicaLayerTables(), &IsReplicaLayerTrigger});
+            checkCopyStructure(working, QStringLiteral("shared"), {replicaLayerTables(), &isReplicaLayerTrigger});
         if (!sound)
             throw EngineError(sound.message());
         Transaction tx(working);

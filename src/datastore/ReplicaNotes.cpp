@@ -119,7 +119,7 @@ void Exchange::noteAll(const QList<ConflictNote> &notes)
         record(n.table, n.receipt, n.field, n.kept, n.lost);
         WriteLog(m_db, tr("同步冲突"),
                  tr("%1 %2 %3：保留“%4”，替换“%5”")
-                     .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field), n.kept, n.lost));
+                     .arg(tableCaption(n.table), n.receipt, columnCaption(n.table, n.field), n.kept, n.lost));
     }
 }
 
@@ -153,14 +153,14 @@ void Exchange::settleReceiptClashes(const QString &table)
         }
     }
     for (const Row &r : clashing) {
-        const QString fresh = NextReceiptNo(m_db, QStringLiteral("main.") + table);
+        const QString fresh = nextReceiptNo(m_db, QStringLiteral("main.") + table);
         for (const QString &schema : {QStringLiteral("main"), QStringLiteral("shared")})
             execute(Sql(QStringLiteral("UPDATE %1.%2 SET SJH=? WHERE ID=?").arg(schema, table), {fresh, r.id}));
         bumpVersion(table, r.id);
         m_result.receipts.append({table, r.sjh, fresh});
         record(table, fresh, QStringLiteral("SJH"), fresh, r.sjh);
         WriteLog(m_db, tr("同步收件号重编"),
-                 tr("%1 收件号“%2”重复，同步时改为“%3”").arg(TableCaption(table), r.sjh, fresh));
+                 tr("%1 收件号“%2”重复，同步时改为“%3”").arg(tableCaption(table), r.sjh, fresh));
     }
 }
 
@@ -222,11 +222,11 @@ void Exchange::exchangeConflictList()
     for (const QStringList &l : arriving) {
         if (l[2] == QLatin1String("SJH"))
             WriteLog(m_db, tr("同步收件号重编"),
-                     tr("%1 收件号“%2”重复，%3号分店同步时改为“%4”").arg(TableCaption(l[0]), l[4], l[5], l[3]));
+                     tr("%1 收件号“%2”重复，%3号分店同步时改为“%4”").arg(tableCaption(l[0]), l[4], l[5], l[3]));
         else
             WriteLog(m_db, tr("同步冲突"),
                      tr("%1 %2 %3：保留“%4”，替换“%5”（%6号分店）")
-                         .arg(TableCaption(l[0]), l[1], ColumnCaption(l[0], l[2]), l[3], l[4], l[5]));
+                         .arg(tableCaption(l[0]), l[1], columnCaption(l[0], l[2]), l[3], l[4], l[5]));
     }
     if (sent > 0 || !arriving.empty())
         m_result.sharedChanged = true;

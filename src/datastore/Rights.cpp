@@ -5,24 +5,24 @@
 
 namespace brel {
 
-QStringList RightsGroupNames()
+QStringList rightsGroupNames()
 {
     return {QStringLiteral("房屋出租"), QStringLiteral("房屋出售"), QStringLiteral("求租求购")};
 }
 
-int RightsGroupNamed(const QString &name)
+int rightsGroupNamed(const QString &name)
 {
-    const qsizetype i = RightsGroupNames().indexOf(name);
+    const qsizetype i = rightsGroupNames().indexOf(name);
     return i < 0 ? 0 : int(i) + GroupRental;
 }
 
-int LoadedRightsGroup(const QString &name)
+int loadedRightsGroup(const QString &name)
 {
-    const int g = RightsGroupNamed(name);
+    const int g = rightsGroupNamed(name);
     return g && CurrentUser.Res[size_t(g)].ZYMC == name ? g : 0;
 }
 
-void ClearRights()
+void clearRights()
 {
     CurrentUser.Res.fill(ResRecord());
 }
@@ -68,13 +68,13 @@ bool CanSeeContacts(int g, const QString &branch, const QString &enteredBy)
     return res && branch == CurrentUser.SSFD && (res->DHQX || enteredBy == CurrentUser.YHXM);
 }
 
-bool CanAddRecord(int g)
+bool canAddRecord(int g)
 {
     const ResRecord *res = group(g);
     return res && res->XZQX;
 }
 
-bool GateOpen(const RightsGate &gate)
+bool gateOpen(const RightsGate &gate)
 {
     switch (gate.gate) {
     case Gate::Browse: {
@@ -93,17 +93,17 @@ bool GateOpen(const RightsGate &gate)
     return false;
 }
 
-void ApplyRightsTo(QObject *root, const std::function<void(int tag, bool enabled)> &sideBarItem)
+void applyRightsTo(QObject *root, const std::function<void(int tag, bool enabled)> &sideBarItem)
 {
-    ApplyRightsTo([root](const QString &item) { return root ? root->findChild<QObject *>(item) : nullptr; },
+    applyRightsTo([root](const QString &item) { return root ? root->findChild<QObject *>(item) : nullptr; },
                   sideBarItem);
 }
 
-void ApplyRightsTo(const std::function<QObject *(const QString &item)> &find,
+void applyRightsTo(const std::function<QObject *(const QString &item)> &find,
                    const std::function<void(int tag, bool enabled)> &sideBarItem)
 {
     for (const RightsGate &gate : RightsGates) {
-        const bool open = GateOpen(gate);
+        const bool open = gateOpen(gate);
         if (*gate.item && find) {
             if (QObject *item = find(QString::fromLatin1(gate.item)))
                 item->setProperty("enabled", open);

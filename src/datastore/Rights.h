@@ -14,20 +14,20 @@ namespace brel {
 enum RightsGroup { GroupRental = 1, GroupSale = 2, GroupRequest = 3 };
 
 /// Group names in Sort order; windows find their group by these exact names.
-QStringList RightsGroupNames();
+QStringList rightsGroupNames();
 
 /// The one rule that ties a group to its name: the group (1..3) whose name is
 /// exactly `name`, 0 for any other text. TbRes rows and windows both find
 /// their group through it.
-int RightsGroupNamed(const QString &name);
-/// The group of a window whose hint is `name`: RightsGroupNamed(name) when
+int rightsGroupNamed(const QString &name);
+/// The group of a window whose hint is `name`: rightsGroupNamed(name) when
 /// CurrentUser holds that group's loaded rights, else 0.
-int LoadedRightsGroup(const QString &name);
+int loadedRightsGroup(const QString &name);
 
 /// Takes every right away from CurrentUser (the groups' names too). Done
 /// before rights are loaded and whenever the connected file changes, so
 /// nothing of a previous user or file is ever left behind.
-void ClearRights();
+void clearRights();
 /// Fills CurrentUser.Res from the user's TbRes rows, starting from no rights:
 /// each row goes to the group its ZYMC names (the first in Sort order when a
 /// name repeats); a group without a row, and a row of an unknown name, grant
@@ -47,7 +47,7 @@ bool CanDeleteRecord(int g, const QString &branch, const QString &enteredBy);
 bool CanPrintRecord(int g, const QString &branch, const QString &enteredBy);
 bool CanSeeContacts(int g, const QString &branch, const QString &enteredBy);
 /// The add command of a group follows XZQX alone.
-bool CanAddRecord(int g);
+bool canAddRecord(int g);
 
 /// What enables a main-window item in ApplyRights.
 enum class Gate {
@@ -67,7 +67,7 @@ struct RightsGate {
 };
 
 /// The ApplyRights table. The main window walks it and enables each item
-/// (and each side-bar tag) as GateOpen says.
+/// (and each side-bar tag) as gateOpen says.
 inline constexpr RightsGate RightsGates[] = {
     {"msRentalManage", 11, GroupRental, Gate::Browse},
     {"msRentalSearch", 12, GroupRental, Gate::Browse},
@@ -91,16 +91,16 @@ inline constexpr RightsGate RightsGates[] = {
 };
 
 /// True when the gate lets CurrentUser use the item.
-bool GateOpen(const RightsGate &gate);
+bool gateOpen(const RightsGate &gate);
 
 /// Walks RightsGates for CurrentUser: every named item found below root (an
 /// action, a menu or any object with an "enabled" property) is enabled or
 /// disabled, and sideBarItem(tag, enabled) is called for each side-bar tag.
-void ApplyRightsTo(QObject *root, const std::function<void(int tag, bool enabled)> &sideBarItem);
+void applyRightsTo(QObject *root, const std::function<void(int tag, bool enabled)> &sideBarItem);
 /// The same walk with the items found by find (item name to object, nullptr
 /// when the window has no such item): for a window whose commands carry
 /// other names than the table's menu items.
-void ApplyRightsTo(const std::function<QObject *(const QString &item)> &find,
+void applyRightsTo(const std::function<QObject *(const QString &item)> &find,
                    const std::function<void(int tag, bool enabled)> &sideBarItem);
 
 } // namespace brel

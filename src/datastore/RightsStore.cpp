@@ -15,8 +15,8 @@ bool ResRecord::*const FlagMembers[] = {&ResRecord::LLQX, &ResRecord::XZQX, &Res
 
 void LoadRights(int userId)
 {
-    ClearRights();
-    auto st = DM()->DbBase->prepare(
+    clearRights();
+    auto st = dataModule()->DbBase->prepare(
         Sql(QStringLiteral(
                 "SELECT ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX FROM TbRes WHERE YHID=? ORDER BY Sort ASC, ID ASC"),
             {userId}));
@@ -24,7 +24,7 @@ void LoadRights(int userId)
     std::array<ResRecord, 4> loaded;
     while (st->step()) {
         const QString name = st->value(0).toString();
-        const int g = RightsGroupNamed(name);
+        const int g = rightsGroupNamed(name);
         if (g == 0 || !loaded[size_t(g)].ZYMC.isEmpty())
             continue;
         ResRecord &res = loaded[size_t(g)];
@@ -37,12 +37,12 @@ void LoadRights(int userId)
 
 void CreateDefaultRights(int userId)
 {
-    Database &db = *DM()->DbBase;
+    Database &db = *dataModule()->DbBase;
     // A savepoint, not a transaction: the schema upgrade calls this for
     // every user inside its own transaction.
     Savepoint sp(db);
     db.execute(Sql(QStringLiteral("DELETE FROM TbRes WHERE YHID=?"), {userId}));
-    const QStringList names = RightsGroupNames();
+    const QStringList names = rightsGroupNames();
     for (int n = 1; n <= 3; ++n) {
         db.execute(Sql(QStringLiteral("INSERT INTO TbRes (ZYMC,LLQX,XZQX,XGQX,SCQX,DYQX,DHQX,GLQX,Sort,YHID) "
                                       "VALUES (?,1,1,1,1,1,1,1,?,?)"),

@@ -85,7 +85,7 @@ std::unique_ptr<Statement> RowPager::preparePage(const std::function<Sql(const Q
     } catch (const EngineError &e) {
         // A name the outer statement cannot reach (an unnamed expression):
         // pages read every column from now on.
-        TraceFallback("pages of the shown columns", e);
+        traceFallback("pages of the shown columns", e);
         m_read.clear();
         m_selectList = QStringLiteral("*");
         m_cache.clear();

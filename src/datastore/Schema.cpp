@@ -523,7 +523,7 @@ QStringList createIndexSql(const TableDef &t)
     for (const QString &c : t.indexed)
         out << QStringLiteral("CREATE INDEX IF NOT EXISTS Ix%1%2 ON %1 (%3)")
                    .arg(t.name, QString(c).replace(QLatin1Char(','), QLatin1Char('_')),
-                        c == StateDayIndex ? QStringLiteral("ZTW,%1,LRRQ").arg(RegisterCounts::EntryDayExpression())
+                        c == StateDayIndex ? QStringLiteral("ZTW,%1,LRRQ").arg(RegisterCounts::entryDayExpression())
                                            : c);
     return out;
 }

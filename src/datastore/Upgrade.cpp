@@ -23,7 +23,7 @@ QString tr(const char *text)
 
 Database &db()
 {
-    return *DM()->DbBase;
+    return *dataModule()->DbBase;
 }
 
 /// Names and types reach the SQL text only from this module's constants;
@@ -464,7 +464,7 @@ public:
             db().prepare(Sql(QStringLiteral("PRAGMA secure_delete=%1").arg(m_secure)))->step();
         } catch (const EngineError &e) {
             // Settings of this connection only: the file itself is not affected.
-            LogDroppedError(QCoreApplication::translate("Upgrade", "升级后缓存设置未能恢复"), e);
+            logDroppedError(QCoreApplication::translate("Upgrade", "升级后缓存设置未能恢复"), e);
         }
     }
     BulkWork(const BulkWork &) = delete;
@@ -485,13 +485,13 @@ namespace brel {
 
 using namespace upgrade;
 
-QStringList KnownBuilds()
+QStringList knownBuilds()
 {
     return {QStringLiteral("Build1.00"), QStringLiteral("Build1.01"), QStringLiteral("Build1.02"),
             QStringLiteral("Build1.03"), QStringLiteral("Build1.04"), Schema::CurrentBuild};
 }
 
-QString MissingSchemaPart(Database &file)
+QString missingSchemaPart(Database &file)
 {
     for (const TableDef &t : Schema::tables()) {
         // The version row is only read, never relied on.
@@ -560,18 +560,18 @@ void UpgradeDb(const UpgradeProgress &progress)
     indexes.commit();
     // Steps rewrite registers under the triggers that count their rows: after
     // an upgrade the counts are made anew.
-    RegisterCounts::Ensure(db(), ReadDbVersion() != build, showOnce);
+    RegisterCounts::ensure(db(), ReadDbVersion() != build, showOnce);
 }
 
 void UpgradeFrom(const QString &build, const UpgradeProgress &progress)
 {
-    const QStringList builds = KnownBuilds();
+    const QStringList builds = knownBuilds();
     const int start = int(builds.indexOf(build));
     if (start < 0) {
         // Any other version text means no upgrade: the file opens as it is,
         // as long as every table and column the program works with is there.
         // A file without them is refused before it can be damaged.
-        const QString missing = MissingSchemaPart(db());
+        const QString missing = missingSchemaPart(db());
         if (missing.isEmpty())
             return;
         throw EngineError(tr("数据文件“%1”不是本程序能识别的数据文件（缺少%2），不能打开。请选择其他数据文件。")
@@ -588,7 +588,7 @@ void UpgradeFrom(const QString &build, const UpgradeProgress &progress)
             // All or nothing: a failure leaves the file at builds[i], and the
             // next opening starts this step again from its first statement.
             Savepoint step(db());
-            RunStep(i, runner);
+            runStep(i, runner);
             runner.exec(QStringLiteral("UPDATE TbVersion SET BBH=?,FBRQ=?"), {builds[i + 1], QDate::currentDate()});
             step.commit();
         }
@@ -628,7 +628,7 @@ void ChangeColumnType(const QString &table, const QString &column, const QString
     sp.commit();
 }
 
-void DropColumns(const QString &table, const QStringList &columns)
+void dropColumns(const QString &table, const QStringList &columns)
 {
     QStringList present;
     for (const ColumnInfo &c : tableColumns(table))

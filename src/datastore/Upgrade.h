@@ -23,7 +23,7 @@ struct UpgradeProgress {
 };
 
 /// The builds a data file may have, oldest first; the last is the current one.
-QStringList KnownBuilds();
+QStringList knownBuilds();
 
 /// Brings the working file (the data module's connection) to the current
 /// build: ReadDbVersion, then UpgradeFrom. A file of the current build
@@ -35,7 +35,7 @@ void UpgradeDb(const UpgradeProgress &progress = {});
 
 /// The first table or column of the current build that file lacks, in
 /// words for a message ("数据表“TbRental”"); empty when it has them all.
-QString MissingSchemaPart(Database &file);
+QString missingSchemaPart(Database &file);
 
 /// BBH of the first row of TbVersion; empty text when there is none.
 QString ReadDbVersion();
@@ -57,6 +57,6 @@ void ChangeColumnType(const QString &table, const QString &column, const QString
 
 /// Removes columns from a table the same way (columns the table does not
 /// have are ignored).
-void DropColumns(const QString &table, const QStringList &columns);
+void dropColumns(const QString &table, const QStringList &columns);
 
 } // namespace brel

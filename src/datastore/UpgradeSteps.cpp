@@ -69,7 +69,7 @@ void from102(Runner &r)
     QStringList rightsColumns;
     for (int n = 1; n <= 10; ++n)
         rightsColumns << QStringLiteral("QX%1").arg(n);
-    DropColumns(QStringLiteral("TbUser"), rightsColumns);
+    dropColumns(QStringLiteral("TbUser"), rightsColumns);
 }
 
 void from103(Runner &r)
@@ -102,7 +102,7 @@ const StepFn Steps[] = {from100, from101, from102, from103, from104};
 
 } // namespace
 
-void RunStep(int from, Runner &runner)
+void runStep(int from, Runner &runner)
 {
     Steps[from](runner);
 }

@@ -98,7 +98,7 @@ private:
     const UpgradeProgress &m_progress;
 };
 
-/// Runs the step from KnownBuilds()[from] to the next build.
-void RunStep(int from, Runner &runner);
+/// Runs the step from knownBuilds()[from] to the next build.
+void runStep(int from, Runner &runner);
 
 } // namespace brel::upgrade

@@ -82,7 +82,7 @@ void DbMaskPickBox::applyMask()
 
 TManageChildFm::TManageChildFm(const QString &table, QWidget *parent) : TDesktopChildFm(parent), m_table(table)
 {
-    m_query = new DataSet(DM()->DbBase, this);
+    m_query = new DataSet(dataModule()->DbBase, this);
     m_query->setObjectName(QStringLiteral("Q") + table.mid(2));
     m_query->setBaseTable(table);
     m_source = new DataSource(this);
@@ -126,7 +126,7 @@ void TManageChildFm::BindBoxes(QWidget *root)
 void TManageChildFm::FillPickBox(DbPickBox *box, const Sql &sql)
 {
     QStringList items;
-    DM()->FillPickList(items, sql);
+    dataModule()->FillPickList(items, sql);
     box->setItems(items);
 }
 
@@ -142,7 +142,7 @@ void TManageChildFm::SetStateCommands(const QList<QWidget *> &onOffer, const QLi
 void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &commissionField)
 {
     m_priceBox = priceBox;
-    m_priceCaption = ColumnCaption(m_table, priceBox->property("dataField").toString());
+    m_priceCaption = columnCaption(m_table, priceBox->property("dataField").toString());
     m_commissionField = commissionField;
     // Typing only: the deal commands set the price and the commission themselves,
     // and an empty asking price copied by them is no mistake of the user's.
@@ -151,12 +151,12 @@ void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &commissionF
 
 void TManageChildFm::OpenRecords(const Sql &sql)
 {
-    DM()->OpenQuery(m_query, sql);
+    dataModule()->OpenQuery(m_query, sql);
 }
 
 Money TManageChildFm::CommissionFor(Money amount) const
 {
-    return Commission(amount, CommissionRate, 2);
+    return commission(amount, CommissionRate, 2);
 }
 
 Sql TManageChildFm::StateTextSql(const QString &table, UnknownState unknown)
@@ -242,7 +242,7 @@ void TManageChildFm::SetPrintActions(const QList<QAction *> &actions)
 
 TManageChildFm::RecordCheck TManageChildFm::check(RecordCheck::Kind kind, const QString &field) const
 {
-    return {kind, field, ColumnCaption(m_table, field), BoxOf(field)};
+    return {kind, field, columnCaption(m_table, field), BoxOf(field)};
 }
 
 void TManageChildFm::StampDeal(const QString &dateField, const QString &action)
@@ -271,7 +271,7 @@ void TManageChildFm::SetRowState(ListingState state)
 
 QString TManageChildFm::ReceiptDetails() const
 {
-    return ReceiptLogDetails(m_query->asText(FieldSJH));
+    return receiptLogDetails(m_query->asText(FieldSJH));
 }
 
 void TManageChildFm::EnsureEditing()
@@ -287,10 +287,10 @@ namespace {
 QString offeredReceiptNo(const QString &table)
 {
     try {
-        return NextReceiptNo(*DM()->DbBase, table);
+        return nextReceiptNo(*dataModule()->DbBase, table);
     } catch (const EngineError &e) {
-        LogDroppedError(QCoreApplication::translate("TManageChildFm", "收件号读取失败，按最大编号计算"), e);
-        return FormatReceiptNo(qint64(DM()->GetMaxId(table)) + 1);
+        logDroppedError(QCoreApplication::translate("TManageChildFm", "收件号读取失败，按最大编号计算"), e);
+        return FormatReceiptNo(qint64(dataModule()->GetMaxId(table)) + 1);
     }
 }
 
@@ -391,7 +391,7 @@ void TManageChildFm::RefreshRecordRights()
     const QString branch = hasRow ? m_query->asText(QStringLiteral("SSFD")) : QString();
     const QString enteredBy = hasRow ? m_query->asText(QStringLiteral("LRR")) : QString();
 
-    narrow("btnAdd", CanAddRecord(g));
+    narrow("btnAdd", canAddRecord(g));
     const bool edit = hasRow && CanEditRecord(g, branch, enteredBy);
     narrow("btnEdit", edit);
     m_rowEditable = inserting || edit;

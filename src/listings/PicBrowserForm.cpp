@@ -184,7 +184,7 @@ void TPicBrowserFm::LoadPictures(const QString &list)
     if (!isVisible())
         layout()->activate();
     m_names = readCommaText(list);
-    const QDir dir(PictureDir());
+    const QDir dir(pictureDir());
     for (int i = 0; i < m_names.size(); ++i) {
         const QString &name = m_names.at(i);
         const QString path = dir.filePath(name);
@@ -362,7 +362,7 @@ bool TPicBrowserFm::AddPicture(const QString &fileName)
         Messages::error(jpegStatusText(header.status, chosen.fileName()));
         return false;
     }
-    const QString folder = PictureDir();
+    const QString folder = pictureDir();
     if (!QDir().mkpath(folder)) {
         Messages::error(tr("无法建立房型图文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
         return false;

@@ -109,7 +109,7 @@ bool TPopupDlg::ShowChoicePopup(DbPopupEdit *box, const QString &table)
     m_list->clear();
     QStringList texts;
     try {
-        DM()->FillPickList(texts, sql);
+        dataModule()->FillPickList(texts, sql);
     } catch (...) {
         m_filling = false;
         throw;

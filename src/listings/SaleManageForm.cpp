@@ -60,7 +60,7 @@ void TSaleManageFm::Sell()
     m_query->setValue(QStringLiteral("GMJG"), m_query->value(QStringLiteral("SJ")));
     // In the price's unit (万元), as the price was entered; an empty price counts as 0.
     m_query->setValue(QStringLiteral("YJJE"),
-                      QVariant::fromValue(Commission(m_query->asMoney(QStringLiteral("GMJG")), CommissionRate)));
+                      QVariant::fromValue(commission(m_query->asMoney(QStringLiteral("GMJG")), CommissionRate)));
     StampDeal(QStringLiteral("GMRQ"), tr("房屋出售"));
 }
 

@@ -25,7 +25,7 @@ FtpAccount SyncAccount::ftp() const
 
 QString ReadPassport()
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm)
         return {};
     return dm->GetValue(Sql(QStringLiteral("SELECT WLTXZ FROM TbSetings WHERE Id=1")), QStringLiteral("WLTXZ"));

@@ -50,8 +50,8 @@ void TSyncConflictsFm::fill()
 {
     QList<ConflictRecord> list;
     try {
-        if (TDM *dm = DM())
-            list = ConflictList(*dm->DbBase);
+        if (TDM *dm = dataModule())
+            list = conflictList(*dm->DbBase);
     } catch (const EngineError &e) {
         Messages::error(tr("同步冲突记录读取失败：%1").arg(e.message()));
     }
@@ -59,8 +59,8 @@ void TSyncConflictsFm::fill()
     int row = 0;
     for (const ConflictRecord &c : list) {
         const QString field =
-            c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : ColumnCaption(c.table, c.field);
-        const QStringList cells = {c.when,  TableCaption(c.table),           c.receipt,
+            c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : columnCaption(c.table, c.field);
+        const QStringList cells = {c.when,  tableCaption(c.table),           c.receipt,
                                    field,   SyncShownValue(c.field, c.kept), SyncShownValue(c.field, c.lost),
                                    c.branch};
         for (int col = 0; col < cells.size(); ++col)

@@ -21,8 +21,8 @@ QString tr(const char *text)
 
 QString SyncShownValue(const QString &column, const QString &value)
 {
-    if (CurrentUser.Id != 1 && (ContactFields().contains(column) || column == QLatin1String("FWDZ")))
-        return Starred(value);
+    if (CurrentUser.Id != 1 && (contactFields().contains(column) || column == QLatin1String("FWDZ")))
+        return starred(value);
     return value;
 }
 
@@ -33,12 +33,12 @@ QString SyncSummaryText(const SyncOutcome &outcome)
     if (r.tables.isEmpty())
         lines << tr("两边的数据已经一致，没有需要交换的记录。");
     // In the order of the shared tables: the registers first, then the lists.
-    for (const QString &table : ReplicatedTables()) {
+    for (const QString &table : replicatedTables()) {
         if (!r.tables.contains(table))
             continue;
         const TableExchange &t = r.tables.value(table);
         lines << tr("%1：收到 %2 条，发出 %3 条，本店删除 %4 条，共享数据删除 %5 条")
-                     .arg(TableCaption(table))
+                     .arg(tableCaption(table))
                      .arg(t.received)
                      .arg(t.sent)
                      .arg(t.deletedHere)
@@ -47,14 +47,14 @@ QString SyncSummaryText(const SyncOutcome &outcome)
     if (!r.receipts.isEmpty()) {
         lines << tr("收件号重复，已重新编号 %1 个：").arg(r.receipts.size());
         for (const ReceiptChange &c : r.receipts)
-            lines << tr("    %1 “%2”改为“%3”").arg(TableCaption(c.table), c.oldNo, c.newNo);
+            lines << tr("    %1 “%2”改为“%3”").arg(tableCaption(c.table), c.oldNo, c.newNo);
     }
     if (!r.conflictNotes.isEmpty()) {
         lines << tr("两边都修改过的内容 %1 处（保留较晚的修改，被替换的值记入冲突记录和操作日志）：")
                      .arg(r.conflictNotes.size());
         for (const ConflictNote &n : r.conflictNotes)
             lines << tr("    %1 %2 %3：保留“%4”（%5），替换“%6”")
-                         .arg(TableCaption(n.table), n.receipt, ColumnCaption(n.table, n.field),
+                         .arg(tableCaption(n.table), n.receipt, columnCaption(n.table, n.field),
                               SyncShownValue(n.field, n.kept), n.workingWon ? tr("本店的修改") : tr("其他分店的修改"),
                               SyncShownValue(n.field, n.lost));
     }

@@ -187,12 +187,12 @@ qint64 SharedCopyLimit()
 
 QString SyncArchivePath()
 {
-    return DataFolder() + QStringLiteral("/Temp.zip");
+    return dataFolder() + QStringLiteral("/Temp.zip");
 }
 
 QString SyncCopyPath()
 {
-    return DataFolder() + QLatin1Char('/') + SyncEntryName;
+    return dataFolder() + QLatin1Char('/') + SyncEntryName;
 }
 
 SyncOutcome SyncWorkingFile(const SyncEvents &events)
@@ -222,11 +222,11 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events)
 SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passport, const SyncEvents &events)
 {
     Run run(events);
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm || !dm->DbBase)
         return run.fail(tr("同步失败！"), tr("没有打开数据文件。"));
-    if (!QDir().mkpath(DataFolder()))
-        return run.fail(tr("同步失败！"), tr("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(DataFolder())));
+    if (!QDir().mkpath(dataFolder()))
+        return run.fail(tr("同步失败！"), tr("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(dataFolder())));
     const QString archive = SyncArchivePath();
     const QString copy = SyncCopyPath();
     SyncOutcome &outcome = run.outcome();
@@ -253,8 +253,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // Work files a stopped or killed run left are removed, journals too: a
     // copy is never opened beside a journal of another run. One another
     // program is still writing stays, and this run waits for another day.
-    RemoveStaleWorkFiles(DataFolder());
-    RemoveStaleWorkFiles(SyncBackupFolder());
+    removeStaleWorkFiles(dataFolder());
+    removeStaleWorkFiles(syncBackupFolder());
     removeSuperJournals();
     removeWorkFiles();
     if (QFileInfo::exists(archive) || QFileInfo::exists(copy))
@@ -312,7 +312,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         outcome.timings.archive += clock.elapsed();
         if (!unzipped.ok())
             return run.fail(tr("同步失败！"), unzipped.message());
-        if (const Outcome cleared = RemoveForeignJournal(copy); !cleared)
+        if (const Outcome cleared = removeForeignJournal(copy); !cleared)
             return run.fail(tr("同步失败！"), cleared.message());
     } else {
         outcome.firstArchive = true;
@@ -328,7 +328,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     {
         QElapsedTimer clock;
         clock.start();
-        const Result<QString> backup = KeepSyncBackup([&run](int) { run.working(); });
+        const Result<QString> backup = keepSyncBackup([&run](int) { run.working(); });
         outcome.timings.backup = clock.elapsed();
         if (!backup)
             return run.fail(tr("同步失败！"), tr("同步前未能备份本店的数据文件：%1").arg(backup.message()));
@@ -351,7 +351,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     QElapsedTimer clock;
     clock.start();
     try {
-        outcome.exchanged = Synchronise(*dm->DbBase, copy, TDM::Password, callbacks);
+        outcome.exchanged = synchronise(*dm->DbBase, copy, TDM::Password, callbacks);
         outcome.timings.exchange = clock.restart();
     } catch (const EngineError &e) {
         // Nothing is sent: the shared archive on the server stays as it was,
@@ -360,7 +360,7 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
             dm->DbBase->ensureOpen();
         } catch (const EngineError &again) {
             // The next statement of the program says what is wrong with it.
-            LogDroppedError(tr("同步失败后工作数据文件未能重新打开"), again);
+            logDroppedError(tr("同步失败后工作数据文件未能重新打开"), again);
         }
         if (e.code() == SyncStoppedCode)
             return run.stop(e.message());

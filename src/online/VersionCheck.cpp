@@ -31,7 +31,7 @@ VersionVerdict CompareVersions(const QString &local, const QString &remoteBody)
 
 QString LocalVersion()
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm)
         return {};
     return dm->GetValue(Sql(QStringLiteral("SELECT BBH FROM TbVersion")), QStringLiteral("BBH"));

@@ -89,7 +89,7 @@ TQPieceStatFm::TQPieceStatFm(QWidget *parent) : TQChildFm(parent)
     edTo->setText(QDate(today.year(), today.month(), MonthDays(today.year(), today.month()))
                       .toString(QStringLiteral("yyyy-MM-dd")));
     QStringList users;
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         dm->FillPickList(users, Sql("SELECT YHXM AS TXT FROM TbUser"));
     edUser->addItem(AllUsersText());
     edUser->addItems(users);
@@ -199,7 +199,7 @@ void TQPieceStatFm::LoadReport(const IdList &ids)
     const bool everyone = edUser->currentIndex() == 0 && edUser->currentText() == AllUsersText();
     const std::optional<QString> user = everyone ? std::nullopt : std::optional<QString>(edUser->currentText());
     {
-        LongWork work(DM()->DbBase, tr("正在统计，请稍候…"));
+        LongWork work(dataModule()->DbBase, tr("正在统计，请稍候…"));
         OpenReport(PieceStatStatement(user, dayOf(edForm->text()), dayOf(edTo->text())));
     }
     if (QReport->isEmpty())

@@ -50,7 +50,7 @@ TQChildFm::TQChildFm(QWidget *parent) : TChildFm(parent)
 {
     static int windows = 0;
     m_idTable = QStringLiteral("BrelChosenIds%1").arg(++windows);
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         QReport = new DataSet(dm->DbBase, this);
     if (QReport) {
         QReport->setObjectName(QStringLiteral("QReport"));
@@ -117,7 +117,7 @@ Sql TQChildFm::IdFilter() const
     // statement (a thousand chosen rows and the preview failed); a table of
     // its own holds any number and is read by the key like a list. It lives
     // in the connection's temporary space: nothing reaches the data file.
-    Database &db = *DM()->DbBase;
+    Database &db = *dataModule()->DbBase;
     const QString table = QStringLiteral("temp.") + m_idTable;
     db.execute(Sql(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS %1 (Id)").arg(m_idTable)));
     Savepoint fill(db);
@@ -143,21 +143,21 @@ Sql TQChildFm::IdFilter() const
 
 void TQChildFm::dropIdTable()
 {
-    TDM *dm = DM();
+    TDM *dm = dataModule();
     if (!dm || !dm->DbBase->isOpen())
         return;
     try {
         dm->DbBase->execute(Sql(QStringLiteral("DROP TABLE IF EXISTS temp.%1").arg(m_idTable)));
     } catch (const EngineError &e) {
         // Temporary: it goes with the connection anyway.
-        LogDroppedError(tr("报表所选记录的临时表未能删除，关闭数据文件时自动删除"), e);
+        logDroppedError(tr("报表所选记录的临时表未能删除，关闭数据文件时自动删除"), e);
     }
 }
 
 void TQChildFm::OpenReport(const Sql &sql)
 {
     QRPreview1->setReport(nullptr);
-    DM()->OpenQuery(QReport, sql);
+    dataModule()->OpenQuery(QReport, sql);
 }
 
 void TQChildFm::PreviewReport()

@@ -326,8 +326,8 @@ int FitSheetToUser(Report &report, Sheet sheet)
         if (masked->contains(row)) {
             if (field == QLatin1String("FWDZ"))
                 return data->valueAt(row, data->fieldIndex(QStringLiteral("DGDZ")));
-            if (ContactFields().contains(field))
-                return Starred(data->valueAt(row, data->fieldIndex(field)).toString());
+            if (contactFields().contains(field))
+                return starred(data->valueAt(row, data->fieldIndex(field)).toString());
         }
         return data->valueAt(row, data->fieldIndex(field));
     };

@@ -115,12 +115,12 @@ QVector<FieldInfo> TAdvanceSearchFm::fieldsOfQuery() const
     if (query && query->isActive())
         return query->fields();
     // Before the window's first search: the base statement's fields, no rows.
-    if (!DM() || m_base.text.isEmpty())
+    if (!dataModule() || m_base.text.isEmpty())
         return {};
     Sql probe(m_base.text, m_base.values);
     probe.text += SqlText::findTopLevel(probe.text, QLatin1String("WHERE")) >= 0 ? QStringLiteral(" AND 0=1")
                                                                                  : QStringLiteral(" WHERE 0=1");
-    DataSet fields(DM()->DbBase);
+    DataSet fields(dataModule()->DbBase);
     fields.setSql(probe);
     fields.open();
     return fields.fields();
@@ -206,10 +206,10 @@ void TAdvanceSearchFm::FillConditionChoices(int row)
 {
     QComboBox *value = valueBox(row);
     const Sql statement = ConditionBuilder::valueChoicesStatement(m_rows.at(row).field);
-    if (!value || statement.text.isEmpty() || !DM())
+    if (!value || statement.text.isEmpty() || !dataModule())
         return;
     QStringList choices;
-    DM()->FillPickList(choices, statement);
+    dataModule()->FillPickList(choices, statement);
     // The list changes under the typed text, which stays as it is.
     const QString typed = value->currentText();
     value->clear();
@@ -293,10 +293,10 @@ void TAdvanceSearchFm::run(const Sql &statement)
 {
     DataSet *query = m_grid->dataSet();
     // Opened before it is recorded: a statement that did not run is no step of the history.
-    DM()->OpenQuery(query, statement);
+    dataModule()->OpenQuery(query, statement);
     if (auto *search = qobject_cast<SearchWindow *>(m_searchWindow.data()))
         search->SearchHistory()->Push(0, statement);
-    DM()->dsNavigator->setDataSet(query);
+    dataModule()->dsNavigator->setDataSet(query);
 }
 
 TAdvanceSearchFm *TAdvanceSearchFm::OpenFor(TSearchChildFm *window)

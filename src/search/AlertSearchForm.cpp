@@ -101,7 +101,7 @@ std::optional<Sql> TAlertSearchFm::BuildWhere()
     if (!Messages::check(CheckDate(tr("开始日期"), edForm->text())) ||
         !Messages::check(CheckDate(tr("结束日期"), edTo->text())))
         return std::nullopt;
-    const Sql due = AlertCondition(dayOf(edForm->text()), dayOf(edTo->text()));
+    const Sql due = alertCondition(dayOf(edForm->text()), dayOf(edTo->text()));
     return Sql(QStringLiteral(" WHERE ") + due.text, due.values);
 }
 

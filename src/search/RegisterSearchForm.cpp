@@ -22,7 +22,7 @@ QString TRegisterSearchFm::FieldCaption(const QString &field)
         return tr(caption);
     for (const QString &table : Schema::registerTables())
         if (Schema::column(table, field))
-            return ColumnCaption(table, field);
+            return columnCaption(table, field);
     return field;
 }
 

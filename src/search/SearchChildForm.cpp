@@ -76,11 +76,11 @@ TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), ui(new Ui::T
     edLRRQ->setFixedWidth(edLRRQ->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     edSJH->setFixedWidth(edLRRQ->width());
 
-    QSearch = new DataSet(DM()->DbBase, this);
+    QSearch = new DataSet(dataModule()->DbBase, this);
     QSearch->setObjectName(QStringLiteral("QSearch"));
     dsSearch = new DataSource(this);
     dsSearch->setDataSet(QSearch);
-    QMatch = new DataSet(DM()->DbBase, this);
+    QMatch = new DataSet(dataModule()->DbBase, this);
     QMatch->setObjectName(QStringLiteral("QMatch"));
     // Matched rows are looked at and handed over, never written here.
     QMatch->setReadOnly(true);
@@ -381,10 +381,10 @@ void TSearchChildFm::RunSearch(const Sql &where, const QString &sortField, const
         // The statement shown is the one to run. With nothing written
         // meanwhile its rows are the rows shown: nothing is read again.
         // Otherwise they are read again around the row the cursor is on.
-        const qint64 stamp = DM()->DbBase->changeStamp();
+        const qint64 stamp = dataModule()->DbBase->changeStamp();
         m_opening = true;
         try {
-            LongWork work(DM()->DbBase);
+            LongWork work(dataModule()->DbBase);
             if (stamp != m_openedStamp) {
                 QSearch->refresh();
                 m_openedStamp = stamp;
@@ -395,7 +395,7 @@ void TSearchChildFm::RunSearch(const Sql &where, const QString &sortField, const
             // Stopped or failed, the data set stays on its statement and its
             // row; the stamp stays too, so the next return reads again.
             m_opening = false;
-            DM()->dsNavigator->setDataSet(QSearch);
+            dataModule()->dsNavigator->setDataSet(QSearch);
             if (!LongWork::isCancel(e))
                 Messages::error(e.message());
             return;
@@ -404,7 +404,7 @@ void TSearchChildFm::RunSearch(const Sql &where, const QString &sortField, const
             throw;
         }
         m_opening = false;
-        DM()->dsNavigator->setDataSet(QSearch);
+        dataModule()->dsNavigator->setDataSet(QSearch);
         return;
     }
     openSearch(statement, id);
@@ -422,8 +422,8 @@ bool TSearchChildFm::openSearch(const Sql &statement, qint64 findId)
     const qint64 shownId = QSearch->currentId();
     m_opening = true;
     try {
-        LongWork work(DM()->DbBase);
-        DM()->OpenQuery(QSearch, statement);
+        LongWork work(dataModule()->DbBase);
+        dataModule()->OpenQuery(QSearch, statement);
         if (findId != 0)
             QSearch->locate(findId);
     } catch (const EngineError &e) {
@@ -437,12 +437,12 @@ bool TSearchChildFm::openSearch(const Sql &statement, qint64 findId)
     } catch (...) {
         m_opening = false;
         QSearch->close();
-        DM()->dsNavigator->setDataSet(QSearch);
+        dataModule()->dsNavigator->setDataSet(QSearch);
         throw;
     }
-    m_openedStamp = DM()->DbBase->changeStamp();
+    m_openedStamp = dataModule()->DbBase->changeStamp();
     m_opening = false;
-    DM()->dsNavigator->setDataSet(QSearch);
+    dataModule()->dsNavigator->setDataSet(QSearch);
     return true;
 }
 
@@ -452,19 +452,19 @@ void TSearchChildFm::showAgain(bool wasOpen, const Sql &statement, qint64 id)
     try {
         QSearch->close();
         if (wasOpen) {
-            LongWork work(DM()->DbBase, tr("正在恢复原来的结果，请稍候…"));
-            DM()->OpenQuery(QSearch, statement);
+            LongWork work(dataModule()->DbBase, tr("正在恢复原来的结果，请稍候…"));
+            dataModule()->OpenQuery(QSearch, statement);
             if (id != 0)
                 QSearch->locate(id);
-            m_openedStamp = DM()->DbBase->changeStamp();
+            m_openedStamp = dataModule()->DbBase->changeStamp();
         }
     } catch (const EngineError &again) {
         QSearch->close();
         // The clerk hears of the first failure; this one is for whoever looks into it.
-        LogDroppedError(tr("未能重新打开原来的查询结果"), again);
+        logDroppedError(tr("未能重新打开原来的查询结果"), again);
     }
     m_opening = false;
-    DM()->dsNavigator->setDataSet(QSearch);
+    dataModule()->dsNavigator->setDataSet(QSearch);
 }
 
 void TSearchChildFm::rememberCurrentRow()
@@ -515,14 +515,14 @@ int TSearchChildFm::CurrentCount()
     const Sql current = unordered(m_history.Current());
     if (current.text.isEmpty())
         return -1;
-    const qint64 stamp = DM()->DbBase->changeStamp();
+    const qint64 stamp = dataModule()->DbBase->changeStamp();
     if (m_count >= 0 && m_countedSql == current && m_countedStamp == stamp)
         return m_count;
     if (QSearch->isActive() && dgSearch->filters().isEmpty() && unordered(QSearch->sql()) == current) {
         // The grid counts its rows anyway: one count serves both.
         m_count = QSearch->recordCount();
     } else {
-        m_count = int(RegisterCounts::CountRows(*DM()->DbBase, current));
+        m_count = int(RegisterCounts::countRows(*dataModule()->DbBase, current));
     }
     m_countedSql = current;
     m_countedStamp = stamp;

@@ -66,7 +66,7 @@ void TSearchChildFm::RefreshRecordRights()
         const char *command;
         bool allowed;
     } narrowed[] = {
-        {pAdd, "btnAdd", CanAddRecord(g)},
+        {pAdd, "btnAdd", canAddRecord(g)},
         {pEdit, "btnEdit", hasRow && CanEditRecord(g, branch, enteredBy)},
         {pDel, "btnDel", hasRow && CanDeleteRecord(g, branch, enteredBy)},
     };
@@ -108,7 +108,7 @@ TSearchChildFm::CellPlan &TSearchChildFm::planFor(DataGrid *grid)
     plan.enteredBy = ds->fieldIndex(QStringLiteral("LRR"));
     plan.contact.fill(false, columns.size());
     for (int c = 0; c < columns.size(); ++c)
-        plan.contact[c] = ContactFields().contains(columns.at(c).field);
+        plan.contact[c] = contactFields().contains(columns.at(c).field);
     return plan;
 }
 
@@ -155,7 +155,7 @@ void TSearchChildFm::DrawGridCell(int groupIndex, int column, QColor &background
                 text = ds->shownTextAt(row, plan.fullAddress, QString());
             break;
         case Shows::Hidden:
-            text = Starred(text);
+            text = starred(text);
             break;
         case Shows::Stored:
             break;

@@ -128,7 +128,7 @@ void TSearchChildFm::RunMatch()
     const std::optional<Sql> where = MatchWhere();
     if (!where || where->text.isEmpty())
         return;
-    DM()->OpenQuery(QMatch, MatchBaseSql.followedBy(*where).withOrderBy(QStringLiteral("SJH ASC")));
+    dataModule()->OpenQuery(QMatch, MatchBaseSql.followedBy(*where).withOrderBy(QStringLiteral("SJH ASC")));
 }
 
 } // namespace brel

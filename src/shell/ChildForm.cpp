@@ -29,7 +29,7 @@ void TChildFm::RefreshRecordRights()
 {
     if (m_hint.trimmed().isEmpty())
         return;
-    RightsGroupIndex = LoadedRightsGroup(m_hint);
+    RightsGroupIndex = loadedRightsGroup(m_hint);
 }
 
 void TChildFm::DrawGridCell(int groupIndex, int column, QColor &background, QString &text, int row)

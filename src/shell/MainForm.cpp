@@ -141,7 +141,7 @@ TMainFm::TMainFm(QWidget *parent) : QMainWindow(parent)
     });
     // Remembered at once, not only on a clean close: after a crash or a kill
     // the next start still finds the file.
-    if (TDM *dm = DM()) {
+    if (TDM *dm = dataModule()) {
         connect(dm, &TDM::workingFileChanged, this, [](const QString &path) {
             if (Settings)
                 Settings->WriteDefaultDb(path);
@@ -162,7 +162,7 @@ TMainFm::~TMainFm()
     // The children's data sets go with them: nothing of this half-destroyed
     // window may follow the navigator any more.
     DBNavigator->disconnect(this);
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         dm->dsNavigator->disconnect(this);
     // The child windows die after this part of the window: none may call back.
     m_currentChild = nullptr;
@@ -181,13 +181,13 @@ void TMainFm::OpenInitialWorkingFile()
 {
     // Set before opening: a cancelled first login still stores the path tried.
     WorkingFile = InitialWorkingFile();
-    if (!DM() || WorkingFile.isEmpty() || !QFileInfo(WorkingFile).isFile()) {
+    if (!dataModule() || WorkingFile.isEmpty() || !QFileInfo(WorkingFile).isFile()) {
         emit workingFileMissing();
         return;
     }
     bool loggedIn = false;
     try {
-        loggedIn = DM()->OpenWorkingFile(WorkingFile, true);
+        loggedIn = dataModule()->OpenWorkingFile(WorkingFile, true);
     } catch (const EngineError &e) {
         // A file that cannot be opened (damaged, not a data file, a failed
         // upgrade) is no dead end: after the message the administrator
@@ -514,7 +514,7 @@ bool TMainFm::leaveCurrent()
     m_currentChild = nullptr;
     lbCaption->clear();
     // The record buttons never drive the rows of a window no longer shown.
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         dm->dsNavigator->setDataSet(nullptr);
     return true;
 }
@@ -547,8 +547,8 @@ void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
             list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xFF1A)).trimmed());
     }
     auto *records = qobject_cast<RecordWindow *>(child);
-    if (DataSet *ds = records ? records->NavigatorDataSet() : nullptr; ds && DM())
-        DM()->dsNavigator->setDataSet(ds);
+    if (DataSet *ds = records ? records->NavigatorDataSet() : nullptr; ds && dataModule())
+        dataModule()->dsNavigator->setDataSet(ds);
     if (records) {
         QList<QAction *> printing;
         for (const QString &name : records->PrintCommands())
@@ -573,7 +573,7 @@ void TMainFm::forgetChild(TChildFm *gone)
     if (m_currentChild != gone)
         return;
     m_currentChild = nullptr;
-    if (TDM *dm = DM())
+    if (TDM *dm = dataModule())
         dm->dsNavigator->setDataSet(nullptr);
 }
 

@@ -132,7 +132,7 @@ void TMainFm::ApplyRights()
         {QStringLiteral("msData"), command(QStringLiteral("atData"))},
         {QStringLiteral("msLog"), command(QStringLiteral("aLog"))},
     };
-    ApplyRightsTo([&items](const QString &name) { return items.value(name); },
+    applyRightsTo([&items](const QString &name) { return items.value(name); },
                   [this](int tag, bool enabled) { sbLeft->setItemEnabled(tag, enabled); });
     // A print menu's commands are also the management windows' print items:
     // they follow the menu.

@@ -108,7 +108,7 @@ void TMainFm::wireNavigator()
 {
     DBNavigator = new DataNavigator(this);
     DBNavigator->setObjectName(QStringLiteral("DBNavigator"));
-    if (TDM *dm = DM()) {
+    if (TDM *dm = dataModule()) {
         DBNavigator->setDataSource(dm->dsNavigator);
         connect(dm->dsNavigator, &DataSource::stateChanged, this, &TMainFm::LogStateChange);
         connect(dm->dsNavigator, &DataSource::dataSetChanged, this, &TMainFm::watchNavigatorSet);
@@ -159,7 +159,7 @@ void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
     const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
     if (handedOver && button == DataNavigator::Delete && records && !records->LogActivities().isEmpty()) {
         // Before the question: the attempt is logged also when it is then cancelled.
-        WriteRecordLog(records->LogActivities().deleted, ReceiptLogDetails(receiptNo(ds)));
+        writeRecordLog(records->LogActivities().deleted, receiptLogDetails(receiptNo(ds)));
     }
     if (!handedOver)
         return;
@@ -171,7 +171,7 @@ void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
 
 void TMainFm::LogStateChange(DataSet::State state)
 {
-    DataSet *ds = DM() ? DM()->dsNavigator->dataSet() : nullptr;
+    DataSet *ds = dataModule() ? dataModule()->dsNavigator->dataSet() : nullptr;
     const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
     if (!ds || !records)
         return;
@@ -201,7 +201,7 @@ void TMainFm::watchNavigatorSet(DataSet *dataSet)
         const QString activity = std::exchange(m_pendingActivity, QString());
         if (activity.isEmpty())
             return;
-        WriteRecordLog(activity, m_pendingInsert ? QStringLiteral(" ") : ReceiptLogDetails(receiptNo(dataSet)));
+        writeRecordLog(activity, m_pendingInsert ? QStringLiteral(" ") : receiptLogDetails(receiptNo(dataSet)));
     });
     m_logWatch << connect(dataSet, &DataSet::afterCancel, this, [this] { m_pendingActivity.clear(); });
 }

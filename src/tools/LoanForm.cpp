@@ -130,9 +130,9 @@ QList<TLoanFm::TextRun> TLoanFm::textRuns(const QString &line)
     QList<TextRun> out;
     for (int i = 0; i < line.size();) {
         // Two columns for what takes two bytes in GBK, the table's own measure.
-        const bool wide = GbkByteLength(line.mid(i, 1)) == 2;
+        const bool wide = gbkByteLength(line.mid(i, 1)) == 2;
         int end = i + 1;
-        while (end < line.size() && (GbkByteLength(line.mid(end, 1)) == 2) == wide)
+        while (end < line.size() && (gbkByteLength(line.mid(end, 1)) == 2) == wide)
             ++end;
         out.append({line.mid(i, end - i), wide});
         i = end;

@@ -194,7 +194,7 @@ void TestBaseInfo::newUserGetsDefaultRights()
     QCOMPARE(users->state(), DataSet::State::Insert);
     // A user without a login name is not saved.
     press(DataNavigator::Post);
-    QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("用户登录名")));
+    QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("用户登录名")));
     QCOMPARE(users->state(), DataSet::State::Insert);
     setCell(m_window->dgUser, users->recNo(), QStringLiteral("YHXM"), QStringLiteral("lisi"));
     press(DataNavigator::Post);
@@ -543,7 +543,7 @@ void TestBaseInfo::pageChangeRereadsAndKeepsTyping()
     QVERIFY(m_window->ShowPage(3));
     command("btnAdd")->trigger();
     QVERIFY(!m_window->ShowPage(5));
-    QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("房型")));
+    QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("房型")));
     QCOMPARE(m_window->CurrentPage(), 3);
     QCOMPARE(m_window->pcBaseInfo->currentIndex(), 3);
     command("btnCancel")->trigger();
@@ -567,7 +567,7 @@ void TestBaseInfo::commissionRateReadByNextRentalWindow()
 
     setCell(grid, rows->recNo(), QStringLiteral("CSZ"), QStringLiteral("120"));
     command("btnSave")->trigger();
-    QCOMPARE(m_messages->lastText(), IncorrectMessage(QStringLiteral("参数值(%)")));
+    QCOMPARE(m_messages->lastText(), incorrectMessage(QStringLiteral("参数值(%)")));
     setCell(grid, rows->recNo(), QStringLiteral("CSZ"), QStringLiteral("3.5"));
     command("btnSave")->trigger();
     QCOMPARE(rows->state(), DataSet::State::Browse);

@@ -71,7 +71,7 @@ void TestChgPwd::cleanup()
 {
     m_host.reset();
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
     m_dir.reset();
 }
 

@@ -365,7 +365,7 @@ void TestDataFiles::unopenableFileAtStartOpensTheDataLinkWindowOnly()
         file.write(content);
     }
     delete m_form.data();
-    ClearGlobals();
+    clearGlobals();
     m_settings->WriteDefaultDb(bad);
     m_form = new TMainFm;
     QSignalSpy missing(m_form.data(), &TMainFm::workingFileMissing);
@@ -666,12 +666,12 @@ void TestDataFiles::targetAnotherProgramHasOpenIsRefused()
 
 void TestDataFiles::compactionRatioText()
 {
-    QCOMPARE(CompactRatio(1000000, 654321), 0.6543);
-    QCOMPARE(CompactRatioText(CompactRatio(1000000, 654321)), QStringLiteral("65.43"));
-    QCOMPARE(TCompactDbFm::ResultText(CompactRatio(1000000, 654321)),
+    QCOMPARE(compactRatio(1000000, 654321), 0.6543);
+    QCOMPARE(compactRatioText(compactRatio(1000000, 654321)), QStringLiteral("65.43"));
+    QCOMPARE(TCompactDbFm::ResultText(compactRatio(1000000, 654321)),
              QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 65.43％"));
     QCOMPARE(TCompactDbFm::ResultText(1), QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 100.00％"));
-    QCOMPARE(CompactRatioText(0.05), QStringLiteral("5.00"));
+    QCOMPARE(compactRatioText(0.05), QStringLiteral("5.00"));
     QCOMPARE(TCompactDbFm::ResultText(Outcome::refused({})), QStringLiteral("数据文件整理失败！"));
 }
 
@@ -691,7 +691,7 @@ void TestDataFiles::compactionReportsTheSizeLeft()
 
     const qint64 after = TDM::FileSizeOf(m_working);
     QVERIFY(after < before);
-    QCOMPARE(m_messages->texts(), QStringList{TCompactDbFm::ResultText(CompactRatio(before, after))});
+    QCOMPARE(m_messages->texts(), QStringList{TCompactDbFm::ResultText(compactRatio(before, after))});
     QVERIFY(dialog.btnOk->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(contentOf(m_working), content);

@@ -92,7 +92,7 @@ void TestLogManage::initTestCase()
 
 void TestLogManage::init()
 {
-    ClearGlobals();
+    clearGlobals();
     QFile::remove(m_dir.filePath(QStringLiteral("settings.ini")));
     m_file = m_dir.filePath(QStringLiteral("工作.mdb"));
     QFile::remove(m_file);
@@ -106,7 +106,7 @@ void TestLogManage::init()
 void TestLogManage::cleanup()
 {
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 QStringList TestLogManage::shownDetails(const TLogManageFm &form)
@@ -193,12 +193,12 @@ void TestLogManage::badDateFallsBackAndSaysSo_data()
     QTest::addColumn<QStringList>("details");
 
     const QStringList today{"今天零点（只有日期）", "今天零点", "今天上午", "今天晚上", "明天零点"};
-    QTest::newRow("bad from: today") << "2026-13-01" << day(2) << QStringList{IncorrectDateMessage("开始日期")}
+    QTest::newRow("bad from: today") << "2026-13-01" << day(2) << QStringList{incorrectDateMessage("开始日期")}
                                      << today + QStringList{"明天零点过一秒"};
-    QTest::newRow("bad to: tomorrow") << day(-1) << "明天" << QStringList{IncorrectDateMessage("结束日期")}
+    QTest::newRow("bad to: tomorrow") << day(-1) << "明天" << QStringList{incorrectDateMessage("结束日期")}
                                       << QStringList{"昨天深夜"} + today;
     QTest::newRow("both empty") << ""
-                                << "" << QStringList{IncorrectDateMessage("开始日期"), IncorrectDateMessage("结束日期")}
+                                << "" << QStringList{incorrectDateMessage("开始日期"), incorrectDateMessage("结束日期")}
                                 << today;
 }
 

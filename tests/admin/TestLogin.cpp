@@ -115,7 +115,7 @@ void TestLogin::init()
 void TestLogin::cleanup()
 {
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
     qunsetenv("BRELVANTO_SETTINGS");
     m_dir.reset();
 }
@@ -499,7 +499,7 @@ void TestLogin::clerkAfterTheAdministratorHasOnlyOwnRights()
                  qPrintable(QString::number(g)));
     }
     QCOMPARE(CanDeleteRecord(2, QStringLiteral("东区"), QStringLiteral("clerk")), false);
-    QCOMPARE(CanAddRecord(3), false);
+    QCOMPARE(canAddRecord(3), false);
 }
 
 void TestLogin::opensReadyForThePassword_data()

@@ -51,7 +51,7 @@ void TestUpgradeBar::initTestCase()
 
 void TestUpgradeBar::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_seen.clear();
     m_windowAtLogin = true;
     m_dm = std::make_unique<TDM>();
@@ -65,7 +65,7 @@ void TestUpgradeBar::init()
 void TestUpgradeBar::cleanup()
 {
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestUpgradeBar::open(const QString &path)
@@ -129,7 +129,7 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
         db.open(path, test::DataPassword);
         db.execute(Sql("INSERT INTO TbRental (SJH, ZTW, LRRQ) VALUES ('00000001', '00', '2024-01-05')"));
         if (!damage.isEmpty()) {
-            RegisterCounts::Ensure(db);
+            RegisterCounts::ensure(db);
             db.execute(Sql(damage));
         }
     }
@@ -141,7 +141,7 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
                             QStringLiteral("N"))
                  .toInt(),
              1);
-    QVERIFY(RegisterCounts::Usable(*m_dm->DbBase, QStringLiteral("TbRental")));
+    QVERIFY(RegisterCounts::usable(*m_dm->DbBase, QStringLiteral("TbRental")));
 }
 
 void TestUpgradeBar::failedUpgradeClosesTheWindow()

@@ -198,7 +198,7 @@ void TestWorkFiles::staleWorkFilesGoAtStart()
     const QByteArray blank = fileDigest(dataFolder() + QStringLiteral("/Blank"));
     m_dm->DbBase->close();
 
-    const QStringList gone = RemoveStaleWorkFilesAtStart(m_working);
+    const QStringList gone = removeStaleWorkFilesAtStart(m_working);
 
     QCOMPARE(gone.contains(path), removed);
     QCOMPARE(QFileInfo::exists(path) || QFileInfo(path).isSymLink(), !removed);
@@ -221,7 +221,7 @@ void TestWorkFiles::syncCopyAnotherProgramHasOpenStays()
     other.execute(Sql("INSERT INTO TbBranch (FDMC) VALUES ('交换中')"));
     QVERIFY(QFileInfo::exists(copy + QStringLiteral("-journal")));
 
-    QCOMPARE(RemoveStaleWorkFiles(dataFolder()), QStringList());
+    QCOMPARE(removeStaleWorkFiles(dataFolder()), QStringList());
     QVERIFY(QFileInfo::exists(copy));
     QVERIFY(QFileInfo::exists(copy + QStringLiteral("-journal")));
     other.execute(Sql("COMMIT"));
@@ -230,7 +230,7 @@ void TestWorkFiles::syncCopyAnotherProgramHasOpenStays()
     // Once it has let go, what a cut-short run leaves is left over.
     other.close();
     writeBytes(copy + QStringLiteral("-journal"));
-    QCOMPARE(RemoveStaleWorkFiles(dataFolder()), QStringList({copy + QStringLiteral("-journal"), copy}));
+    QCOMPARE(removeStaleWorkFiles(dataFolder()), QStringList({copy + QStringLiteral("-journal"), copy}));
     QCOMPARE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("Blank")});
 }
 
@@ -260,7 +260,7 @@ void TestWorkFiles::copyBeingWrittenStays()
     int calls = 0;
     auto meanwhile = [&](int) {
         ++calls;
-        taken += RemoveStaleWorkFiles(folder);
+        taken += removeStaleWorkFiles(folder);
         const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         for (const QString &name : names) {
             // The engine's own journal of the copy comes and goes with it.
@@ -277,11 +277,11 @@ void TestWorkFiles::copyBeingWrittenStays()
         QVERIFY(*compacted > 0);
         QCOMPARE(contentOf(m_working), content);
     } else if (work == QLatin1String("restore")) {
-        const Outcome restored = RestoreDataFile(m_working, target, meanwhile);
+        const Outcome restored = restoreDataFile(m_working, target, meanwhile);
         QVERIFY2(restored.ok(), qPrintable(restored.message()));
         QCOMPARE(contentOf(target), content);
     } else {
-        const Outcome copied = BackupWorkingFile(target, meanwhile);
+        const Outcome copied = backupWorkingFile(target, meanwhile);
         QVERIFY2(copied.ok(), qPrintable(copied.message()));
         QCOMPARE(contentOf(target), content);
     }
@@ -323,7 +323,7 @@ void TestWorkFiles::foreignJournalIsRemoved()
             writeBytes(copy + suffix);
     }
 
-    const Outcome cleared = RemoveForeignJournal(copy);
+    const Outcome cleared = removeForeignJournal(copy);
     QCOMPARE(cleared.ok(), removed);
 
     if (removed) {
@@ -367,12 +367,12 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
     Outcome done;
     if (work == QLatin1String("new")) {
         written = dataFolder() + QStringLiteral("/新文件.mdb");
-        done = CreateDataFile(written);
+        done = createDataFile(written);
         QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work.startsWith(QLatin1String("backup"))) {
         if (work == QLatin1String("backup over"))
             writeBytes(target);
-        done = BackupWorkingFile(target);
+        done = backupWorkingFile(target);
         QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work == QLatin1String("restore")) {
         const QString source = m_dir->filePath(QStringLiteral("备份/结果.mdb"));
@@ -380,7 +380,7 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
         QVERIFY(QFile::copy(m_working, source));
         QVERIFY(
             QFile::setPermissions(source, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-        done = RestoreDataFile(source, target);
+        done = restoreDataFile(source, target);
         QVERIFY2(done.ok(), qPrintable(done.message()));
     } else if (work == QLatin1String("compaction")) {
         written = m_working;
@@ -389,11 +389,11 @@ void TestWorkFiles::filesThePprogramWritesArePrivate()
         QVERIFY(*compacted > 0);
     } else {
         QDir(dataFolder()).removeRecursively();
-        const Result<QString> kept = KeepSyncBackup();
+        const Result<QString> kept = keepSyncBackup();
         QVERIFY2(kept.ok(), qPrintable(kept.message()));
         written = *kept;
         QVERIFY(!written.isEmpty());
-        QCOMPARE(modeOf(SyncBackupFolder()), 0700);
+        QCOMPARE(modeOf(syncBackupFolder()), 0700);
         QCOMPARE(modeOf(dataFolder()), 0700);
     }
 
@@ -425,7 +425,7 @@ void TestWorkFiles::settingsFileOthersCouldReadBecomesPrivate()
 
 void TestWorkFiles::syncBackupsKeepTheNewestThree()
 {
-    const QString folder = SyncBackupFolder();
+    const QString folder = syncBackupFolder();
     QDir().mkpath(folder);
     // Copies of earlier exchanges, and files the copies are not.
     const QStringList earlier = {QStringLiteral("办公-20250101-080000.mdb"), QStringLiteral("办公-20251231-235959.mdb"),
@@ -441,11 +441,11 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
         QVERIFY(QFile::copy(m_working, folder + QLatin1Char('/') + name));
     const QStringList content = contentOf(m_working);
 
-    const Result<QString> kept = KeepSyncBackup();
+    const Result<QString> kept = keepSyncBackup();
     QVERIFY2(kept.ok(), qPrintable(kept.message()));
     const QString first = *kept;
     QVERIFY(!first.isEmpty());
-    const Result<QString> keptAgain = KeepSyncBackup();
+    const Result<QString> keptAgain = keepSyncBackup();
     QVERIFY2(keptAgain.ok(), qPrintable(keptAgain.message()));
     const QString second = *keptAgain;
     QVERIFY(!second.isEmpty());
@@ -468,10 +468,10 @@ void TestWorkFiles::syncBackupsKeepTheNewestThree()
 void TestWorkFiles::syncBackupWithoutWorkingFileSaysWhy()
 {
     WorkingFile.clear();
-    const Result<QString> kept = KeepSyncBackup();
+    const Result<QString> kept = keepSyncBackup();
     QVERIFY(!kept.ok());
     QVERIFY(!kept.message().isEmpty());
-    QVERIFY(!QFileInfo::exists(SyncBackupFolder()));
+    QVERIFY(!QFileInfo::exists(syncBackupFolder()));
 }
 
 QTEST_MAIN(TestWorkFiles)

@@ -32,7 +32,7 @@ private slots:
     {
         UnwireProgram();
         m_dm.reset();
-        ClearGlobals();
+        clearGlobals();
     }
 
     void realServicesAreInstalled()

@@ -419,7 +419,7 @@ void TestDataBoxes::pasteNeverCutsSilently_data()
     QTest::addColumn<QString>("message"); // empty: none
     const QString sixteen = QStringLiteral("ABCDEFGHIJ123456");
     const QString tooLong16 = QStringLiteral("“收件号”最多可输入10个字符，粘贴后将有16个字符，因此未粘贴。");
-    const QString rent = IncorrectMessage(QStringLiteral("租金"));
+    const QString rent = incorrectMessage(QStringLiteral("租金"));
     for (const char *route : {"keys", "menu", "drop"}) {
         const QString r = QString::fromLatin1(route);
         QTest::addRow("16 into a receipt number of 10, %s", route)
@@ -477,7 +477,7 @@ void TestDataBoxes::pasteNeverCutsSilently_data()
                                                  << "佣金金额"
                                                  << "menu"
                                                  << "" << false << "4五"
-                                                 << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+                                                 << "" << incorrectMessage(QStringLiteral("佣金金额"));
     QTest::newRow("too long for a pick box") << "pick"
                                              << "QY"
                                              << "区域"

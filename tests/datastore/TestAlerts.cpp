@@ -86,7 +86,7 @@ void TestAlerts::periodTakesWholeDays()
     addHouse(QStringLiteral("B"), QStringLiteral("2026-12-31 23:59:59"));
     addHouse(QStringLiteral("C"), QStringLiteral("2027-01-01"));
     auto found = [this](const QDate &from, const QDate &to) {
-        const Sql due = AlertCondition(from, to);
+        const Sql due = alertCondition(from, to);
         DataSet q(m_dm->DbBase);
         q.setSql(Sql(QStringLiteral("SELECT SJH FROM TbRental WHERE ") + due.text, due.values, QStringLiteral("SJH")));
         q.open();

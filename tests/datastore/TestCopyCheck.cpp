@@ -175,7 +175,7 @@ void TestCopyCheck::structure()
     run(m_copy, script);
 
     auto db = attached();
-    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    const Outcome sound = checkCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
     const QString &message = sound.message();
     if (expected.isEmpty()) {
         QVERIFY2(sound.ok(), qPrintable(message));
@@ -185,24 +185,24 @@ void TestCopyCheck::structure()
     for (const QString &part : expected)
         QVERIFY2(message.contains(part), qPrintable(message));
     // The working file's own tables and its missing layer are not the copy's faults.
-    const Outcome working = CheckCopyStructure(*db, QStringLiteral("main"), replicaLayout());
+    const Outcome working = checkCopyStructure(*db, QStringLiteral("main"), replicaLayout());
     QVERIFY2(working.ok(), qPrintable(working.message()));
 }
 
 void TestCopyCheck::layerOfARealExchangePasses()
 {
     addRental(m_working, QStringLiteral("00000001"), QStringLiteral("中州路 1 号"));
-    Synchronise(*openFile(m_working), m_copy, DataPassword);
+    synchronise(*openFile(m_working), m_copy, DataPassword);
 
     auto db = attached();
-    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    const Outcome sound = checkCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
     QVERIFY2(sound.ok(), qPrintable(sound.message()));
-    for (const QString &t : ReplicatedTables()) {
-        const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), t);
+    for (const QString &t : replicatedTables()) {
+        const Outcome valid = checkCopyValues(*db, QStringLiteral("shared"), t);
         QVERIFY2(valid.ok(), qPrintable(valid.message()));
     }
     // Without the layer's leave its tables and triggers are strangers.
-    const Outcome withoutLayer = CheckCopyStructure(*db, QStringLiteral("shared"), CopyLayout{});
+    const Outcome withoutLayer = checkCopyStructure(*db, QStringLiteral("shared"), CopyLayout{});
     QVERIFY(!withoutLayer.ok());
     const QString &strangers = withoutLayer.message();
     QVERIFY2(strangers.contains(QStringLiteral("RpRow")), qPrintable(strangers));
@@ -237,10 +237,10 @@ void TestCopyCheck::everyValidValuePasses()
         db->execute(Sql("INSERT INTO TbQRental (SJH, ZJ, LC, LRRQ) VALUES ('00000004', '', ' ', '')"));
     }
     auto db = attached();
-    const Outcome sound = CheckCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
+    const Outcome sound = checkCopyStructure(*db, QStringLiteral("shared"), replicaLayout());
     QVERIFY2(sound.ok(), qPrintable(sound.message()));
     for (const TableDef &t : Schema::tables()) {
-        const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), t.name);
+        const Outcome valid = checkCopyValues(*db, QStringLiteral("shared"), t.name);
         QVERIFY2(valid.ok(), qPrintable(valid.message()));
     }
 }
@@ -361,7 +361,7 @@ void TestCopyCheck::refusedValues()
     run(m_copy, script);
 
     auto db = attached();
-    const Outcome valid = CheckCopyValues(*db, QStringLiteral("shared"), table);
+    const Outcome valid = checkCopyValues(*db, QStringLiteral("shared"), table);
     const QString &message = valid.message();
     QVERIFY(!valid.ok());
     QVERIFY(!message.isEmpty());
@@ -371,7 +371,7 @@ void TestCopyCheck::refusedValues()
         QVERIFY2(!message.contains(secret), qPrintable(message));
     QVERIFY2(!message.contains(QLatin1Char('%')), qPrintable(message));
     // What the copy holds is the copy's fault: the working file is sound.
-    const Outcome working = CheckCopyValues(*db, QStringLiteral("main"), table);
+    const Outcome working = checkCopyValues(*db, QStringLiteral("main"), table);
     QVERIFY2(working.ok(), qPrintable(working.message()));
 }
 
@@ -402,14 +402,14 @@ void TestCopyCheck::rowIdsChooseTheRowsChecked()
     db->execute(Sql("CREATE TEMP TABLE Chosen (RowId INTEGER)"));
     db->execute(Sql("INSERT INTO temp.Chosen VALUES (11)"));
     const Outcome good =
-        CheckCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
+        checkCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
     QVERIFY2(good.ok(), qPrintable(good.message()));
     db->execute(Sql("INSERT INTO temp.Chosen VALUES (10)"));
     const Outcome bad =
-        CheckCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
+        checkCopyValues(*db, QStringLiteral("shared"), table, QStringLiteral("SELECT RowId FROM temp.Chosen"));
     QVERIFY(!bad.ok());
     QVERIFY2(bad.message().contains(QStringLiteral("10")), qPrintable(bad.message()));
-    const Outcome every = CheckCopyValues(*db, QStringLiteral("shared"), table);
+    const Outcome every = checkCopyValues(*db, QStringLiteral("shared"), table);
     QVERIFY(!every.ok());
     QVERIFY(!every.message().isEmpty());
 }

@@ -74,7 +74,7 @@ void TestDataModule::initTestCase()
 
 void TestDataModule::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_file = makeFile(QStringLiteral("工作.mdb"), QStringLiteral("总店"));
@@ -86,17 +86,17 @@ void TestDataModule::cleanup()
 {
     m_dm.reset();
     m_dir.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestDataModule::oneInstance()
 {
-    QCOMPARE(DM(), m_dm.get());
+    QCOMPARE(dataModule(), m_dm.get());
     QVERIFY(!m_dm->DbBase->password().isEmpty());
     QCOMPARE(m_dm->Q1->database(), m_dm->DbBase);
     QCOMPARE(m_dm->Q2->database(), m_dm->DbBase);
     m_dm.reset();
-    QCOMPARE(DM(), nullptr);
+    QCOMPARE(dataModule(), nullptr);
 }
 
 void TestDataModule::getMaxId_data()

@@ -220,9 +220,9 @@ void TestGeneratedFiles::sampleSaleCommissionsFollowTheSaleWindow()
         const QString receipt = st->value(0).toString();
         const Money asking = Money::fromDouble(st->value(2).toDouble());
         const Money paid = Money::fromDouble(st->value(3).toDouble());
-        const Money commission = Money::fromDouble(st->value(4).toDouble());
+        const Money stored = Money::fromDouble(st->value(4).toDouble());
         if (st->value(1).toString() != QLatin1String("01")) {
-            QVERIFY2(paid.isZero() && commission.isZero(), qPrintable(receipt));
+            QVERIFY2(paid.isZero() && stored.isZero(), qPrintable(receipt));
             continue;
         }
         ++sold;
@@ -231,8 +231,8 @@ void TestGeneratedFiles::sampleSaleCommissionsFollowTheSaleWindow()
         const bool typed = paid != asking;
         talkedDown += typed;
         QVERIFY2(paid <= asking, qPrintable(receipt));
-        QVERIFY2(commission == Commission(paid, rate, typed ? 2 : 4),
-                 qPrintable(receipt + QLatin1Char(' ') + commission.toString()));
+        QVERIFY2(stored == commission(paid, rate, typed ? 2 : 4),
+                 qPrintable(receipt + QLatin1Char(' ') + stored.toString()));
     }
     QVERIFY(sold > 0);
     // Both ways of reaching the price occur.

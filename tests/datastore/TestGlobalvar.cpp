@@ -59,7 +59,7 @@ void TestGlobalvar::init()
 void TestGlobalvar::cleanup()
 {
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
     m_dir.reset();
 }
 
@@ -340,7 +340,7 @@ void TestGlobalvar::roughAddressNeverSplitsACharacter()
         const int b = a % 2 == 0 ? a : a - 1;
         const QString rough = MakeRoughAddress(address);
         QVERIFY2(address.startsWith(rough), qPrintable(QString::number(ascii)));
-        const int bytes = GbkByteLength(rough);
+        const int bytes = gbkByteLength(rough);
         QVERIFY2(bytes == b || (bytes == b - 1 && ascii < b),
                  qPrintable(QStringLiteral("ascii=%1 bytes=%2 b=%3").arg(ascii).arg(bytes).arg(b)));
         // When one byte short, the next character is a two-byte one left out whole.
@@ -376,7 +376,7 @@ void TestGlobalvar::countPictures()
 {
     QVERIFY(QDir(AppDir).mkpath(QStringLiteral("Picture")));
     for (const QString &name : {QStringLiteral("a.jpg"), QStringLiteral("my plan.jpg")}) {
-        QFile f(PictureDir() + QLatin1Char('/') + name);
+        QFile f(pictureDir() + QLatin1Char('/') + name);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QCOMPARE(CountPictures(QString()), 0);

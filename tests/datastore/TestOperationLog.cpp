@@ -65,7 +65,7 @@ void TestOperationLog::initTestCase()
 
 void TestOperationLog::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_dir = std::make_unique<QTemporaryDir>();
     m_file = m_dir->filePath(QStringLiteral("日志.mdb"));
     QVERIFY(QFile::copy(m_templates.filePath(QStringLiteral("blank.mdb")), m_file));
@@ -79,7 +79,7 @@ void TestOperationLog::cleanup()
 {
     m_dm.reset();
     m_dir.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 QList<LogRow> TestOperationLog::readElsewhere() const
@@ -110,11 +110,11 @@ void TestOperationLog::entryIsWrittenAsGiven_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("details");
     QTest::newRow("quote in the user name")
-        << QStringLiteral("张\"三") << QStringLiteral("修改出租单") << ReceiptLogDetails(QStringLiteral("00000012"));
+        << QStringLiteral("张\"三") << QStringLiteral("修改出租单") << receiptLogDetails(QStringLiteral("00000012"));
     QTest::newRow("quote in the receipt number")
-        << QStringLiteral("李四") << QStringLiteral("房屋出租") << ReceiptLogDetails(QStringLiteral("A\"1'2"));
+        << QStringLiteral("李四") << QStringLiteral("房屋出租") << receiptLogDetails(QStringLiteral("A\"1'2"));
     QTest::newRow("statement text in the details") << QStringLiteral("王五") << QStringLiteral("删除销售单")
-                                                   << ReceiptLogDetails(QStringLiteral("'); DROP TABLE TbLog; --"));
+                                                   << receiptLogDetails(QStringLiteral("'); DROP TABLE TbLog; --"));
     QTest::newRow("new record: a single space")
         << QStringLiteral("100%_\\") << QStringLiteral("新增求租单") << QStringLiteral(" ");
 }
@@ -180,14 +180,14 @@ void TestOperationLog::overLongTextsAreCutToTheColumn()
 void TestOperationLog::recordEntriesFollowTheSetting()
 {
     SysOptions.CZRZ = false;
-    QCOMPARE(WriteRecordLog(QStringLiteral("修改出租单"), ReceiptLogDetails(QStringLiteral("00000001"))), false);
+    QCOMPARE(writeRecordLog(QStringLiteral("修改出租单"), receiptLogDetails(QStringLiteral("00000001"))), false);
     QCOMPARE(readElsewhere().size(), 0);
     // The commands' own entries are written with logging off too.
-    WriteLog(QStringLiteral("房屋出租"), ReceiptLogDetails(QStringLiteral("00000001")));
+    WriteLog(QStringLiteral("房屋出租"), receiptLogDetails(QStringLiteral("00000001")));
     QCOMPARE(readElsewhere().size(), 1);
 
     SysOptions.CZRZ = true;
-    QCOMPARE(WriteRecordLog(QStringLiteral("删除出租单"), ReceiptLogDetails(QStringLiteral("00000001"))), true);
+    QCOMPARE(writeRecordLog(QStringLiteral("删除出租单"), receiptLogDetails(QStringLiteral("00000001"))), true);
     const QList<LogRow> rows = readElsewhere();
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1][1], QStringLiteral("删除出租单"));
@@ -198,9 +198,9 @@ void TestOperationLog::writingLeavesTheSharedQueryAlone()
 {
     m_dm->OpenSql(Sql("SELECT * FROM TbUser"));
     QCOMPARE(m_dm->Q1->state(), DataSet::State::Browse);
-    WriteLog(QStringLiteral("房屋作废"), ReceiptLogDetails(QStringLiteral("7")));
+    WriteLog(QStringLiteral("房屋作废"), receiptLogDetails(QStringLiteral("7")));
     SysOptions.CZRZ = true;
-    WriteRecordLog(QStringLiteral("新增出租单"), QStringLiteral(" "));
+    writeRecordLog(QStringLiteral("新增出租单"), QStringLiteral(" "));
     PurgeLog();
     QCOMPARE(m_dm->Q1->state(), DataSet::State::Browse);
     QCOMPARE(readElsewhere().size(), 2);

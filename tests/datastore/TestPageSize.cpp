@@ -69,7 +69,7 @@ void TestPageSize::initTestCase()
 
 void TestPageSize::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
 }
@@ -77,7 +77,7 @@ void TestPageSize::init()
 void TestPageSize::cleanup()
 {
     m_dir.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 QString TestPageSize::filledOn(const QString &name, int pageSize) const
@@ -127,8 +127,8 @@ void TestPageSize::newFileFromTheTemplate()
     QFETCH(QString, password);
     QFETCH(bool, made);
     AppDir = m_dir->path();
-    QVERIFY(QDir().mkpath(DataFolder()));
-    const QString blank = BlankTemplate();
+    QVERIFY(QDir().mkpath(dataFolder()));
+    const QString blank = blankTemplate();
     if (password == DataPassword) {
         writeOnPageSize(m_filled, blank, pageSize);
     } else {
@@ -140,21 +140,21 @@ void TestPageSize::newFileFromTheTemplate()
     QVERIFY(templateFile.open(QIODevice::ReadOnly));
     const QByteArray templateBytes = templateFile.readAll();
     templateFile.close();
-    const QString target = DataFolder() + QStringLiteral("/新文件.mdb");
+    const QString target = dataFolder() + QStringLiteral("/新文件.mdb");
     // What a creation cut short left behind is cleared first.
     for (const QString &stale : {QStringLiteral("/.新文件.mdb.part"), QStringLiteral("/.新文件.mdb.part.part")}) {
-        QFile file(DataFolder() + stale);
+        QFile file(dataFolder() + stale);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("half a file");
     }
 
-    const Outcome created = CreateDataFile(target);
+    const Outcome created = createDataFile(target);
     QCOMPARE(created.ok(), made);
 
     // Only the template and, when made, the new file: no part file stays.
     const QStringList expected = made ? QStringList{QStringLiteral("Blank"), QStringLiteral("新文件.mdb")}
                                       : QStringList{QStringLiteral("Blank")};
-    QCOMPARE(QDir(DataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
+    QCOMPARE(QDir(dataFolder()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name), expected);
     QVERIFY(templateFile.open(QIODevice::ReadOnly));
     QCOMPARE(templateFile.readAll(), templateBytes);
     if (!made) {
@@ -213,7 +213,7 @@ void TestPageSize::earlierFileMovesWithEveryRow()
         TDM dm;
         result = path(QStringLiteral("restored"));
         QList<int> seen;
-        const Outcome restored = RestoreDataFile(source, result, [&seen](int percent) { seen << percent; });
+        const Outcome restored = restoreDataFile(source, result, [&seen](int percent) { seen << percent; });
         QVERIFY2(restored.ok(), qPrintable(restored.message()));
         QVERIFY(!seen.isEmpty());
         QCOMPARE(seen.last(), 100);
@@ -327,8 +327,8 @@ void TestPageSize::exchangeAcrossPageSizes()
 
     // The other branch runs on the current size and exchanges first; the
     // branch then takes its row and gives its own.
-    Synchronise(*openFile(other), copy, DataPassword);
-    Synchronise(*openFile(branch), copy, DataPassword);
+    synchronise(*openFile(other), copy, DataPassword);
+    synchronise(*openFile(branch), copy, DataPassword);
 
     // A copy keeps the size it was written with: a peer of an earlier
     // build still reads a copy it wrote.

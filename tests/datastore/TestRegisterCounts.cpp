@@ -40,7 +40,7 @@ QStringList counted(Database &db, const QString &table)
 void verifyExact(Database &db)
 {
     for (const QString &t : Schema::registerTables()) {
-        QVERIFY2(RegisterCounts::Usable(db, t), qPrintable(t));
+        QVERIFY2(RegisterCounts::usable(db, t), qPrintable(t));
         QCOMPARE(maintained(db, t), counted(db, t));
     }
 }
@@ -132,7 +132,7 @@ std::unique_ptr<Database> TestRegisterCounts::seededFile(const QString &name)
     makeBlankFile(path(name));
     auto db = openFile(path(name));
     seed(*db);
-    RegisterCounts::Ensure(*db);
+    RegisterCounts::ensure(*db);
     return db;
 }
 
@@ -150,7 +150,7 @@ void TestRegisterCounts::countsFollowEveryWrite()
     if (change == QLatin1String("old build upgraded")) {
         const QString old = OldBuildFile(m_dir->path(), QStringLiteral("Build1.00"), QStringLiteral("old.mdb"));
         QVERIFY(!old.isEmpty());
-        ClearGlobals();
+        clearGlobals();
         TDM dm;
         dm.hooks.upgrade = [] { UpgradeDb(); };
         QVERIFY(dm.OpenWorkingFile(old, true));
@@ -162,7 +162,7 @@ void TestRegisterCounts::countsFollowEveryWrite()
         db.execute(Sql("DELETE FROM TbSale WHERE ID=(SELECT min(ID) FROM TbSale)"));
         verifyExact(db);
         db.close();
-        ClearGlobals();
+        clearGlobals();
         return;
     }
 
@@ -222,16 +222,16 @@ void TestRegisterCounts::countsFollowEveryWrite()
         makeBlankFile(path(QStringLiteral("shared")));
         auto other = seededFile(QStringLiteral("other"));
         const QString shared = path(QStringLiteral("shared"));
-        QVERIFY(Synchronise(*db, shared, DataPassword).toShared > 0);
+        QVERIFY(synchronise(*db, shared, DataPassword).toShared > 0);
         for (const QString &t : Schema::registerTables())
             addRow(*other, t, QStringLiteral("o1"), QStringLiteral("00"), QStringLiteral("2024-01-05"));
-        QVERIFY(Synchronise(*other, shared, DataPassword).toShared > 0);
+        QVERIFY(synchronise(*other, shared, DataPassword).toShared > 0);
         // The other branch changes rows both hold; this one takes them over,
         // each written in place of its older version.
         other->execute(Sql("UPDATE TbRental SET ZTW='01', LRRQ='2024-08-08' WHERE ZTW='00'"));
         other->execute(Sql("DELETE FROM TbSale WHERE SJH='s1'"));
-        Synchronise(*other, shared, DataPassword);
-        QVERIFY(Synchronise(*db, shared, DataPassword).toWorking > 0);
+        synchronise(*other, shared, DataPassword);
+        QVERIFY(synchronise(*db, shared, DataPassword).toWorking > 0);
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRental WHERE ZTW='00'")).first(),
                  QStringLiteral("0"));
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT count(*) FROM TbRental")).first(), QStringLiteral("7"));
@@ -277,21 +277,21 @@ void TestRegisterCounts::brokenCountsAreRebuiltAtOpening()
             seed(*db);
         }
         if (damage != QLatin1String("none"))
-            QVERIFY(!RegisterCounts::Usable(*db, damage == QLatin1String("one register") ? QStringLiteral("TbQBuy")
+            QVERIFY(!RegisterCounts::usable(*db, damage == QLatin1String("one register") ? QStringLiteral("TbQBuy")
                                                                                          : QStringLiteral("TbRental")));
     }
     // Opening the file as the working file, as the program does.
-    ClearGlobals();
+    clearGlobals();
     TDM dm;
     dm.hooks.upgrade = [] { UpgradeDb(); };
     QVERIFY(dm.OpenWorkingFile(path(QStringLiteral("work")), true));
     verifyExact(*dm.DbBase);
     // Once repaired, the next opening finds nothing to do.
-    QCOMPARE(RegisterCounts::Ensure(*dm.DbBase), false);
+    QCOMPARE(RegisterCounts::ensure(*dm.DbBase), false);
     addRow(*dm.DbBase, QStringLiteral("TbQBuy"), QStringLiteral("n1"), QVariant(), QStringLiteral("2024-01-05"));
     verifyExact(*dm.DbBase);
     dm.DbBase->close();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestRegisterCounts::searchCountsAnswered_data()
@@ -328,15 +328,15 @@ void TestRegisterCounts::searchCountsAnswered()
     auto truth = db->prepare(Sql(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(statement), values));
     QVERIFY(truth->step());
     const qint64 rows = truth->int64(0);
-    QCOMPARE(RegisterCounts::MaintainedCount(*db, SqlText::countOf(sql)) >= 0, fromMaintained);
-    QCOMPARE(RegisterCounts::CountRows(*db, sql), rows);
+    QCOMPARE(RegisterCounts::maintainedCount(*db, SqlText::countOf(sql)) >= 0, fromMaintained);
+    QCOMPARE(RegisterCounts::countRows(*db, sql), rows);
     if (fromMaintained)
-        QCOMPARE(RegisterCounts::MaintainedCount(*db, SqlText::countOf(sql)), rows);
+        QCOMPARE(RegisterCounts::maintainedCount(*db, SqlText::countOf(sql)), rows);
     if (statement.contains(QLatin1String("FROM TbRental AS A WHERE ZTW=? AND LRRQ>=?"))) {
         // Counted by the engine (a time of day, a file without kept counts),
         // the state and day are read from the narrow index alone...
         const Sql counted(QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW=? AND %1>=?")
-                              .arg(RegisterCounts::EntryDayExpression()),
+                              .arg(RegisterCounts::entryDayExpression()),
                           values);
         QVERIFY2(plan(*db, counted).contains(QLatin1String("COVERING INDEX IxTbRentalZTW_LRRQ")),
                  qPrintable(plan(*db, counted)));
@@ -358,7 +358,7 @@ void TestRegisterCounts::oneCountPerStatementAndFileState()
     ds.setSql(where.withOrderBy(QStringLiteral("SJH ASC")));
     ds.open();
     QCOMPARE(ds.recordCount(), 2);
-    const quint64 run = RegisterCounts::CountsRun(*db);
+    const quint64 run = RegisterCounts::countsRun(*db);
     // Another order, another data set, a jump to the last row: the same count.
     ds.close();
     ds.setSql(where.withOrderBy(QStringLiteral("ZJ DESC")));
@@ -369,7 +369,7 @@ void TestRegisterCounts::oneCountPerStatementAndFileState()
     second.setSql(where);
     second.open();
     QCOMPARE(second.recordCount(), 2);
-    QCOMPARE(RegisterCounts::CountsRun(*db), run);
+    QCOMPARE(RegisterCounts::countsRun(*db), run);
 
     // A row this data set writes counts at once, and in the next opening.
     QVERIFY(ds.append());
@@ -388,16 +388,16 @@ void TestRegisterCounts::oneCountPerStatementAndFileState()
     // Another connection's commit is seen.
     addRow(*openFile(path(QStringLiteral("work"))), QStringLiteral("TbRental"), QStringLiteral("n2"),
            QStringLiteral("00"), QStringLiteral("2024-04-04"));
-    QCOMPARE(RegisterCounts::CountRows(*db, where), 3);
+    QCOMPARE(RegisterCounts::countRows(*db, where), 3);
 
     // A count taken inside a transaction that is rolled back is not kept.
     {
         Transaction tx(*db);
         addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n3"), QStringLiteral("00"),
                QStringLiteral("2024-04-04"));
-        QCOMPARE(RegisterCounts::CountRows(*db, where), 4);
+        QCOMPARE(RegisterCounts::countRows(*db, where), 4);
     }
-    QCOMPARE(RegisterCounts::CountRows(*db, where), 3);
+    QCOMPARE(RegisterCounts::countRows(*db, where), 3);
 }
 
 void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount_data()
@@ -418,9 +418,9 @@ void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount()
     auto counted = [&] {
         return rowsOf(*db, QStringLiteral("SELECT COUNT(*) FROM TbRental WHERE ZTW='00' AND LRRQ>='2024-01-01'"));
     };
-    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
+    QCOMPARE(QString::number(RegisterCounts::countRows(*db, where)), counted().value(0));
     addRow(*db, QStringLiteral("TbRental"), QStringLiteral("n1"), QStringLiteral("00"), QStringLiteral("2024-03-03"));
-    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
+    QCOMPARE(QString::number(RegisterCounts::countRows(*db, where)), counted().value(0));
 
     std::unique_ptr<Database> other = byAnotherConnection ? openFile(path(QStringLiteral("work"))) : nullptr;
     Database &writer = other ? *other : *db;
@@ -429,8 +429,8 @@ void TestRegisterCounts::triggersDroppedAreSeenByTheNextCount()
         writer.execute(Sql(QStringLiteral("DROP TRIGGER ") + t));
     addRow(writer, QStringLiteral("TbRental"), QStringLiteral("n2"), QStringLiteral("00"),
            QStringLiteral("2024-03-04"));
-    QVERIFY(!RegisterCounts::Usable(*db, QStringLiteral("TbRental")));
-    QCOMPARE(QString::number(RegisterCounts::CountRows(*db, where)), counted().value(0));
+    QVERIFY(!RegisterCounts::usable(*db, QStringLiteral("TbRental")));
+    QCOMPARE(QString::number(RegisterCounts::countRows(*db, where)), counted().value(0));
 }
 
 void TestRegisterCounts::resortedSearchIsNotCountedAgain()
@@ -444,8 +444,8 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
                i % 3 ? QStringLiteral("00") : QStringLiteral("01"),
                QDate(2024, 1, 1).addDays(i % 40).toString(Qt::ISODate));
     // As the next opening of the file would.
-    QVERIFY(RegisterCounts::Ensure(db));
-    QVERIFY(RegisterCounts::Usable(db, QStringLiteral("TbRental")));
+    QVERIFY(RegisterCounts::ensure(db));
+    QVERIFY(RegisterCounts::usable(db, QStringLiteral("TbRental")));
     m_form->command(QStringLiteral("atRentalSearch"))->trigger();
     auto *w = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
     QVERIFY(w);
@@ -455,7 +455,7 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
     w->btnStart->click();
     QCoreApplication::processEvents();
     QCOMPARE(w->dgSearch->footerText(0), QStringLiteral("200 条"));
-    const quint64 run = RegisterCounts::CountsRun(db);
+    const quint64 run = RegisterCounts::countsRun(db);
 
     DataGrid *grid = w->dgSearch;
     const int rent = grid->columnOfField(QStringLiteral("ZJ"));
@@ -466,7 +466,7 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
         QCOMPARE(w->QSearch->recordCount(), 200);
     }
     QVERIFY(w->QSearch->last());
-    QCOMPARE(RegisterCounts::CountsRun(db), run);
+    QCOMPARE(RegisterCounts::countsRun(db), run);
 
     // Once a row was written, the next re-sort counts again.
     addRow(db, QStringLiteral("TbRental"), QStringLiteral("new"), QStringLiteral("00"), QStringLiteral("2024-03-01"));
@@ -474,7 +474,7 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
     QCoreApplication::processEvents();
     QCOMPARE(w->QSearch->recordCount(), 201);
     QCOMPARE(w->dgSearch->footerText(0), QStringLiteral("201 条"));
-    QVERIFY(RegisterCounts::CountsRun(db) > run);
+    QVERIFY(RegisterCounts::countsRun(db) > run);
 }
 
 QTEST_MAIN(TestRegisterCounts)

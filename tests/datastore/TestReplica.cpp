@@ -18,14 +18,14 @@ namespace {
 SyncResult sync(const QString &branch, const QString &shared)
 {
     auto db = openFile(branch);
-    return Synchronise(*db, shared, DataPassword);
+    return synchronise(*db, shared, DataPassword);
 }
 
 /// The message of the exchange's failure; empty when it succeeded.
 QString syncError(Database &db, const QString &shared, const QString &password)
 {
     try {
-        Synchronise(db, shared, password);
+        synchronise(db, shared, password);
     } catch (const EngineError &e) {
         return e.message();
     }
@@ -86,7 +86,7 @@ void TestReplica::init()
 void TestReplica::threeBranchesConverge()
 {
     // Files made without the layer gain it at their first exchange.
-    QVERIFY(!HasReplicaLayer(*openFile(m_b1)));
+    QVERIFY(!hasReplicaLayer(*openFile(m_b1)));
 
     addRental(m_b1, QStringLiteral("A1"), QStringLiteral("一店甲"));
     addRental(m_b1, QStringLiteral("A2"), QStringLiteral("一店乙"));
@@ -96,7 +96,7 @@ void TestReplica::threeBranchesConverge()
     addUser(m_b2, QStringLiteral("li"), 0);
 
     sync(m_b1, m_shared);
-    QVERIFY(HasReplicaLayer(*openFile(m_b1)));
+    QVERIFY(hasReplicaLayer(*openFile(m_b1)));
     const SyncResult second = sync(m_b2, m_shared);
     QCOMPARE(second.renumbered, 1 + 1 + 3); // the rental, the user, the user's rights
     // The numbering goes on above the moved rows, or the next new row would collide.
@@ -106,7 +106,7 @@ void TestReplica::threeBranchesConverge()
                                  .arg(t)),
                  QStringLiteral("1"));
     sync(m_b3, m_shared);
-    QVERIFY(ReplicaId(*openFile(m_b1)) != ReplicaId(*openFile(m_b2)));
+    QVERIFY(replicaId(*openFile(m_b1)) != replicaId(*openFile(m_b2)));
 
     // Edits and deletions on every branch, after the layer is in place.
     exec(m_b1, Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE SJH='A1'"), {QStringLiteral("一店甲改")}));
@@ -180,7 +180,7 @@ QStringList doubledReceipts(const QString &path)
 void addNumbered(const QString &path, const QString &address)
 {
     auto db = openFile(path);
-    addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), address);
+    addRental(*db, nextReceiptNo(*db, QStringLiteral("TbRental")), address);
 }
 
 } // namespace
@@ -260,15 +260,15 @@ void TestReplica::receiptNumbersStayUnique()
     addNumbered(m_b1, QStringLiteral("旧房"));
     for (const QString &b : {m_b1, m_b2, m_b1})
         sync(b, m_shared);
-    const int one = BranchNumber(*openFile(m_b1));
-    const int two = BranchNumber(*openFile(m_b2));
+    const int one = branchNumber(*openFile(m_b1));
+    const int two = branchNumber(*openFile(m_b2));
     QVERIFY(one > 0 && two > 0 && one != two);
 
-    const QString firstNo = first.isEmpty() ? NextReceiptNo(*openFile(m_b1), QStringLiteral("TbRental")) : first;
+    const QString firstNo = first.isEmpty() ? nextReceiptNo(*openFile(m_b1), QStringLiteral("TbRental")) : first;
     QVERIFY2(firstNo.size() <= 10, qPrintable(firstNo));
     addRental(m_b1, firstNo, QStringLiteral("一店新房"));
     const QString secondNo = second == QLatin1String("*") ? firstNo
-                             : second.isEmpty()           ? NextReceiptNo(*openFile(m_b2), QStringLiteral("TbRental"))
+                             : second.isEmpty()           ? nextReceiptNo(*openFile(m_b2), QStringLiteral("TbRental"))
                                                           : second;
     addRental(m_b2, secondNo, QStringLiteral("二店新房"));
     if (first.isEmpty() && second.isEmpty())
@@ -297,7 +297,7 @@ void TestReplica::receiptNumbersStayUnique()
     }
     // The next automatic number of either branch is free everywhere.
     for (const QString &b : {m_b1, m_b2}) {
-        const QString next = NextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
+        const QString next = nextReceiptNo(*openFile(b), QStringLiteral("TbRental"));
         QCOMPARE(value(m_shared, QStringLiteral("SELECT count(*) FROM TbRental WHERE SJH='%1'").arg(next)),
                  QStringLiteral("0"));
     }
@@ -342,7 +342,7 @@ void TestReplica::passwordsAreNeverReset()
     }
     // Only branch 1 changed anything: nothing to call a conflict, and no
     // blank file's empty password is listed against it.
-    const QList<ConflictRecord> conflicts = ConflictList(*openFile(m_b1));
+    const QList<ConflictRecord> conflicts = conflictList(*openFile(m_b1));
     QStringList seen;
     for (const ConflictRecord &c : conflicts)
         seen << c.table + QLatin1Char(' ') + c.receipt + QLatin1Char(' ') + c.field + QLatin1Char(' ') + c.kept +
@@ -437,7 +437,7 @@ void TestReplica::massDeletionAsksFirst()
     {
         auto db = openFile(m_b2);
         try {
-            Synchronise(*db, m_shared, DataPassword, callbacks);
+            synchronise(*db, m_shared, DataPassword, callbacks);
         } catch (const EngineError &e) {
             message = e.message();
         }
@@ -469,7 +469,7 @@ void TestReplica::cancelledExchangeChangesNothing()
         callbacks.cancelled = [&] { return calls >= after; };
         auto db = openFile(m_b2);
         try {
-            Synchronise(*db, m_shared, DataPassword, callbacks);
+            synchronise(*db, m_shared, DataPassword, callbacks);
             QFAIL("the exchange ran to its end");
         } catch (const EngineError &e) {
             QCOMPARE(e.code(), SyncStoppedCode);
@@ -560,7 +560,7 @@ void TestReplica::conflictsAreSeenEverywhere()
     const QString logSql = QStringLiteral("SELECT XXQK FROM TbLog WHERE CZHD='同步冲突'");
     for (const QString &name : {QStringLiteral("b1"), QStringLiteral("b2"), QStringLiteral("b3")}) {
         const QStringList entries = rowsOf(*openFile(path(name)), logSql);
-        const QList<ConflictRecord> list = ConflictList(*openFile(path(name)));
+        const QList<ConflictRecord> list = conflictList(*openFile(path(name)));
         if (kept.isEmpty()) {
             QVERIFY2(entries.isEmpty(), qPrintable(entries.join(QLatin1Char('\n'))));
             QVERIFY(list.isEmpty());
@@ -616,7 +616,7 @@ void TestReplica::failureChangesNothing()
 
     QCOMPARE(wholeFile(m_b2), working);
     QCOMPARE(wholeFile(m_shared), shared);
-    QVERIFY(!HasReplicaLayer(*openFile(m_b2)));
+    QVERIFY(!hasReplicaLayer(*openFile(m_b2)));
 }
 
 void TestReplica::localTablesStayLocal()

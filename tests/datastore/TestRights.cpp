@@ -132,7 +132,7 @@ void TestRights::recordRules()
     QTEST(CanDeleteRecord(2, branch, enteredBy), "remove");
     QTEST(CanPrintRecord(2, branch, enteredBy), "print");
     QTEST(CanSeeContacts(2, branch, enteredBy), "contacts");
-    QCOMPARE(CanAddRecord(2), flags[1] != QLatin1Char('-'));
+    QCOMPARE(canAddRecord(2), flags[1] != QLatin1Char('-'));
 }
 
 void TestRights::groupOutOfRange()
@@ -143,7 +143,7 @@ void TestRights::groupOutOfRange()
         QCOMPARE(CanDeleteRecord(g, QString(), QString()), false);
         QCOMPARE(CanPrintRecord(g, QString(), QString()), false);
         QCOMPARE(CanSeeContacts(g, QString(), QString()), false);
-        QCOMPARE(CanAddRecord(g), false);
+        QCOMPARE(canAddRecord(g), false);
     }
 }
 
@@ -185,7 +185,7 @@ void TestRights::gates()
     for (const RightsGate &gate : RightsGates) {
         if (QString::fromLatin1(gate.item) == item && gate.sideBarTag == tag) {
             ++found;
-            QCOMPARE(GateOpen(gate), enabled);
+            QCOMPARE(gateOpen(gate), enabled);
         }
     }
     QCOMPARE(found, 1);
@@ -227,7 +227,7 @@ void TestRights::applyRightsToItems()
     auto *requestPrint = new QAction(&window);
     requestPrint->setObjectName(QStringLiteral("smRentalBuyPrint"));
     QMap<int, bool> side;
-    ApplyRightsTo(&window, [&](int tag, bool enabled) { side[tag] = enabled; });
+    applyRightsTo(&window, [&](int tag, bool enabled) { side[tag] = enabled; });
     QCOMPARE(rentalManage->isEnabled(), true);
     QCOMPARE(saleSearch->isEnabled(), false);
     QCOMPARE(log->isEnabled(), false);
@@ -241,7 +241,7 @@ void TestRights::applyRightsToItems()
 
     CurrentUser.Id = 1;
     CurrentUser.Res[2] = rights("L------");
-    ApplyRightsTo(&window, nullptr);
+    applyRightsTo(&window, nullptr);
     QCOMPARE(saleSearch->isEnabled(), true);
     QCOMPARE(log->isEnabled(), true);
 }
@@ -326,7 +326,7 @@ void TestRights::loadingStartsFromNoRights()
     QVERIFY(CurrentUser.Res[2].SCQX);
     LoadRights(9);
     const QStringList want = expected.split(QLatin1Char(','));
-    const QStringList names = RightsGroupNames();
+    const QStringList names = rightsGroupNames();
     for (int g = 1; g <= 3; ++g) {
         const ResRecord &res = CurrentUser.Res[size_t(g)];
         QString got;
@@ -412,7 +412,7 @@ void TestRights::windowsFindTheirGroupByName()
     window.setHint(hint);
     window.RefreshRecordRights();
     QCOMPARE(window.RightsGroupIndex, group);
-    QCOMPARE(LoadedRightsGroup(hint), group);
+    QCOMPARE(loadedRightsGroup(hint), group);
 }
 
 QTEST_MAIN(TestRights)

@@ -125,7 +125,7 @@ void TestUpgrade::initTestCase()
 
 void TestUpgrade::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_steps.clear();
     m_finished = 0;
     m_dm = std::make_unique<TDM>();
@@ -140,7 +140,7 @@ void TestUpgrade::init()
 void TestUpgrade::cleanup()
 {
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestUpgrade::openWorkingFile(const QString &path)

@@ -126,19 +126,19 @@ void TestHouseManage::checksBeforeSaving_data()
         const QString window = QString::fromLatin1(name);
         const HouseWindow &w = houseWindow(window);
         QTest::addRow("%s: receipt number empty", name) << window << "edSJH"
-                                                        << "" << NotEmptyMessage(QStringLiteral("收件号"));
+                                                        << "" << notEmptyMessage(QStringLiteral("收件号"));
         QTest::addRow("%s: receipt number taken", name) << window << "edSJH"
-                                                        << "A1" << ReceiptNoExistsMessage(QStringLiteral("A1"));
+                                                        << "A1" << receiptNoExistsMessage(QStringLiteral("A1"));
         QTest::addRow("%s: receipt number taken, other case", name)
             << window << "edSJH"
-            << "a1" << ReceiptNoExistsMessage(QStringLiteral("a1"));
-        QTest::addRow("%s: asking price empty", name) << window << w.priceBox << "" << IncorrectMessage(w.priceCaption);
+            << "a1" << receiptNoExistsMessage(QStringLiteral("a1"));
+        QTest::addRow("%s: asking price empty", name) << window << w.priceBox << "" << incorrectMessage(w.priceCaption);
         QTest::addRow("%s: contact empty", name) << window << "edLXR"
-                                                 << "" << NotEmptyMessage(QStringLiteral("联系人"));
+                                                 << "" << notEmptyMessage(QStringLiteral("联系人"));
         QTest::addRow("%s: agreed price empty", name)
-            << window << w.agreedBox << "" << IncorrectMessage(w.agreedCaption);
+            << window << w.agreedBox << "" << incorrectMessage(w.agreedCaption);
         QTest::addRow("%s: commission empty", name) << window << "edYJJE"
-                                                    << "" << IncorrectMessage(QStringLiteral("佣金金额"));
+                                                    << "" << incorrectMessage(QStringLiteral("佣金金额"));
     }
 }
 
@@ -280,7 +280,7 @@ void TestHouseManage::stateCommands_data()
     const QString details = QStringLiteral("收件号：A1");
     const QStringList voidQuestion{QStringLiteral("您真的要作废当前房屋信息吗？")};
     const QStringList undoQuestion{QStringLiteral("您真的要取消当前已经出售或者作废的房屋信息吗？")};
-    const QStringList voidFailing = voidQuestion + QStringList{NotEmptyMessage(QStringLiteral("联系人"))};
+    const QStringList voidFailing = voidQuestion + QStringList{notEmptyMessage(QStringLiteral("联系人"))};
     for (const char *name : HouseWindowNames) {
         const QString window = QString::fromLatin1(name);
         const HouseWindow &w = houseWindow(window);
@@ -487,7 +487,7 @@ void TestHouseManage::commission()
     if (!agreed.isEmpty()) {
         clearBox(box(w.agreedBox));
         // The empty box is no amount: its message, and the commission stays.
-        QCOMPARE(m_messages->lastText(), IncorrectMessage(w.agreedCaption));
+        QCOMPARE(m_messages->lastText(), incorrectMessage(w.agreedCaption));
         m_messages->clear();
         typeText(box(w.agreedBox), agreed);
     }
@@ -635,8 +635,8 @@ void TestHouseManage::closing_data()
     for (const char *name : HouseWindowNames) {
         const QString window = QString::fromLatin1(name);
         const HouseWindow &w = houseWindow(window);
-        QTest::addRow("%s: contact", name) << window << "edLXR" << NotEmptyMessage(QStringLiteral("联系人")) << "Li";
-        QTest::addRow("%s: asking price", name) << window << w.priceBox << IncorrectMessage(w.priceCaption) << "66.5";
+        QTest::addRow("%s: contact", name) << window << "edLXR" << notEmptyMessage(QStringLiteral("联系人")) << "Li";
+        QTest::addRow("%s: asking price", name) << window << w.priceBox << incorrectMessage(w.priceCaption) << "66.5";
     }
 }
 
@@ -705,7 +705,7 @@ void TestHouseManage::printMenuAndLabels()
     const HouseWindow &w = houseWindow(window);
     QVERIFY(QDir(AppDir).mkpath(QStringLiteral("Picture")));
     for (const char *name : {"a.jpg", "c.jpg"}) {
-        QFile f(PictureDir() + QLatin1Char('/') + QString::fromLatin1(name));
+        QFile f(pictureDir() + QLatin1Char('/') + QString::fromLatin1(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     // Only the pictures still there count, wherever a missing one stands.
@@ -747,7 +747,7 @@ void TestHouseManage::floorPlansEditedAndSaved()
     QFETCH(QString, window);
     const HouseWindow &w = houseWindow(window);
     QVERIFY(QDir(AppDir).mkpath(QStringLiteral("Picture")));
-    QVERIFY(saveJpeg(PictureDir() + QStringLiteral("/a.jpg"), floorPlan(80, 60)));
+    QVERIFY(saveJpeg(pictureDir() + QStringLiteral("/a.jpg"), floorPlan(80, 60)));
     const QString added = m_dir->filePath(QStringLiteral("新户型.jpg"));
     QVERIFY(saveJpeg(added, floorPlan(80, 60)));
     QVariantMap row = offerRow(w, QStringLiteral("A1"));

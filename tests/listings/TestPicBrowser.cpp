@@ -41,7 +41,7 @@ private slots:
     void browsePicturesReturnsTheList();
 
 private:
-    QString picture(const QString &name) const { return QDir(PictureDir()).filePath(name); }
+    QString picture(const QString &name) const { return QDir(pictureDir()).filePath(name); }
     QString source(const QString &name) const { return m_dir->filePath(QStringLiteral("src/") + name); }
     QPushButton *button(TPicBrowserFm &fm, const char *name)
     {
@@ -55,7 +55,7 @@ void TestPicBrowser::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     AppDir = m_dir->path();
-    QVERIFY(QDir().mkpath(PictureDir()));
+    QVERIFY(QDir().mkpath(pictureDir()));
     QVERIFY(QDir().mkpath(m_dir->filePath(QStringLiteral("src"))));
     for (const char *name : {"a.jpg", "c.jpg", "my plan.jpg"})
         QVERIFY(test::saveJpeg(picture(QString::fromUtf8(name)), test::floorPlan(800, 600)));
@@ -70,7 +70,7 @@ void TestPicBrowser::init()
 
 void TestPicBrowser::cleanup()
 {
-    ClearGlobals();
+    clearGlobals();
     m_dir.reset();
 }
 
@@ -97,9 +97,9 @@ void TestPicBrowser::makePictureName()
     const QDateTime at(QDate(2005, 3, 1), QTime(14, 5, 9));
     QCOMPARE(MakePictureName(chosen, at), stored);
     // A picture of that name is never overwritten.
-    QCOMPARE(UniquePictureName(PictureDir(), chosen, at), stored);
+    QCOMPARE(UniquePictureName(pictureDir(), chosen, at), stored);
     QVERIFY(test::writeBytes(picture(stored), "x"));
-    const QString second = UniquePictureName(PictureDir(), chosen, at);
+    const QString second = UniquePictureName(pictureDir(), chosen, at);
     QVERIFY(second != stored);
     QVERIFY(second.startsWith(QFileInfo(chosen).fileName().section(QLatin1Char('.'), 0, 0) + "2005-03-01."));
     QVERIFY(second.endsWith(stored.mid(stored.indexOf(QLatin1String(".09")) + 3)));
@@ -285,11 +285,11 @@ void TestPicBrowser::addRefusesWhatItCannotStore()
         QCOMPARE(messages.messages.last().icon, Messages::Icon::Error);
         QVERIFY(messages.lastText().contains("notes.jpg"));
         QCOMPARE(fm.PictureList(), QStringLiteral("a.jpg"));
-        QCOMPARE(QDir(PictureDir()).entryList({"notes2*"}, QDir::Files), QStringList());
+        QCOMPARE(QDir(pictureDir()).entryList({"notes2*"}, QDir::Files), QStringList());
     }
     // No picture folder, and none can be made: the name is not listed.
-    QVERIFY(QDir(PictureDir()).removeRecursively());
-    QVERIFY(test::writeBytes(PictureDir(), "a file where the folder should be"));
+    QVERIFY(QDir(pictureDir()).removeRecursively());
+    QVERIFY(test::writeBytes(pictureDir(), "a file where the folder should be"));
     messages.clear();
     TPicBrowserFm fm(true);
     fm.LoadPictures(QStringLiteral("a.jpg"));

@@ -81,7 +81,7 @@ void TestPopupDlg::cleanup()
     m_source.reset();
     m_ds.reset();
     m_dm.reset();
-    ClearGlobals();
+    clearGlobals();
     m_dir.reset();
 }
 

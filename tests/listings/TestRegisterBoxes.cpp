@@ -156,19 +156,19 @@ void TestRegisterBoxes::pastedTextIsCheckedByTheBoxCaption_data()
                                            << "“收件号”最多可输入10个字符，粘贴后将有16个字符，因此未粘贴。";
     QTest::newRow("rent") << "atRentalManage"
                           << "edZJ"
-                          << "12ab" << IncorrectMessage(QStringLiteral("租金"));
+                          << "12ab" << incorrectMessage(QStringLiteral("租金"));
     QTest::newRow("asking price") << "atSaleManage"
                                   << "edSJ"
-                                  << "八十" << IncorrectMessage(QStringLiteral("售价"));
+                                  << "八十" << incorrectMessage(QStringLiteral("售价"));
     QTest::newRow("sale contact") << "atSaleManage"
                                   << "edLXR" << QString(51, QChar(0x738B))
                                   << "“联系人”最多可输入50个字符，粘贴后将有51个字符，因此未粘贴。";
     QTest::newRow("requested rent") << "atQRentalManage"
                                     << "edZJ"
-                                    << "1,500" << IncorrectMessage(QStringLiteral("租金"));
+                                    << "1,500" << incorrectMessage(QStringLiteral("租金"));
     QTest::newRow("years of use") << "atQBuyManage"
                                   << "edSYNX"
-                                  << "2年" << IncorrectMessage(QStringLiteral("使用年限"));
+                                  << "2年" << incorrectMessage(QStringLiteral("使用年限"));
 }
 
 void TestRegisterBoxes::pastedTextIsCheckedByTheBoxCaption()

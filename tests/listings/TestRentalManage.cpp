@@ -81,7 +81,7 @@ void TestRentalManage::rentAgain()
         QCOMPARE(rows()->state(), DataSet::State::Browse);
         QCOMPARE(count(rental), 2);
     } else {
-        QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("收件号")));
+        QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("收件号")));
         // Cancelled: no trace but the log line.
         command("btnCancel")->trigger();
         QCOMPARE(count(rental), 1);

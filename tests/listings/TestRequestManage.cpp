@@ -258,15 +258,15 @@ void TestRequestManage::checksBeforeSaving_data()
         const QString window = QString::fromLatin1(name);
         QTest::addRow("%s: receipt number empty", name) << window << "edSJH"
                                                         << ""
-                                                        << "edLXR" << NotEmptyMessage(QStringLiteral("收件号"));
+                                                        << "edLXR" << notEmptyMessage(QStringLiteral("收件号"));
         QTest::addRow("%s: receipt number taken", name)
             << window << "edSJH"
-            << "A1" << w.priceBox << ReceiptNoExistsMessage(QStringLiteral("A1"));
+            << "A1" << w.priceBox << receiptNoExistsMessage(QStringLiteral("A1"));
         QTest::addRow("%s: price empty", name) << window << w.priceBox << ""
-                                               << "edLXR" << IncorrectMessage(w.priceCaption);
+                                               << "edLXR" << incorrectMessage(w.priceCaption);
         QTest::addRow("%s: contact empty", name) << window << "edLXR"
                                                  << ""
-                                                 << "" << NotEmptyMessage(QStringLiteral("联系人"));
+                                                 << "" << notEmptyMessage(QStringLiteral("联系人"));
         // The other table's numbers are no obstacle.
         QTest::addRow("%s: number of the other table", name) << window << "edSJH"
                                                              << "B1"
@@ -514,7 +514,7 @@ void TestRequestManage::closing()
     clearBox(box(w.priceBox));
     command("atLoan")->trigger();
     QCOMPARE(m_form->CurrentChild(), m_window.data());
-    QCOMPARE(m_messages->lastText(), IncorrectMessage(w.priceCaption));
+    QCOMPARE(m_messages->lastText(), incorrectMessage(w.priceCaption));
     QCOMPARE(rows()->state(), DataSet::State::Edit);
     QCOMPARE(focused(), box(w.priceBox));
     // Put right, the edit is saved on leaving.

@@ -40,7 +40,7 @@ void TestSaleManage::undoDealFailingACheck()
     const qint64 id = addRow(sale, row);
     QVERIFY(open(sale));
     button("btnReSale")->click();
-    QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("联系人")));
+    QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("联系人")));
     // Left editing with the buyer already emptied, and no log line.
     QVERIFY(rows()->isEditing());
     QCOMPARE(rows()->asText(QStringLiteral("GMRXM")), QString());

@@ -350,7 +350,7 @@ void TestSync::noHouseIsLostOrDoubled()
             db->execute(Sql(QStringLiteral("UPDATE TbRental SET FWDZ=? WHERE ID=(SELECT min(ID) FROM TbRental)"),
                             {what.mid(1)}));
         else
-            addRental(*db, NextReceiptNo(*db, QStringLiteral("TbRental")), what);
+            addRental(*db, nextReceiptNo(*db, QStringLiteral("TbRental")), what);
     };
     int seen = 0;
     int given = 0;
@@ -384,7 +384,7 @@ void TestSync::noHouseIsLostOrDoubled()
         auto db = openFile(file);
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT FWDZ FROM TbRental ORDER BY FWDZ")), houses);
         QCOMPARE(rowsOf(*db, QStringLiteral("SELECT SJH FROM TbRental GROUP BY SJH HAVING count(*)>1")), QStringList());
-        QCOMPARE(ConflictList(*db).size(), conflicts + renumbered);
+        QCOMPARE(conflictList(*db).size(), conflicts + renumbered);
     }
     QCOMPARE(archiveRows(), sharedRows(files[QStringLiteral("a")]));
 }

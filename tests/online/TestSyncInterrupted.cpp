@@ -216,12 +216,12 @@ QStringList TestSyncInterrupted::outsideData() const
 QStringList TestSyncInterrupted::leftovers() const
 {
     QStringList out;
-    const QDir data(DataFolder());
+    const QDir data(dataFolder());
     for (const QString &name : data.entryList(QDir::Files | QDir::Hidden | QDir::System))
         out << QStringLiteral("Data/") + name;
     // Only the kept copies, by their own names, in the backup folder.
     static const QRegularExpression kept(QStringLiteral("^[abc]-\\d{8}-\\d{6}(-\\d+)?\\.mdb$"));
-    const QDir backups(SyncBackupFolder());
+    const QDir backups(syncBackupFolder());
     for (const QString &name : backups.entryList(QDir::Files | QDir::Hidden | QDir::System))
         if (!kept.match(name).hasMatch())
             out << QStringLiteral("Data/同步备份/") + name;
@@ -351,7 +351,7 @@ void TestSyncInterrupted::killAtEachStep()
         option.replace(QStringLiteral("@server"), m_servers.ftpRoot());
     if (stop.contains(QStringLiteral("poll"))) {
         // Past the planning and the checks of every table, half-way through writing them.
-        const int tables = int(ReplicatedTables().size());
+        const int tables = int(replicatedTables().size());
         stop << QStringLiteral("--count") << QString::number(2 * tables + tables / 2);
     }
     const QStringList before = outsideData();
@@ -376,7 +376,7 @@ void TestSyncInterrupted::killAtEachStep()
     // The kill came where it was meant to.
     const QStringList onServer = m_servers.remoteFiles();
     if (atKill == QLatin1String("nothing yet")) {
-        QCOMPARE(QDir(DataFolder()).entryList({QStringLiteral("Temp*")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(dataFolder()).entryList({QStringLiteral("Temp*")}, QDir::Files | QDir::Hidden), QStringList());
     } else if (atKill == QLatin1String("no copy yet")) {
         QVERIFY(!QFileInfo::exists(SyncCopyPath()));
     } else if (atKill == QLatin1String("exchanged")) {
@@ -388,7 +388,7 @@ void TestSyncInterrupted::killAtEachStep()
         QVERIFY(QFileInfo::exists(SyncCopyPath()));
     } else if (atKill == QLatin1String("backup part")) {
         const QStringList parts =
-            QDir(SyncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+            QDir(syncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
         QCOMPARE(parts.size(), 1);
     } else if (atKill == QLatin1String("super-journal")) {
         const QStringList names = QDir(m_files).entryList({QStringLiteral("a.mdb-mj*")}, QDir::Files);

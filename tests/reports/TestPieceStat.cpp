@@ -292,11 +292,11 @@ void TestPieceStat::invalidDateLeavesTheReport_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
     QTest::newRow("from") << "2003-02-30"
-                          << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
+                          << "2003-01-31" << incorrectDateMessage(QStringLiteral("开始日期"));
     QTest::newRow("to") << "2003-01-01"
-                        << "一月底" << IncorrectDateMessage(QStringLiteral("结束日期"));
+                        << "一月底" << incorrectDateMessage(QStringLiteral("结束日期"));
     QTest::newRow("empty from") << ""
-                                << "2003-01-31" << IncorrectDateMessage(QStringLiteral("开始日期"));
+                                << "2003-01-31" << incorrectDateMessage(QStringLiteral("开始日期"));
 }
 
 void TestPieceStat::invalidDateLeavesTheReport()

@@ -165,7 +165,7 @@ void TestSheets::pageControls()
     const Case cases[] = {
         {"0", QStringLiteral("输入页数小于最小页数，请重新输入。"), 1},
         {"3", QStringLiteral("输入页数大于最大页数，请重新输入。"), 1},
-        {"", IncorrectMessage(QStringLiteral("页数")), 1},
+        {"", incorrectMessage(QStringLiteral("页数")), 1},
         {"2", QString(), 2},
     };
     for (const Case &c : cases) {
@@ -771,7 +771,7 @@ void TestSheets::pageBoxHandlesEachKeyOnce_data()
         << "0" << int(Qt::Key_Return) << QStringList{"输入页数小于最小页数，请重新输入。"} << 1;
     QTest::newRow("above the last page") << "4" << int(Qt::Key_Enter)
                                          << QStringList{"输入页数大于最大页数，请重新输入。"} << 1;
-    QTest::newRow("no number") << "" << int(Qt::Key_Return) << QStringList{IncorrectMessage(QStringLiteral("页数"))}
+    QTest::newRow("no number") << "" << int(Qt::Key_Return) << QStringList{incorrectMessage(QStringLiteral("页数"))}
                                << 1;
     QTest::newRow("a page") << "3" << int(Qt::Key_Return) << QStringList() << 3;
     QTest::newRow("page down") << "1" << int(Qt::Key_PageDown) << QStringList() << 2;

@@ -184,8 +184,8 @@ void TestAlertSearch::periodDatesAreChecked_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
-    QTest::newRow("bad start") << "2024-02-30" << day(7) << IncorrectDateMessage(QStringLiteral("开始日期"));
-    QTest::newRow("empty end") << day(0) << "" << IncorrectDateMessage(QStringLiteral("结束日期"));
+    QTest::newRow("bad start") << "2024-02-30" << day(7) << incorrectDateMessage(QStringLiteral("开始日期"));
+    QTest::newRow("empty end") << day(0) << "" << incorrectDateMessage(QStringLiteral("结束日期"));
 }
 
 void TestAlertSearch::periodDatesAreChecked()
@@ -323,7 +323,7 @@ void TestAlertSearch::sampleFileOpensOnItsAlerts()
     TAlertSearchFm *w = alerts();
     QVERIFY(w);
     QVERIFY(w->QSearch->recordCount() > 0);
-    const Sql due = AlertCondition(QDate::currentDate(), QDate::currentDate().addDays(AlertDaysAhead));
+    const Sql due = alertCondition(QDate::currentDate(), QDate::currentDate().addDays(AlertDaysAhead));
     QCOMPARE(QString::number(w->QSearch->recordCount()),
              m_dm->GetValue(Sql(QStringLiteral("SELECT COUNT(*) AS N FROM TbRental WHERE ") + due.text, due.values),
                             QStringLiteral("N")));

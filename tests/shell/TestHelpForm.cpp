@@ -82,7 +82,7 @@ private:
 
 void TestHelpForm::init()
 {
-    ClearGlobals();
+    clearGlobals();
     AppDir = qEnvironmentVariable("BRELVANTO_APP_DIR");
     m_messages = std::make_unique<test::MessageRecorder>();
     m_appDir = std::make_unique<QTemporaryDir>();
@@ -95,7 +95,7 @@ void TestHelpForm::cleanup()
     QCOMPARE(THelpFm::instance(), nullptr);
     m_messages.reset();
     m_appDir.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestHelpForm::installedPagesAreTheSources()

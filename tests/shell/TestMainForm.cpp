@@ -89,7 +89,7 @@ private:
 
 void TestMainForm::init()
 {
-    ClearGlobals();
+    clearGlobals();
     m_appDir = std::make_unique<QTemporaryDir>();
     QVERIFY(QDir().mkpath(m_appDir->path() + QStringLiteral("/Data")));
     qputenv("BRELVANTO_APP_DIR", QFile::encodeName(m_appDir->path()));
@@ -109,7 +109,7 @@ void TestMainForm::cleanup()
     m_settings.reset();
     m_dm.reset();
     m_appDir.reset();
-    ClearGlobals();
+    clearGlobals();
 }
 
 void TestMainForm::setBeginer(const QVariant &value, const QString &defaultDb)

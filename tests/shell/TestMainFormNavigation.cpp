@@ -32,7 +32,7 @@ public:
     {
         setWindowTitle(caption);
         setHint(hint);
-        rows = new DataSet(DM()->DbBase, this);
+        rows = new DataSet(dataModule()->DbBase, this);
         rows->setSql(Sql("SELECT * FROM TbRental ORDER BY SJH"));
         rows->open();
     }
@@ -71,7 +71,7 @@ public:
     explicit StubSearch(QWidget *parent) : TChildFm(parent)
     {
         setWindowTitle(QStringLiteral("出租单查询"));
-        rows = new DataSet(DM()->DbBase, this);
+        rows = new DataSet(dataModule()->DbBase, this);
         rows->setSql(Sql("SELECT * FROM TbRental ORDER BY SJH"));
         rows->open();
     }

@@ -298,7 +298,7 @@ void TestMainFormWork::leavingARowBeingTyped()
         QCOMPARE(logins, 0);
         QVERIFY(!m_form->AwayMode);
         if (answer == int(Messages::Answer::Yes))
-            QCOMPARE(m_messages->lastText(), NotEmptyMessage(QStringLiteral("联系人")));
+            QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("联系人")));
         return;
     }
     QCOMPARE(m_messages->messages.size(), question + 1);

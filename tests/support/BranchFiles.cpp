@@ -27,7 +27,7 @@ QStringList rowsOf(Database &db, const QString &sql)
 QStringList sharedRows(Database &db)
 {
     QStringList out;
-    for (const QString &t : ReplicatedTables()) {
+    for (const QString &t : replicatedTables()) {
         out << QStringLiteral("== ") + t;
         out << rowsOf(db, QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(t));
     }

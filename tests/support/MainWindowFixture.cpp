@@ -10,7 +10,7 @@ namespace brel::test {
 void MainWindowFixture::startMainWindow()
 {
     m_programDir = qEnvironmentVariable("BRELVANTO_APP_DIR");
-    ClearGlobals();
+    clearGlobals();
     m_dir = std::make_unique<QTemporaryDir>();
     qputenv("BRELVANTO_APP_DIR", QFile::encodeName(m_dir->path()));
     const QString file = m_dir->filePath(QStringLiteral("办公.mdb"));
@@ -51,7 +51,7 @@ void MainWindowFixture::stopMainWindow()
     m_settings.reset();
     m_dm.reset();
     m_dir.reset();
-    ClearGlobals();
+    clearGlobals();
     if (m_programDir.isNull())
         qunsetenv("BRELVANTO_APP_DIR");
     else

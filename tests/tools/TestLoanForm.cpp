@@ -221,7 +221,7 @@ void TestLoanForm::checksInOrder()
     fill(boxes[0], boxes[1], boxes[2], boxes[3], boxes[4]);
     m_messages->clear();
     QTest::mouseClick(m_window->btnOk, Qt::LeftButton);
-    QCOMPARE(m_messages->texts(), QStringList{IncorrectMessage(caption)});
+    QCOMPARE(m_messages->texts(), QStringList{incorrectMessage(caption)});
     QCOMPARE(m_messages->messages.first().icon, Messages::Icon::Error);
     QCOMPARE(QApplication::focusWidget()->objectName(), focused);
     QCOMPARE(m_window->LoanSchedule->toPlainText(), QString());

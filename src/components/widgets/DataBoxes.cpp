@@ -190,7 +190,7 @@ private:
                 sofar += taken.at(i);
             }
             if (!passes) {
-                Messages::error(caption.isEmpty() ? translated("输入不正确，请重新输入。") : IncorrectMessage(caption));
+                Messages::error(caption.isEmpty() ? translated("输入不正确，请重新输入。") : incorrectMessage(caption));
                 return false;
             }
         }
@@ -325,7 +325,7 @@ void DbEdit::showValue()
     m_showing = true;
     const QString text = textForValue(m_link.value());
     // The value never reaches a masked box: only as many stars as it has characters.
-    setText(m_masked ? Starred(text) : text);
+    setText(m_masked ? starred(text) : text);
     m_showing = false;
 }
 
@@ -572,7 +572,7 @@ void DbLabel::setDisplayFormat(const QString &format)
 void DbLabel::showValue()
 {
     const QString text = displayText(m_link.value(), m_format);
-    setText(m_masked ? Starred(text) : text);
+    setText(m_masked ? starred(text) : text);
 }
 
 } // namespace brel

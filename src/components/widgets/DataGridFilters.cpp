@@ -144,7 +144,7 @@ bool DataGrid::setFilter(int column, const QString &field, const QVariant &value
                 ds->locate(shownId);
         } catch (const EngineError &again) {
             // The clerk has been told of the first error; this one is for whoever looks into it.
-            LogDroppedError(tr("筛选出错后，去掉筛选的查询也未能打开"), again);
+            logDroppedError(tr("筛选出错后，去掉筛选的查询也未能打开"), again);
         }
         return false;
     }
