@@ -158,7 +158,7 @@ Outcome TUserAccounts::checkUser()
     const QString password = QUser->asText(passwordField);
     if (PasswordHash::isHashed(password))
         return Outcome();
-    if (Outcome fits = CheckPasswordLength(password); !fits)
+    if (Outcome fits = checkPasswordLength(password); !fits)
         return fits;
     QUser->setValue(passwordField, PasswordHash::hash(password));
     return Outcome();

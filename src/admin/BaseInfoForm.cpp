@@ -31,7 +31,7 @@ public:
     {
         QWidget *editor = PasswordDelegate::createEditor(parent, option, index);
         if (auto *box = qobject_cast<QLineEdit *>(editor))
-            ShowPasswordLimit(box);
+            showPasswordLimit(box);
         return editor;
     }
 };
@@ -48,25 +48,25 @@ void setUpEditGrid(DataGrid *grid, const GridColumns &columns, const QString &na
 
 } // namespace
 
-TBaseInfoFm::TBaseInfoFm(QWidget *parent) : TChildFm(parent), ui(std::make_unique<Ui::TBaseInfoFm>())
+TBaseInfoFm::TBaseInfoFm(QWidget *parent) : TChildFm(parent), m_ui(std::make_unique<Ui::TBaseInfoFm>())
 {
-    ui->setupUi(this);
+    m_ui->setupUi(this);
     setObjectName(QStringLiteral("BaseInfoFm"));
     setWindowTitle(tr("系统参数"));
-    pcBaseInfo = ui->pcBaseInfo;
-    dgUser = ui->dgUser;
-    dgRes = ui->dgRes;
-    cbZDSJH = ui->cbZDSJH;
-    cbXSLJ = ui->cbXSLJ;
-    cbCZRZ = ui->cbCZRZ;
-    btnSaveCompany = ui->btnSaveCompany;
-    btnSaveSetings = ui->btnSaveSetings;
+    pcBaseInfo = m_ui->pcBaseInfo;
+    dgUser = m_ui->dgUser;
+    dgRes = m_ui->dgRes;
+    cbZDSJH = m_ui->cbZDSJH;
+    cbXSLJ = m_ui->cbXSLJ;
+    cbCZRZ = m_ui->cbCZRZ;
+    btnSaveCompany = m_ui->btnSaveCompany;
+    btnSaveSetings = m_ui->btnSaveSetings;
     setFirstControl(pcBaseInfo);
 
     setUpUsersPage();
     setUpGridPages();
-    connect(btnSaveCompany, &QPushButton::clicked, this, &TBaseInfoFm::SaveCompanyInfo);
-    connect(btnSaveSetings, &QPushButton::clicked, this, &TBaseInfoFm::SaveOptions);
+    connect(btnSaveCompany, &QPushButton::clicked, this, &TBaseInfoFm::saveCompanyInfo);
+    connect(btnSaveSetings, &QPushButton::clicked, this, &TBaseInfoFm::saveOptions);
 
     renewPageQuery();
     loadPage(0);
@@ -77,7 +77,7 @@ TBaseInfoFm::~TBaseInfoFm()
 {
     // The grids let go of their data sets while both exist.
     for (int k = 0; k < BaseInfoPages::all().size(); ++k)
-        if (DataGrid *grid = PageGrid(k))
+        if (DataGrid *grid = pageGrid(k))
             grid->setDataSource(nullptr);
     dgRes->setDataSource(nullptr);
 }
@@ -89,10 +89,10 @@ void TBaseInfoFm::setUpUsersPage()
         if (!Messages::check(m_users->checkUser()))
             veto->abandon = true;
     });
-    dsUser = new DataSource(this);
-    dsUser->setDataSet(m_users->QUser);
-    dsRes = new DataSource(this);
-    dsRes->setDataSet(m_users->QRes);
+    m_dsUser = new DataSource(this);
+    m_dsUser->setDataSet(m_users->QUser);
+    m_dsRes = new DataSource(this);
+    m_dsRes->setDataSet(m_users->QRes);
 
     setUpEditGrid(dgUser,
                   {{tr("用户代码"), QStringLiteral("YHDM"), 1, 100, {}, false},
@@ -109,7 +109,7 @@ void TBaseInfoFm::setUpUsersPage()
     dgUser->setItemDelegateForColumn(password, new UserPasswordDelegate(dgUser));
     m_branches = new PickListDelegate(dgUser);
     dgUser->setItemDelegateForColumn(dgUser->columnOfField(QStringLiteral("SSFD")), m_branches);
-    dgUser->setDataSource(dsUser);
+    dgUser->setDataSource(m_dsUser);
 
     const QStringList captions = {tr("浏览权限"), tr("新增权限"), tr("修改权限"), tr("删除权限"),
                                   tr("打印权限"), tr("电话权限"), tr("管理权限")};
@@ -130,7 +130,7 @@ void TBaseInfoFm::setUpUsersPage()
             text = text == QLatin1String("1") ? tr("是") : tr("否");
     });
     connect(ticks, &CheckColumnDelegate::toggled, this, &TBaseInfoFm::onRightToggled);
-    dgRes->setDataSource(dsRes);
+    dgRes->setDataSource(m_dsRes);
 
     // Every move to another user offers the branches as they are now.
     connect(m_users->QUser, &DataSet::dataChanged, this, [this](int field) {
@@ -145,11 +145,11 @@ void TBaseInfoFm::setUpGridPages()
     for (int k = 0; k < pages.size(); ++k) {
         if (pages.at(k).kind != BaseInfoPage::Grid)
             continue;
-        setUpEditGrid(PageGrid(k), pages.at(k).columns, pages.at(k).caption);
+        setUpEditGrid(pageGrid(k), pages.at(k).columns, pages.at(k).caption);
     }
 }
 
-DataGrid *TBaseInfoFm::PageGrid(int k) const
+DataGrid *TBaseInfoFm::pageGrid(int k) const
 {
     const auto &pages = BaseInfoPages::all();
     if (k < 0 || k >= pages.size() || pages.at(k).kind != BaseInfoPage::Grid)
@@ -162,7 +162,7 @@ DataSet *TBaseInfoFm::NavigatorDataSet() const
     if (m_page == 0)
         return m_users->QUser;
     if (m_page >= 0 && BaseInfoPages::all().at(m_page).kind == BaseInfoPage::Grid)
-        return QPage;
+        return m_pageQuery;
     return nullptr;
 }
 
@@ -175,7 +175,7 @@ void TBaseInfoFm::RefreshRecordRights()
         emit commandRefused(QString::fromLatin1(name));
 }
 
-bool TBaseInfoFm::ShowPage(int k)
+bool TBaseInfoFm::showPage(int k)
 {
     if (k < 0 || k >= BaseInfoPages::all().size())
         return false;
@@ -188,8 +188,8 @@ bool TBaseInfoFm::postPending()
     DataSet *editing = nullptr;
     if (m_page == 0)
         editing = m_users->QUser->isEditing() ? m_users->QUser : m_users->QRes;
-    else if (QPage)
-        editing = QPage;
+    else if (m_pageQuery)
+        editing = m_pageQuery;
     if (!editing || !editing->isEditing())
         return true;
     try {
@@ -219,16 +219,16 @@ void TBaseInfoFm::onTabChanged(int index)
 void TBaseInfoFm::renewPageQuery()
 {
     for (int k = 0; k < BaseInfoPages::all().size(); ++k)
-        if (DataGrid *grid = PageGrid(k))
+        if (DataGrid *grid = pageGrid(k))
             grid->setDataSource(nullptr);
-    delete dsPage;
-    delete QPage;
-    QPage = new DataSet(dataModule()->DbBase, this);
-    QPage->setObjectName(QStringLiteral("QPage"));
-    dsPage = new DataSource(this);
-    dsPage->setDataSet(QPage);
-    connect(QPage, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
-        if (!Messages::check(BaseInfoPages::checkRow(BaseInfoPages::all().at(m_page), *QPage)))
+    delete m_dsPage;
+    delete m_pageQuery;
+    m_pageQuery = new DataSet(dataModule()->DbBase, this);
+    m_pageQuery->setObjectName(QStringLiteral("QPage"));
+    m_dsPage = new DataSource(this);
+    m_dsPage->setDataSet(m_pageQuery);
+    connect(m_pageQuery, &DataSet::beforePost, this, [this](DataSet::PostVeto *veto) {
+        if (!Messages::check(BaseInfoPages::checkRow(BaseInfoPages::all().at(m_page), *m_pageQuery)))
             veto->abandon = true;
     });
 }
@@ -246,18 +246,18 @@ void TBaseInfoFm::loadPage(int k)
         m_users->open();
         break;
     case BaseInfoPage::Grid:
-        QPage->setSql(BaseInfoPages::pageSql(page));
-        QPage->open();
-        PageGrid(k)->setDataSource(dsPage);
+        m_pageQuery->setSql(BaseInfoPages::pageSql(page));
+        m_pageQuery->open();
+        pageGrid(k)->setDataSource(m_dsPage);
         break;
     case BaseInfoPage::Company:
-        QPage->setSql(BaseInfoPages::pageSql(page));
-        QPage->open();
-        for (auto *box : ui->tsCompany->findChildren<DbEdit *>()) {
-            box->setDataSource(dsPage);
+        m_pageQuery->setSql(BaseInfoPages::pageSql(page));
+        m_pageQuery->open();
+        for (auto *box : m_ui->tsCompany->findChildren<DbEdit *>()) {
+            box->setDataSource(m_dsPage);
             box->setDataField(box->property("dataField").toString());
             if (auto *label =
-                    ui->tsCompany->findChild<QLabel *>(QStringLiteral("lb") + box->property("dataField").toString()))
+                    m_ui->tsCompany->findChild<QLabel *>(QStringLiteral("lb") + box->property("dataField").toString()))
                 box->fieldLink()->setDisplayLabel(label->text().remove(QStringLiteral("：")));
         }
         break;
@@ -292,23 +292,23 @@ void TBaseInfoFm::onRightToggled(const QModelIndex &index, bool ticked)
     dgRes->gridModel()->sync();
 }
 
-void TBaseInfoFm::SaveCompanyInfo()
+void TBaseInfoFm::saveCompanyInfo()
 {
-    if (m_page != BaseInfoPages::CompanyPage || !QPage->isActive())
+    if (m_page != BaseInfoPages::CompanyPage || !m_pageQuery->isActive())
         return;
     try {
         // A file without its company row gets one.
-        if (QPage->isEmpty())
-            QPage->append();
-        else if (!QPage->isEditing())
-            QPage->edit();
-        QPage->post();
+        if (m_pageQuery->isEmpty())
+            m_pageQuery->append();
+        else if (!m_pageQuery->isEditing())
+            m_pageQuery->edit();
+        m_pageQuery->post();
     } catch (const EngineError &e) {
         Messages::error(e.message());
     }
 }
 
-void TBaseInfoFm::SaveOptions()
+void TBaseInfoFm::saveOptions()
 {
     SysOptions.ZDSJH = cbZDSJH->isChecked();
     SysOptions.XSLJ = cbXSLJ->isChecked();

@@ -34,28 +34,28 @@ public:
     ~TBaseInfoFm() override;
 
     /// Page number of the tab shown.
-    int CurrentPage() const { return m_page; }
+    int currentPage() const { return m_page; }
     /// Shows page k (0..14). A pending edit of the page being left is saved
     /// first; when that fails the page stays. Returns whether k is shown.
-    bool ShowPage(int k);
+    bool showPage(int k);
 
     DataSet *NavigatorDataSet() const override;
     /// The rates' rows are read by number: none is added or deleted there.
     void RefreshRecordRights() override;
 
     /// 保存 of the company page: the boxes into the company row.
-    void SaveCompanyInfo();
+    void saveCompanyInfo();
     /// 保存 of the options page: the boxes into the options, stored at once;
     /// the caption follows.
-    void SaveOptions();
+    void saveOptions();
 
     /// The grid of lookup page k; nullptr for the users, company and options pages.
-    DataGrid *PageGrid(int k) const;
+    DataGrid *pageGrid(int k) const;
     /// The page query (nullptr on the users page).
-    DataSet *PageQuery() const { return QPage; }
-    TUserAccounts *Users() const { return m_users; }
+    DataSet *pageQuery() const { return m_pageQuery; }
+    TUserAccounts *users() const { return m_users; }
     /// The branch list offered in the users grid.
-    PickListDelegate *BranchList() const { return m_branches; }
+    PickListDelegate *branchList() const { return m_branches; }
 
     QTabWidget *pcBaseInfo = nullptr;
     DataGrid *dgUser = nullptr;
@@ -82,12 +82,12 @@ private:
     void refreshBranches();
     void onRightToggled(const QModelIndex &index, bool ticked);
 
-    std::unique_ptr<Ui::TBaseInfoFm> ui;
+    std::unique_ptr<Ui::TBaseInfoFm> m_ui;
     TUserAccounts *m_users = nullptr;
-    DataSource *dsUser = nullptr;
-    DataSource *dsRes = nullptr;
-    DataSet *QPage = nullptr;
-    DataSource *dsPage = nullptr;
+    DataSource *m_dsUser = nullptr;
+    DataSource *m_dsRes = nullptr;
+    DataSet *m_pageQuery = nullptr;
+    DataSource *m_dsPage = nullptr;
     PickListDelegate *m_branches = nullptr;
     int m_page = -1;
 };

@@ -22,16 +22,16 @@ TChgPwdFm::TChgPwdFm(QWidget *parent) : TDesktopChildFm(parent)
     edNewPwd = ui.edNewPwd;
     edCkPwd = ui.edCkPwd;
     btnOk = ui.btnOk;
-    ui.lbNewPwdNote->setText(ui.lbNewPwdNote->text().arg(PasswordLengthNote()));
+    ui.lbNewPwdNote->setText(ui.lbNewPwdNote->text().arg(passwordLengthNote()));
     for (QLineEdit *box : {edOldPwd, edNewPwd, edCkPwd})
-        ShowPasswordLimit(box);
+        showPasswordLimit(box);
     setFirstControl(edOldPwd);
     connect(btnOk, &QPushButton::clicked, this, &TChgPwdFm::changePassword);
 }
 
 void TChgPwdFm::changePassword()
 {
-    switch (ChangeOwnPassword(edOldPwd->text(), edNewPwd->text(), edCkPwd->text())) {
+    switch (changeOwnPassword(edOldPwd->text(), edNewPwd->text(), edCkPwd->text())) {
     case PasswordChange::WrongOld:
         Messages::warning(tr("原密码错误，请重新输入"));
         edOldPwd->setFocus(Qt::OtherFocusReason);

@@ -47,7 +47,7 @@ TCompactDbFm::TCompactDbFm(QWidget *parent) : TEnterFm(parent)
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TCompactDbFm::ResultText(const Result<double> &compacted)
+QString TCompactDbFm::resultText(const Result<double> &compacted)
 {
     if (compacted)
         return tr("数据文件整理完成！目前数据文件大小为整理前的 %1％").arg(compactRatioText(*compacted));
@@ -69,7 +69,7 @@ void TCompactDbFm::compact()
     }();
     QApplication::restoreOverrideCursor();
     btnOk->setEnabled(true);
-    Messages::information(ResultText(compacted));
+    Messages::information(resultText(compacted));
 }
 
 } // namespace brel

@@ -40,7 +40,7 @@ public:
 
     /// The message after a compaction: the size left when it was done, else
     /// why it was refused.
-    static QString ResultText(const Result<double> &compacted);
+    static QString resultText(const Result<double> &compacted);
 
 public slots:
     /// 开始: the button is disabled and the cursor busy while it runs.

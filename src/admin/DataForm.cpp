@@ -118,7 +118,7 @@ void TDataFm::compress()
     dialog.exec();
 }
 
-QString TDataFm::CheckResultText(const QStringList &findings)
+QString TDataFm::checkResultText(const QStringList &findings)
 {
     if (findings.isEmpty())
         return tr("数据文件检查完毕，没有发现问题。");
@@ -146,9 +146,9 @@ void TDataFm::check()
         return 0;
     });
     if (findings.isEmpty())
-        Messages::information(CheckResultText(findings));
+        Messages::information(checkResultText(findings));
     else
-        Messages::error(CheckResultText(findings));
+        Messages::error(checkResultText(findings));
 }
 
 } // namespace brel

@@ -22,7 +22,7 @@ public:
     QProgressBar *pbWork = nullptr;
 
     /// The message of the integrity check: sound, or what was found.
-    static QString CheckResultText(const QStringList &findings);
+    static QString checkResultText(const QStringList &findings);
 
 public slots:
     /// 数据文件备份: a consistent copy of the working file where the user says.

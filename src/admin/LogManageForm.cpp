@@ -17,7 +17,7 @@
 
 namespace brel {
 
-QString TLogManageFm::AllOperators()
+QString TLogManageFm::allOperators()
 {
     return tr("所有操作员");
 }
@@ -54,14 +54,14 @@ TLogManageFm::TLogManageFm(QWidget *parent) : TChildFm(parent)
 
     setFirstControl(edForm);
 
-    connect(btnStart, &QPushButton::clicked, this, &TLogManageFm::RunQuery);
+    connect(btnStart, &QPushButton::clicked, this, &TLogManageFm::runQuery);
     connect(dgLog, &DataGrid::sortRequested, this, &TLogManageFm::sortBy);
 
     fillOperators();
     const QDate today = QDate::currentDate();
     edForm->setDate(today);
     edTo->setDate(today.addDays(1));
-    RunQuery();
+    runQuery();
 }
 
 TLogManageFm::~TLogManageFm()
@@ -73,7 +73,7 @@ TLogManageFm::~TLogManageFm()
 void TLogManageFm::fillOperators()
 {
     cbCZRY->clear();
-    cbCZRY->addItem(AllOperators(), 0);
+    cbCZRY->addItem(allOperators(), 0);
     auto st = dataModule()->DbBase->prepare(Sql(QStringLiteral("SELECT Id, YHXM FROM TbUser ORDER BY Id ASC")));
     while (st->step())
         cbCZRY->addItem(st->value(1).toString(), st->value(0).toLongLong());
@@ -89,7 +89,7 @@ QDate TLogManageFm::checkedDate(DbDateEdit *box, const QString &caption, const Q
     return date.isValid() ? date : fallback;
 }
 
-void TLogManageFm::RunQuery()
+void TLogManageFm::runQuery()
 {
     const QDate today = QDate::currentDate();
     const QDate from = checkedDate(edForm, tr("开始日期"), today);

@@ -33,14 +33,14 @@ public:
     /// a header click's sort run under the busy sign: stopped by 取消 (or
     /// failed, with a message) they leave the rows shown, their order mark,
     /// the grid's filters and the current row as they were.
-    void RunQuery();
+    void runQuery();
     /// The export command 导出数据: every row of the grid into a file chosen
     /// in the save dialog. True when a file was written.
     bool ExportData() override;
     DataSet *NavigatorDataSet() const override { return QLog; }
 
     /// Text of the operator list's first entry, which stands for every user.
-    static QString AllOperators();
+    static QString allOperators();
 
     DbDateEdit *edForm = nullptr;
     DbDateEdit *edTo = nullptr;

@@ -31,7 +31,7 @@ void storePassword(int id, const QString &password)
 
 } // namespace
 
-QList<LoginUser> LoginUsers()
+QList<LoginUser> loginUsers()
 {
     QList<LoginUser> users;
     // A statement of its own, so Q1 and Q2 of whoever asked stay as they are.
@@ -41,27 +41,27 @@ QList<LoginUser> LoginUsers()
     return users;
 }
 
-QString PasswordLengthNote()
+QString passwordLengthNote()
 {
     return tr("最多%1个字符").arg(MaxPasswordLength);
 }
 
-bool PasswordLengthFits(const QString &password)
+bool passwordLengthFits(const QString &password)
 {
     // Characters as a clerk counts them: one for each, also beyond the 16-bit range.
     return password.size() <= MaxPasswordLength || password.toUcs4().size() <= MaxPasswordLength;
 }
 
-Outcome CheckPasswordLength(const QString &password)
+Outcome checkPasswordLength(const QString &password)
 {
-    if (PasswordLengthFits(password))
+    if (passwordLengthFits(password))
         return Outcome();
     return Outcome::refused(tr("密码不能超过%1个字符，请重新输入。").arg(MaxPasswordLength));
 }
 
-bool CheckUserPassword(int id, const QString &typed)
+bool checkUserPassword(int id, const QString &typed)
 {
-    if (!PasswordLengthFits(typed))
+    if (!passwordLengthFits(typed))
         return false;
     // A missing user reads as an empty password; it must not let anyone in.
     if (!dataModule()->HasRows(Sql(QStringLiteral("SELECT Id FROM TbUser WHERE Id=?"), {id})))
@@ -81,7 +81,7 @@ bool CheckUserPassword(int id, const QString &typed)
     return true;
 }
 
-void SetCurrentUser(int id, const QString &name, const QString &typed)
+void setCurrentUser(int id, const QString &name, const QString &typed)
 {
     const QString branch =
         dataModule()->GetValue(Sql(QStringLiteral("SELECT SSFD FROM TbUser WHERE Id=?"), {id}), QStringLiteral("SSFD"));
@@ -91,11 +91,11 @@ void SetCurrentUser(int id, const QString &name, const QString &typed)
     CurrentUser.SSFD = branch;
 }
 
-PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, const QString &checkPwd)
+PasswordChange changeOwnPassword(const QString &oldPwd, const QString &newPwd, const QString &checkPwd)
 {
     if (!PasswordHash::verify(oldPwd, storedPassword(CurrentUser.Id)))
         return PasswordChange::WrongOld;
-    if (!PasswordLengthFits(newPwd) || !PasswordLengthFits(checkPwd))
+    if (!passwordLengthFits(newPwd) || !passwordLengthFits(checkPwd))
         return PasswordChange::TooLong;
     if (PasswordHash::foldCase(newPwd) != PasswordHash::foldCase(checkPwd))
         return PasswordChange::Mismatch;
@@ -103,7 +103,7 @@ PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, c
     return PasswordChange::Changed;
 }
 
-void RunRestorePrevious(const AfterLoginSteps &steps)
+void runRestorePrevious(const AfterLoginSteps &steps)
 {
     LoadSysOptions();
     LoadRights(CurrentUser.Id);
@@ -113,26 +113,26 @@ void RunRestorePrevious(const AfterLoginSteps &steps)
         steps.updateCaption();
 }
 
-void RunAfterRelogin(const AfterLoginSteps &steps)
+void runAfterRelogin(const AfterLoginSteps &steps)
 {
     LoadRights(CurrentUser.Id);
     if (steps.applyRights)
         steps.applyRights();
 }
 
-void RunAfterLogin(const AfterLoginSteps &steps)
+void runAfterLogin(const AfterLoginSteps &steps)
 {
     if (steps.purgeLog)
         steps.purgeLog();
     // The rest is what taking back the previous file does too.
-    RunRestorePrevious(steps);
+    runRestorePrevious(steps);
 }
 
-void InstallLoginHooks(TDM &dm, std::function<bool()> showLogin, AfterLoginSteps steps)
+void installLoginHooks(TDM &dm, std::function<bool()> showLogin, AfterLoginSteps steps)
 {
     dm.hooks.login = std::move(showLogin);
-    dm.hooks.afterLogin = [steps] { RunAfterLogin(steps); };
-    dm.hooks.restorePrevious = [steps] { RunRestorePrevious(steps); };
+    dm.hooks.afterLogin = [steps] { runAfterLogin(steps); };
+    dm.hooks.restorePrevious = [steps] { runRestorePrevious(steps); };
 }
 
 } // namespace brel

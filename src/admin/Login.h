@@ -19,17 +19,17 @@ struct LoginUser {
 
 /// Every user of the working file, by Id (the administrator first). Runs a
 /// statement of its own: Q1 and Q2 stay as they are.
-QList<LoginUser> LoginUsers();
+QList<LoginUser> loginUsers();
 
 /// True when typed is the password of user id (compared without regard to
 /// the case of A to Z). A password longer than MaxPasswordLength is never
 /// one. A password still stored in plain text is replaced by its hash on
 /// success. Engine errors pass on.
-bool CheckUserPassword(int id, const QString &typed);
+bool checkUserPassword(int id, const QString &typed);
 
 /// Makes user id the logged-in user: CurrentUser.Id, YHXM (name), YHMM
 /// (typed) and SSFD (read from TbUser). Rights are loaded separately.
-void SetCurrentUser(int id, const QString &name, const QString &typed);
+void setCurrentUser(int id, const QString &name, const QString &typed);
 
 /// Longest password, in characters, that any password box takes: the login,
 /// 修改登录密码 and the users grid share it. The stored hash has one length
@@ -37,11 +37,11 @@ void SetCurrentUser(int id, const QString &name, const QString &typed);
 inline constexpr int MaxPasswordLength = 64;
 
 /// "最多64个字符": what every password box says about its length.
-QString PasswordLengthNote();
+QString passwordLengthNote();
 /// True when password is at most MaxPasswordLength characters long.
-bool PasswordLengthFits(const QString &password);
-/// PasswordLengthFits as a check, refused with the message that says the limit.
-Outcome CheckPasswordLength(const QString &password);
+bool passwordLengthFits(const QString &password);
+/// passwordLengthFits as a check, refused with the message that says the limit.
+Outcome checkPasswordLength(const QString &password);
 
 /// Outcome of a password change by the logged-in user.
 enum class PasswordChange { Changed, WrongOld, TooLong, Mismatch };
@@ -50,7 +50,7 @@ enum class PasswordChange { Changed, WrongOld, TooLong, Mismatch };
 /// stored one, neither new box is longer than MaxPasswordLength and newPwd
 /// equals checkPwd apart from the case of A to Z. CurrentUser.YHMM stays as
 /// it is. Engine errors pass on.
-PasswordChange ChangeOwnPassword(const QString &oldPwd, const QString &newPwd, const QString &checkPwd);
+PasswordChange changeOwnPassword(const QString &oldPwd, const QString &newPwd, const QString &checkPwd);
 
 /// The steps after a login that other modules provide; empty ones are skipped.
 struct AfterLoginSteps {
@@ -61,17 +61,17 @@ struct AfterLoginSteps {
 
 /// Runs after a successful login to the new working file: purge the log, load the options and the rights,
 /// apply them and update the caption.
-void RunAfterLogin(const AfterLoginSteps &steps);
+void runAfterLogin(const AfterLoginSteps &steps);
 /// Runs after the previous file was taken back: options, rights, apply, caption.
-void RunRestorePrevious(const AfterLoginSteps &steps);
+void runRestorePrevious(const AfterLoginSteps &steps);
 /// Runs after a successful login on the working file (系统登录, or the
 /// password that ends 暂时离开): the rights of whoever logged in, loaded
 /// afresh from none, then applied. After a cancelled login nothing is run
 /// and the previous user keeps what was loaded.
-void RunAfterRelogin(const AfterLoginSteps &steps);
+void runAfterRelogin(const AfterLoginSteps &steps);
 
 /// Fills dm.hooks.login with showLogin and dm.hooks.afterLogin and
 /// dm.hooks.restorePrevious with the steps above.
-void InstallLoginHooks(TDM &dm, std::function<bool()> showLogin, AfterLoginSteps steps = {});
+void installLoginHooks(TDM &dm, std::function<bool()> showLogin, AfterLoginSteps steps = {});
 
 } // namespace brel

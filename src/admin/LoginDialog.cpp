@@ -29,7 +29,7 @@ TLoginDlg::TLoginDlg(bool allowChooseUser, QWidget *parent) : TEnterFm(parent)
     edPassword->setObjectName(QStringLiteral("edPassword"));
     edPassword->setEchoMode(QLineEdit::Password);
     edPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-    ShowPasswordLimit(edPassword);
+    showPasswordLimit(edPassword);
     lbTip = new QLabel(tr("首次登录管理员密码为空"), this);
     lbTip->setObjectName(QStringLiteral("lbTip"));
     btnOk = new QPushButton(tr("登录"), this);
@@ -53,7 +53,7 @@ TLoginDlg::TLoginDlg(bool allowChooseUser, QWidget *parent) : TEnterFm(parent)
     layout->addLayout(buttons);
     setFixedSize(320, 170);
 
-    for (const LoginUser &user : LoginUsers())
+    for (const LoginUser &user : loginUsers())
         edCode->addItem(user.name, user.id);
     const int current = edCode->findData(CurrentUser.Id);
     edCode->setCurrentIndex(current >= 0 ? current : (edCode->count() > 0 ? 0 : -1));
@@ -98,14 +98,14 @@ void TLoginDlg::login()
     const int id = edCode->currentIndex() >= 0 ? edCode->currentData().toInt() : 0;
     const QString typed = edPassword->text();
     // Too long to be anyone's password: said as such, and no guess is counted.
-    if (const Outcome fits = CheckPasswordLength(typed); !fits) {
+    if (const Outcome fits = checkPasswordLength(typed); !fits) {
         Messages::warning(fits.message());
         edPassword->setFocus(Qt::OtherFocusReason);
         edPassword->selectAll();
         return;
     }
-    if (id != 0 && CheckUserPassword(id, typed)) {
-        SetCurrentUser(id, edCode->currentText(), typed);
+    if (id != 0 && checkUserPassword(id, typed)) {
+        setCurrentUser(id, edCode->currentText(), typed);
         accept();
         return;
     }
@@ -118,9 +118,9 @@ void TLoginDlg::login()
     }
 }
 
-void ShowPasswordLimit(QLineEdit *box)
+void showPasswordLimit(QLineEdit *box)
 {
-    const QString note = PasswordLengthNote();
+    const QString note = passwordLengthNote();
     box->setToolTip(note);
     box->setPlaceholderText(note);
     box->setAccessibleDescription(note);

@@ -45,7 +45,7 @@ private:
 /// Makes a password box say how long a password may be (tool tip,
 /// placeholder and description for screen readers). The box itself cuts
 /// nothing: a longer password is refused with a message where it is used.
-void ShowPasswordLimit(QLineEdit *box);
+void showPasswordLimit(QLineEdit *box);
 
 /// Shows the login dialog modally; true when a user logged in (CurrentUser
 /// then holds Id, YHXM, YHMM and SSFD; rights are the caller's to load).

@@ -60,7 +60,7 @@ TUpgradeBarFm::TUpgradeBarFm(QWidget *parent) : TEnterFm(parent)
 
 TUpgradeBarFm::~TUpgradeBarFm() = default;
 
-TUpgradeBarFm *TUpgradeBarFm::Instance()
+TUpgradeBarFm *TUpgradeBarFm::instance()
 {
     return g_instance.data();
 }
@@ -93,7 +93,7 @@ void CloseUpgradeBar()
     }
 }
 
-UpgradeProgress UpgradeBarProgress()
+UpgradeProgress upgradeBarProgress()
 {
     UpgradeProgress p;
     p.stepStarted = [](const QString &, const QString &) { ShowUpgradeBar(); };
@@ -103,7 +103,7 @@ UpgradeProgress UpgradeBarProgress()
     return p;
 }
 
-void MoveToCurrentPageSize(TDM &dm)
+void moveToCurrentPageSize(TDM &dm)
 {
     dm.DbBase->ensureOpen();
     if (dm.DbBase->cipherPageSize() == Database::PageSize)
@@ -117,7 +117,7 @@ void MoveToCurrentPageSize(TDM &dm)
     dm.DbBase->ensureOpen();
 }
 
-void InstallUpgradeHook(TDM &dm)
+void installUpgradeHook(TDM &dm)
 {
     dm.hooks.upgrade = [&dm] {
         // One window for the upgrade and the move to the current page size.
@@ -125,7 +125,7 @@ void InstallUpgradeHook(TDM &dm)
             ~CloseAtEnd() { CloseUpgradeBar(); }
         } closeAtEnd;
         bool upgraded = false;
-        UpgradeProgress progress = UpgradeBarProgress();
+        UpgradeProgress progress = upgradeBarProgress();
         progress.stepStarted = [&upgraded, shown = progress.stepStarted](const QString &from, const QString &to) {
             upgraded = true;
             shown(from, to);
@@ -135,7 +135,7 @@ void InstallUpgradeHook(TDM &dm)
         // An earlier build's file is also on the earlier page size: the
         // upgrade moves it, as a compaction would.
         if (upgraded)
-            MoveToCurrentPageSize(dm);
+            moveToCurrentPageSize(dm);
     };
 }
 

@@ -21,7 +21,7 @@ public:
     ~TUpgradeBarFm() override;
 
     /// The one window, nullptr when none is shown.
-    static TUpgradeBarFm *Instance();
+    static TUpgradeBarFm *instance();
 
     QLabel *lbMessage = nullptr;
     QProgressBar *pbUpgrade = nullptr;
@@ -42,15 +42,15 @@ void ShowUpgradeBar();
 void CloseUpgradeBar();
 
 /// The upgrade's progress shown through TUpgradeBarFm.
-UpgradeProgress UpgradeBarProgress();
+UpgradeProgress upgradeBarProgress();
 
 /// Moves dm's working file to the current page size by compacting it, with
 /// the upgrade window shown. When that fails (another program has the file
 /// open, the disk is full) the file stays as it was and opens as before.
-void MoveToCurrentPageSize(TDM &dm);
+void moveToCurrentPageSize(TDM &dm);
 
 /// Fills dm.hooks.upgrade: UpgradeDb with the upgrade window, then, for a
-/// file that needed an upgrade, MoveToCurrentPageSize.
-void InstallUpgradeHook(TDM &dm);
+/// file that needed an upgrade, moveToCurrentPageSize.
+void installUpgradeHook(TDM &dm);
 
 } // namespace brel

@@ -97,8 +97,8 @@ void WireProgram(TDM &dataModule)
         if (TMainFm *main = TMainFm::instance())
             main->UpdateCaption();
     };
-    InstallUpgradeHook(dataModule);
-    InstallLoginHooks(
+    installUpgradeHook(dataModule);
+    installLoginHooks(
         dataModule, [] { return ShowLogin(true, TMainFm::instance()); }, steps);
 }
 

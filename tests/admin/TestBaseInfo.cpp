@@ -129,9 +129,9 @@ QStringList TestBaseInfo::offered(const QString &where)
 {
     QStringList out;
     if (where == QLatin1String("branch")) {
-        if (!open() || !m_window->ShowPage(0))
+        if (!open() || !m_window->showPage(0))
             return {};
-        return m_window->BranchList()->items();
+        return m_window->branchList()->items();
     }
     const QStringList parts = where.split(QLatin1Char(':'));
     if (!m_form->OpenChild(parts.at(0)))
@@ -164,8 +164,8 @@ void TestBaseInfo::pagesAndGating()
     QCOMPARE(m_window->pcBaseInfo->count(), tabs.size());
     for (int k = 0; k < tabs.size(); ++k)
         QCOMPARE(m_window->pcBaseInfo->tabText(k), tabs.at(k));
-    QCOMPARE(m_window->CurrentPage(), 0);
-    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->Users()->QUser);
+    QCOMPARE(m_window->currentPage(), 0);
+    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->users()->QUser);
 
     const QStringList rightsCaptions = {"功能名称", "浏览权限", "新增权限", "修改权限",
                                         "删除权限", "打印权限", "电话权限", "管理权限"};
@@ -185,7 +185,7 @@ void TestBaseInfo::newUserGetsDefaultRights()
 {
     addUser(QStringLiteral("lisi"));
     QVERIFY(open());
-    DataSet *users = m_window->Users()->QUser;
+    DataSet *users = m_window->users()->QUser;
     // The administrator is never listed.
     QCOMPARE(users->recordCount(), 1);
     QCOMPARE(users->asText(QStringLiteral("YHXM")), QStringLiteral("lisi"));
@@ -211,7 +211,7 @@ void TestBaseInfo::newUserGetsDefaultRights()
                    {id}),
              3);
     // Shown at once below the new user, in group order.
-    DataSet *rights = m_window->Users()->QRes;
+    DataSet *rights = m_window->users()->QRes;
     QCOMPARE(rights->recordCount(), 3);
     const QStringList groups = {"房屋出租", "房屋出售", "求租求购"};
     for (int n = 0; n < 3; ++n) {
@@ -242,8 +242,8 @@ void TestBaseInfo::passwordStoredAsLoginHash()
         const QString stored =
             m_dm->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHMM"));
         QVERIFY2(PasswordHash::isHashed(stored), qPrintable(stored));
-        QVERIFY(CheckUserPassword(int(id), typed.toUpper()));
-        QVERIFY(!CheckUserPassword(int(id), QStringLiteral("wrong")));
+        QVERIFY(checkUserPassword(int(id), typed.toUpper()));
+        QVERIFY(!checkUserPassword(int(id), QStringLiteral("wrong")));
         // Shown as "*", and the shown text is all there is to copy.
         QCOMPARE(cell.data(Qt::DisplayRole).toString(), QStringLiteral("*"));
         grid->setCurrentIndex(cell);
@@ -261,7 +261,7 @@ void TestBaseInfo::passwordStoredAsLoginHash()
     press(DataNavigator::Post);
     QCOMPARE(m_dm->GetValue(Sql(QStringLiteral("SELECT YHMM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHMM")),
              before);
-    QVERIFY(CheckUserPassword(int(id), QStringLiteral("xinmima")));
+    QVERIFY(checkUserPassword(int(id), QStringLiteral("xinmima")));
 }
 
 void TestBaseInfo::passwordLength_data()
@@ -295,7 +295,7 @@ void TestBaseInfo::passwordLength()
 
     if (!fits) {
         QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("密码不能超过64个字符，请重新输入。")});
-        QCOMPARE(m_window->Users()->QUser->state(), DataSet::State::Edit);
+        QCOMPARE(m_window->users()->QUser->state(), DataSet::State::Edit);
         QCOMPARE(stored, QString());
         press(DataNavigator::Cancel);
         return;
@@ -334,10 +334,10 @@ void TestBaseInfo::ticksKeptAcrossUserMoves()
 
     for (int i = 0; i < 3; ++i) {
         press(DataNavigator::Next);
-        QCOMPARE(m_window->Users()->QUser->currentId(), second);
+        QCOMPARE(m_window->users()->QUser->currentId(), second);
         QVERIFY(CheckColumnDelegate::isTicked(grid->model()->index(1, add)));
         press(DataNavigator::Prior);
-        QCOMPARE(m_window->Users()->QUser->currentId(), first);
+        QCOMPARE(m_window->users()->QUser->currentId(), first);
         QVERIFY(!CheckColumnDelegate::isTicked(grid->model()->index(1, add)));
         QVERIFY(!CheckColumnDelegate::isTicked(grid->model()->index(2, print)));
     }
@@ -357,7 +357,7 @@ void TestBaseInfo::deleteTakesRightsAlong()
     const qint64 kept = addUser(QStringLiteral("lisi"));
     const qint64 gone = addUser(QStringLiteral("wangwu"));
     QVERIFY(open());
-    QVERIFY(m_window->Users()->QUser->locate(gone));
+    QVERIFY(m_window->users()->QUser->locate(gone));
 
     // A delete the engine refuses leaves the user and its rights.
     m_dm->ExecSql(Sql("CREATE TRIGGER KeepUsers BEFORE DELETE ON TbUser BEGIN SELECT RAISE(ABORT, 'kept'); END"));
@@ -374,7 +374,7 @@ void TestBaseInfo::deleteTakesRightsAlong()
     QCOMPARE(count(QStringLiteral("TbUser WHERE ID=?"), {gone}), 0);
     QCOMPARE(count(QStringLiteral("TbRes WHERE YHID=?"), {gone}), 0);
     QCOMPARE(count(QStringLiteral("TbRes WHERE YHID=?"), {kept}), 3);
-    QCOMPARE(m_window->Users()->QRes->recordCount(), 3);
+    QCOMPARE(m_window->users()->QRes->recordCount(), 3);
 }
 
 void TestBaseInfo::branchListWithoutRepeats()
@@ -387,16 +387,16 @@ void TestBaseInfo::branchListWithoutRepeats()
     const QStringList expected = {"东城店", "西城店"};
     for (int i = 0; i < 4; ++i) {
         press(i % 2 ? DataNavigator::Prior : DataNavigator::Next);
-        QCOMPARE(m_window->BranchList()->items(), expected);
+        QCOMPARE(m_window->branchList()->items(), expected);
     }
 
     // A branch added on its page is offered on the next move; choosing one writes it.
     insertRow(*m_dm, QStringLiteral("TbBranch"), {{QStringLiteral("FDMC"), QStringLiteral("南城店")}});
     press(DataNavigator::Next);
-    QCOMPARE(m_window->BranchList()->items(), (QStringList{"东城店", "西城店", "南城店"}));
+    QCOMPARE(m_window->branchList()->items(), (QStringList{"东城店", "西城店", "南城店"}));
     DataGrid *grid = m_window->dgUser;
     const QModelIndex branch =
-        grid->model()->index(m_window->Users()->QUser->recNo(), grid->columnOfField(QStringLiteral("SSFD")));
+        grid->model()->index(m_window->users()->QUser->recNo(), grid->columnOfField(QStringLiteral("SSFD")));
     auto *box = openEditor<QComboBox>(grid, branch);
     QVERIFY(box);
     QCOMPARE(box->count(), 4); // the empty choice first
@@ -474,16 +474,16 @@ void TestBaseInfo::lookupPageRowsOffered()
     };
 
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(page));
-    DataGrid *grid = m_window->PageGrid(page);
+    QVERIFY(m_window->showPage(page));
+    DataGrid *grid = m_window->pageGrid(page);
     QVERIFY(grid);
     QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), caption);
-    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->PageQuery());
+    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->pageQuery());
     QVERIFY(command("btnAdd")->isEnabled());
 
     // Added.
     command("btnAdd")->trigger();
-    DataSet *rows = m_window->PageQuery();
+    DataSet *rows = m_window->pageQuery();
     setCell(grid, rows->recNo(), field, first);
     command("btnSave")->trigger();
     QCOMPARE(stored(first), 1);
@@ -492,9 +492,9 @@ void TestBaseInfo::lookupPageRowsOffered()
 
     // Changed.
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(page));
-    grid = m_window->PageGrid(page);
-    rows = m_window->PageQuery();
+    QVERIFY(m_window->showPage(page));
+    grid = m_window->pageGrid(page);
+    rows = m_window->pageQuery();
     QVERIFY(rows->locate(field, first));
     setCell(grid, rows->recNo(), field, changed);
     command("btnSave")->trigger();
@@ -508,8 +508,8 @@ void TestBaseInfo::lookupPageRowsOffered()
 
     // Deleted.
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(page));
-    rows = m_window->PageQuery();
+    QVERIFY(m_window->showPage(page));
+    rows = m_window->pageQuery();
     QVERIFY(rows->locate(field, changed));
     m_messages->setNextAnswer(Messages::Answer::Ok);
     command("btnDel")->trigger();
@@ -521,43 +521,43 @@ void TestBaseInfo::lookupPageRowsOffered()
 void TestBaseInfo::pageChangeRereadsAndKeepsTyping()
 {
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(3));
-    DataSet *rows = m_window->PageQuery();
+    QVERIFY(m_window->showPage(3));
+    DataSet *rows = m_window->pageQuery();
     QCOMPARE(rows->recordCount(), 0);
 
     // Rows written elsewhere show when the page is shown again: its query is new.
     insertRow(*m_dm, QStringLiteral("TbStyle"), {{QStringLiteral("FX"), QStringLiteral("一室一厅")}});
     QCOMPARE(rows->recordCount(), 0);
-    QVERIFY(m_window->ShowPage(4));
-    QVERIFY(m_window->ShowPage(3));
-    QVERIFY(m_window->PageQuery() != nullptr);
-    QCOMPARE(m_window->PageQuery()->recordCount(), 1);
+    QVERIFY(m_window->showPage(4));
+    QVERIFY(m_window->showPage(3));
+    QVERIFY(m_window->pageQuery() != nullptr);
+    QCOMPARE(m_window->pageQuery()->recordCount(), 1);
 
     // A typed row is saved on leaving the page, not lost.
     command("btnAdd")->trigger();
-    setCell(m_window->PageGrid(3), m_window->PageQuery()->recNo(), QStringLiteral("FX"), QStringLiteral("两室一厅"));
-    QVERIFY(m_window->ShowPage(5));
+    setCell(m_window->pageGrid(3), m_window->pageQuery()->recNo(), QStringLiteral("FX"), QStringLiteral("两室一厅"));
+    QVERIFY(m_window->showPage(5));
     QCOMPARE(count(QStringLiteral("TbStyle")), 2);
 
     // An empty entry is refused and keeps the page where it is.
-    QVERIFY(m_window->ShowPage(3));
+    QVERIFY(m_window->showPage(3));
     command("btnAdd")->trigger();
-    QVERIFY(!m_window->ShowPage(5));
+    QVERIFY(!m_window->showPage(5));
     QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("房型")));
-    QCOMPARE(m_window->CurrentPage(), 3);
+    QCOMPARE(m_window->currentPage(), 3);
     QCOMPARE(m_window->pcBaseInfo->currentIndex(), 3);
     command("btnCancel")->trigger();
-    QVERIFY(m_window->ShowPage(0));
-    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->Users()->QUser);
+    QVERIFY(m_window->showPage(0));
+    QCOMPARE(m_dm->dsNavigator->dataSet(), m_window->users()->QUser);
     QCOMPARE(count(QStringLiteral("TbStyle")), 2);
 }
 
 void TestBaseInfo::commissionRateReadByNextRentalWindow()
 {
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(1));
-    DataGrid *grid = m_window->PageGrid(1);
-    DataSet *rows = m_window->PageQuery();
+    QVERIFY(m_window->showPage(1));
+    DataGrid *grid = m_window->pageGrid(1);
+    DataSet *rows = m_window->pageQuery();
     QVERIFY(rows->locate(3));
     // A currency value shown as a plain number.
     QCOMPARE(cellText(grid, rows->recNo(), QStringLiteral("CSZ")), QStringLiteral("50.00"));
@@ -583,7 +583,7 @@ void TestBaseInfo::commissionRateReadByNextRentalWindow()
 void TestBaseInfo::companyDetailsSaved()
 {
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(2));
+    QVERIFY(m_window->showPage(2));
     // The record buttons have nothing to act on here.
     QVERIFY(!command("btnAdd")->isEnabled());
     auto *name = m_window->findChild<DbEdit *>(QStringLiteral("edQYMC"));
@@ -600,15 +600,15 @@ void TestBaseInfo::companyDetailsSaved()
     QCOMPARE(m_dm->GetValue(Sql("SELECT LXDH FROM TbCompanyInfo WHERE ID=1"), QStringLiteral("LXDH")),
              QStringLiteral("0571-88886666"));
     QCOMPARE(count(QStringLiteral("TbCompanyInfo")), 1);
-    QVERIFY(m_window->ShowPage(3));
-    QVERIFY(m_window->ShowPage(2));
+    QVERIFY(m_window->showPage(3));
+    QVERIFY(m_window->showPage(2));
     QCOMPARE(name->text(), QStringLiteral("蓝天房产"));
 }
 
 void TestBaseInfo::optionsTakeEffect()
 {
     QVERIFY(open());
-    QVERIFY(m_window->ShowPage(13));
+    QVERIFY(m_window->showPage(13));
     QCOMPARE(m_window->cbZDSJH->isChecked(), SysOptions.ZDSJH);
     QVERIFY(!command("btnAdd")->isEnabled());
 
@@ -617,7 +617,7 @@ void TestBaseInfo::optionsTakeEffect()
     };
     for (const Round &r : {Round{false, true, true}, Round{true, false, false}}) {
         QVERIFY(open());
-        QVERIFY(m_window->ShowPage(13));
+        QVERIFY(m_window->showPage(13));
         m_window->cbZDSJH->setChecked(r.numbers);
         m_window->cbXSLJ->setChecked(r.path);
         m_window->cbCZRZ->setChecked(r.logging);
@@ -665,12 +665,12 @@ void TestBaseInfo::screenshots()
         insertRow(*m_dm, QStringLiteral("TbStyle"), {{QStringLiteral("FX"), QString::fromUtf8(text)}});
     QVERIFY(open());
     for (int page : {0, 3, 2, 13}) {
-        QVERIFY(m_window->ShowPage(page));
+        QVERIFY(m_window->showPage(page));
         // The window fills the client panel.
         QTRY_COMPARE(m_window->geometry(), m_window->parentWidget()->rect());
         QCoreApplication::processEvents();
         // The tabs all show their whole caption or scroll; nothing overlaps the grids.
-        if (DataGrid *grid = page == 0 ? m_window->dgUser : m_window->PageGrid(page))
+        if (DataGrid *grid = page == 0 ? m_window->dgUser : m_window->pageGrid(page))
             QVERIFY(grid->isVisible() && grid->height() > 100);
         if (!out.isEmpty())
             QVERIFY(

@@ -319,7 +319,7 @@ void TestDataFiles::clerkOnTheNewFileHasTheAdministratorCommandsDisabled()
         db.execute(Sql(QStringLiteral("INSERT INTO TbUser (ID, YHXM, YHMM, SSFD) VALUES (2, 'clerk', '', '分店')")));
     }
     m_dm->hooks.login = [] {
-        SetCurrentUser(2, QStringLiteral("clerk"), QString());
+        setCurrentUser(2, QStringLiteral("clerk"), QString());
         CreateDefaultRights(2);
         return true;
     };
@@ -668,11 +668,11 @@ void TestDataFiles::compactionRatioText()
 {
     QCOMPARE(compactRatio(1000000, 654321), 0.6543);
     QCOMPARE(compactRatioText(compactRatio(1000000, 654321)), QStringLiteral("65.43"));
-    QCOMPARE(TCompactDbFm::ResultText(compactRatio(1000000, 654321)),
+    QCOMPARE(TCompactDbFm::resultText(compactRatio(1000000, 654321)),
              QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 65.43％"));
-    QCOMPARE(TCompactDbFm::ResultText(1), QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 100.00％"));
+    QCOMPARE(TCompactDbFm::resultText(1), QStringLiteral("数据文件整理完成！目前数据文件大小为整理前的 100.00％"));
     QCOMPARE(compactRatioText(0.05), QStringLiteral("5.00"));
-    QCOMPARE(TCompactDbFm::ResultText(Outcome::refused({})), QStringLiteral("数据文件整理失败！"));
+    QCOMPARE(TCompactDbFm::resultText(Outcome::refused({})), QStringLiteral("数据文件整理失败！"));
 }
 
 void TestDataFiles::compactionReportsTheSizeLeft()
@@ -691,7 +691,7 @@ void TestDataFiles::compactionReportsTheSizeLeft()
 
     const qint64 after = TDM::FileSizeOf(m_working);
     QVERIFY(after < before);
-    QCOMPARE(m_messages->texts(), QStringList{TCompactDbFm::ResultText(compactRatio(before, after))});
+    QCOMPARE(m_messages->texts(), QStringList{TCompactDbFm::resultText(compactRatio(before, after))});
     QVERIFY(dialog.btnOk->isEnabled());
     QCOMPARE(QApplication::overrideCursor(), nullptr);
     QCOMPARE(contentOf(m_working), content);

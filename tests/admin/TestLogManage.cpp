@@ -312,8 +312,8 @@ void TestLogManage::openingTheFilePurgesTheLog()
     const int before = count();
     m_dm.reset();
     m_dm = std::make_unique<TDM>();
-    InstallLoginHooks(*m_dm, [] {
-        SetCurrentUser(1, QStringLiteral("admin"), QString());
+    installLoginHooks(*m_dm, [] {
+        setCurrentUser(1, QStringLiteral("admin"), QString());
         return true;
     });
     QVERIFY(m_dm->OpenWorkingFile(m_file, true));

@@ -329,18 +329,18 @@ void TestLogin::plainPasswordReplacedByHash()
 {
     test::MessageRecorder recorder;
     QVERIFY(!PasswordHash::isHashed(stored(1)));
-    QVERIFY(CheckUserPassword(1, QString()));
+    QVERIFY(checkUserPassword(1, QString()));
     QVERIFY(PasswordHash::isHashed(stored(1)));
     QVERIFY(PasswordHash::verify(QString(), stored(1)));
 
-    QVERIFY(!CheckUserPassword(2, QStringLiteral("bad")));
+    QVERIFY(!checkUserPassword(2, QStringLiteral("bad")));
     QCOMPARE(stored(2), QStringLiteral("Pass\"1"));
-    QVERIFY(CheckUserPassword(2, QStringLiteral("PASS\"1")));
+    QVERIFY(checkUserPassword(2, QStringLiteral("PASS\"1")));
     const QString hashed = stored(2);
     QVERIFY(PasswordHash::isHashed(hashed));
     QVERIFY(!hashed.contains(QStringLiteral("ass")));
     // Logging in again keeps the hash and still ignores the case.
-    QVERIFY(CheckUserPassword(2, QStringLiteral("pass\"1")));
+    QVERIFY(checkUserPassword(2, QStringLiteral("pass\"1")));
     QCOMPARE(stored(2), hashed);
 }
 
@@ -360,7 +360,7 @@ void TestLogin::missingUserIsRefused()
 {
     m_dm->ExecSql(Sql("DELETE FROM TbUser"));
     test::MessageRecorder recorder;
-    QVERIFY(!CheckUserPassword(1, QString()));
+    QVERIFY(!checkUserPassword(1, QString()));
     TLoginDlg dlg(true);
     dlg.show();
     QCOMPARE(dlg.edCode->count(), 0);
@@ -382,7 +382,7 @@ void TestLogin::openWorkingFileCancelled()
     QFETCH(bool, noPrevious);
     test::MessageRecorder recorder;
     QStringList steps;
-    InstallLoginHooks(*m_dm, [] { return ShowLogin(true); },
+    installLoginHooks(*m_dm, [] { return ShowLogin(true); },
                       {[&] { steps << "purge"; }, [&] { steps << "apply"; }, [&] { steps << "caption"; }});
 
     // The first file: the administrator logs in.
@@ -422,7 +422,7 @@ void TestLogin::openWorkingFileCancelled()
 void TestLogin::openWorkingFileLoggedIn()
 {
     test::MessageRecorder recorder;
-    InstallLoginHooks(*m_dm, [] { return ShowLogin(true); });
+    installLoginHooks(*m_dm, [] { return ShowLogin(true); });
     const QString other = makeFile(QStringLiteral("other.mdb"));
     {
         Database db;
@@ -462,7 +462,7 @@ void TestLogin::clerkAfterTheAdministratorHasOnlyOwnRights()
     int applied = 0;
     AfterLoginSteps steps;
     steps.applyRights = [&] { ++applied; };
-    InstallLoginHooks(
+    installLoginHooks(
         *m_dm, [] { return ShowLogin(true); }, steps);
     m_dm->DbBase->close();
     whenLoginShows([](TLoginDlg *dlg) { dlg->btnOk->click(); }); // admin, empty password
@@ -487,7 +487,7 @@ void TestLogin::clerkAfterTheAdministratorHasOnlyOwnRights()
         QVERIFY(m_dm->OpenWorkingFile(clerkFile, false));
     } else {
         QVERIFY(ShowLogin(true));
-        RunAfterRelogin(steps);
+        runAfterRelogin(steps);
     }
     QCOMPARE(applied, 1);
     QCOMPARE(CurrentUser.Id, 2);
@@ -535,7 +535,7 @@ void TestLogin::internalOperationsInsideALoopOverQ1()
         const int id = m_dm->Q1->asInt(QStringLiteral("ID"));
         LoadRights(id);
         LoadSysOptions();
-        QCOMPARE(LoginUsers().size(), 3);
+        QCOMPARE(loginUsers().size(), 3);
         QVERIFY(m_dm->HasRows(Sql(QStringLiteral("SELECT 1 FROM TbUser WHERE ID=?"), {id})));
         QCOMPARE(
             m_dm->GetValue(Sql(QStringLiteral("SELECT YHXM FROM TbUser WHERE ID=?"), {id}), QStringLiteral("YHXM")),
@@ -556,8 +556,8 @@ void TestLogin::malformedHashIsRefused()
     const QString stored = parts.join(QLatin1Char('$'));
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbUser SET YHMM=? WHERE ID=2"), {stored}));
     test::MessageRecorder recorder;
-    QCOMPARE(CheckUserPassword(2, stored), false);
-    QCOMPARE(CheckUserPassword(2, QStringLiteral("x")), false);
+    QCOMPARE(checkUserPassword(2, stored), false);
+    QCOMPARE(checkUserPassword(2, QStringLiteral("x")), false);
     QCOMPARE(this->stored(2), stored);
 }
 

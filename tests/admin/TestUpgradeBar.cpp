@@ -55,9 +55,9 @@ void TestUpgradeBar::init()
     m_seen.clear();
     m_windowAtLogin = true;
     m_dm = std::make_unique<TDM>();
-    InstallUpgradeHook(*m_dm);
+    installUpgradeHook(*m_dm);
     m_dm->hooks.login = [this] {
-        m_windowAtLogin = TUpgradeBarFm::Instance() != nullptr;
+        m_windowAtLogin = TUpgradeBarFm::instance() != nullptr;
         return true;
     };
 }
@@ -73,7 +73,7 @@ void TestUpgradeBar::open(const QString &path)
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, this, [this] {
-        TUpgradeBarFm *w = TUpgradeBarFm::Instance();
+        TUpgradeBarFm *w = TUpgradeBarFm::instance();
         if (!w || !w->isVisible())
             return;
         const QString seen = QStringLiteral("%1|%2|%3|%4-%5|%6")
@@ -96,7 +96,7 @@ void TestUpgradeBar::shownWhileUpgradingAndGoneBeforeLogin()
     open(path);
     QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
     QVERIFY(!m_windowAtLogin);
-    QVERIFY(!TUpgradeBarFm::Instance());
+    QVERIFY(!TUpgradeBarFm::instance());
     QCOMPARE(m_dm->GetValue(Sql("SELECT BBH FROM TbVersion"), QStringLiteral("BBH")), QStringLiteral("Build1.05"));
 }
 
@@ -136,7 +136,7 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
     open(path);
     QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
     QVERIFY(!m_windowAtLogin);
-    QVERIFY(!TUpgradeBarFm::Instance());
+    QVERIFY(!TUpgradeBarFm::instance());
     QCOMPARE(m_dm->GetValue(Sql("SELECT count(*) AS N FROM sqlite_master WHERE name='IxStatTbRentalEntered'"),
                             QStringLiteral("N"))
                  .toInt(),
@@ -154,7 +154,7 @@ void TestUpgradeBar::failedUpgradeClosesTheWindow()
     }
     QVERIFY_THROWS_EXCEPTION(EngineError, open(path));
     QCOMPARE(m_seen.size(), 1);
-    QVERIFY(!TUpgradeBarFm::Instance());
+    QVERIFY(!TUpgradeBarFm::instance());
     QVERIFY(m_windowAtLogin); // never asked: there was no login
 }
 
