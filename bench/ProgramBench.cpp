@@ -270,7 +270,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         auto settings = std::make_unique<TSettings>(dir.filePath(QStringLiteral("settings.ini")));
         settings->WriteBeginer(1);
         settings->WriteDefaultDb(dataFile);
-        WireProgram(*dm);
+        wireProgram(*dm);
         test::MessageRecorder messages;
         test::FileDialogRecorder fileDialogs;
         dm->hooks.login = [] {
@@ -287,7 +287,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         if (!started) {
             out << "program_start failed: no first window" << Qt::endl;
             delete form.data();
-            UnwireProgram();
+            unwireProgram();
             return;
         }
         QCoreApplication::processEvents();
@@ -361,7 +361,7 @@ void runProgramBenchmarks(const QString &dataFile, QTextStream &out)
         }
         form->leaveCurrent();
         delete form.data();
-        UnwireProgram();
+        unwireProgram();
         settings.reset();
         dm.reset();
         clearGlobals();

@@ -74,7 +74,7 @@ void registerWindows()
 
 } // namespace
 
-void WireProgram(TDM &dataModule)
+void wireProgram(TDM &dataModule)
 {
     installChineseTexts();
     installMessageBoxes();
@@ -102,7 +102,7 @@ void WireProgram(TDM &dataModule)
         dataModule, [] { return ShowLogin(true, TMainFm::instance()); }, steps);
 }
 
-void UnwireProgram()
+void unwireProgram()
 {
     TMainFm::ClearRegistrations();
     Messages::setHandler(nullptr);

@@ -10,10 +10,10 @@ class TDM;
 /// dialogs, every window and command of the command table, the upgrade
 /// window and the login dialog with the steps after a login. A test that
 /// scripts a dialog installs its recorder over this wiring.
-void WireProgram(TDM &dataModule);
+void wireProgram(TDM &dataModule);
 
-/// Takes the services and bindings of WireProgram away again (tests end
+/// Takes the services and bindings of wireProgram away again (tests end
 /// with it, so the next test starts from none).
-void UnwireProgram();
+void unwireProgram();
 
 } // namespace brel

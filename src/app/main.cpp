@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     TDM dataModule;
     TSettings settings;
     settings.SetDateFormat();
-    WireProgram(dataModule);
+    wireProgram(dataModule);
 
     // Read before the login dialog marks the machine as known.
     const bool firstStart = settings.ReadBeginer() != 1;

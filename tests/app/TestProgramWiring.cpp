@@ -26,11 +26,11 @@ private slots:
     void init()
     {
         m_dm = std::make_unique<TDM>();
-        WireProgram(*m_dm);
+        wireProgram(*m_dm);
     }
     void cleanup()
     {
-        UnwireProgram();
+        unwireProgram();
         m_dm.reset();
         clearGlobals();
     }
@@ -43,7 +43,7 @@ private slots:
         QVERIFY(m_dm->hooks.login);
         QVERIFY(m_dm->hooks.afterLogin);
         // And gone again for the next test.
-        UnwireProgram();
+        unwireProgram();
         QCOMPARE(Messages::handler(), nullptr);
         QCOMPARE(FileDialogs::handler(), nullptr);
         QVERIFY(!TMainFm::IsBound(QStringLiteral("atRentalManage")));

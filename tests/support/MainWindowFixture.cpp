@@ -19,7 +19,7 @@ void MainWindowFixture::startMainWindow()
     m_settings = std::make_unique<TSettings>(m_dir->filePath(QStringLiteral("settings.ini")));
     m_settings->WriteBeginer(1);
     m_settings->WriteDefaultDb(file);
-    WireProgram(*m_dm);
+    wireProgram(*m_dm);
     // Over the real services: nothing may wait for a person.
     m_messages = std::make_unique<MessageRecorder>();
     m_fileDialogs = std::make_unique<FileDialogRecorder>();
@@ -47,7 +47,7 @@ void MainWindowFixture::stopMainWindow()
     delete m_form.data();
     m_fileDialogs.reset();
     m_messages.reset();
-    UnwireProgram();
+    unwireProgram();
     m_settings.reset();
     m_dm.reset();
     m_dir.reset();
