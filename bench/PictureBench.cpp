@@ -99,8 +99,8 @@ void openBrowser(const QString &list)
     fm.show();
     QEventLoop loop;
     QObject::connect(&fm, &TPicBrowserFm::thumbnailsReady, &loop, &QEventLoop::quit);
-    fm.LoadPictures(list);
-    if (!fm.ThumbnailsReady())
+    fm.loadPictures(list);
+    if (!fm.thumbnailsShown())
         loop.exec();
 }
 

@@ -94,7 +94,7 @@ TManageChildFm::TManageChildFm(const QString &table, QWidget *parent) : TDesktop
 
 TManageChildFm::~TManageChildFm() = default;
 
-void TManageChildFm::BindBoxes(QWidget *root)
+void TManageChildFm::bindBoxes(QWidget *root)
 {
     QHash<QWidget *, QString> captions;
     for (QLabel *label : root->findChildren<QLabel *>()) {
@@ -123,14 +123,14 @@ void TManageChildFm::BindBoxes(QWidget *root)
     }
 }
 
-void TManageChildFm::FillPickBox(DbPickBox *box, const Sql &sql)
+void TManageChildFm::fillPickBox(DbPickBox *box, const Sql &sql)
 {
     QStringList items;
     dataModule()->FillPickList(items, sql);
     box->setItems(items);
 }
 
-void TManageChildFm::SetStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed)
+void TManageChildFm::setStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed)
 {
     m_onOffer = onOffer;
     m_onClosed = onClosed;
@@ -139,7 +139,7 @@ void TManageChildFm::SetStateCommands(const QList<QWidget *> &onOffer, const QLi
         c->setEnabled(false);
 }
 
-void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &commissionField)
+void TManageChildFm::setAgreedPrice(DbEdit *priceBox, const QString &commissionField)
 {
     m_priceBox = priceBox;
     m_priceCaption = columnCaption(m_table, priceBox->property("dataField").toString());
@@ -149,17 +149,17 @@ void TManageChildFm::SetAgreedPrice(DbEdit *priceBox, const QString &commissionF
     connect(priceBox, &QLineEdit::textEdited, this, &TManageChildFm::onAgreedPriceText);
 }
 
-void TManageChildFm::OpenRecords(const Sql &sql)
+void TManageChildFm::openRecords(const Sql &sql)
 {
     dataModule()->OpenQuery(m_query, sql);
 }
 
-Money TManageChildFm::CommissionFor(Money amount) const
+Money TManageChildFm::commissionFor(Money amount) const
 {
     return commission(amount, CommissionRate, 2);
 }
 
-Sql TManageChildFm::StateTextSql(const QString &table, UnknownState unknown)
+Sql TManageChildFm::stateTextSql(const QString &table, UnknownState unknown)
 {
     const OfferRegister offers = offerRegisterOf(table).value_or(OfferRegister::Rental);
     QVariantList values;
@@ -172,14 +172,14 @@ Sql TManageChildFm::StateTextSql(const QString &table, UnknownState unknown)
                values);
 }
 
-void TManageChildFm::FillPickBoxes()
+void TManageChildFm::fillPickBoxes()
 {
     for (const QString &field : Schema::pickListColumns())
-        if (auto *box = qobject_cast<DbPickBox *>(BoxOf(field)))
-            FillPickBox(box, Schema::pickListSql(field));
+        if (auto *box = qobject_cast<DbPickBox *>(boxOf(field)))
+            fillPickBox(box, Schema::pickListSql(field));
 }
 
-void TManageChildFm::SizeToForm(int leastWidth, int mostWidth, int leastHeight)
+void TManageChildFm::sizeToForm(int leastWidth, int mostWidth, int leastHeight)
 {
     const QSize wanted = pnDesktop->layout()->sizeHint();
     const QSize least = pnDesktop->layout()->minimumSize();
@@ -187,29 +187,29 @@ void TManageChildFm::SizeToForm(int leastWidth, int mostWidth, int leastHeight)
                    std::max(leastHeight, wanted.height()));
 }
 
-void TManageChildFm::SetUpHouseForm(const HouseForm &form)
+void TManageChildFm::setUpHouseForm(const HouseForm &form)
 {
-    SizeToForm(700, 860, 450);
+    sizeToForm(700, 860, 450);
 
     // Read once: a rate changed while the window is open counts from its next opening.
     CommissionRate = GetFeeRate(form.feeId);
     form.rateLabel->setText(tr("当前佣金比例为") + CommissionRate.format(QStringLiteral("%0.2f")) + QLatin1Char('%'));
 
-    BindBoxes(pnDesktop);
-    FillPickBoxes();
-    SetMaskedBoxes({BoxOf(QStringLiteral("FWDZ")), BoxOf(QStringLiteral("CQZH")), BoxOf(QStringLiteral("LXRDH1")),
-                    BoxOf(QStringLiteral("LXRSFZH"))});
-    AttachMultiChoice(qobject_cast<DbPopupEdit *>(BoxOf(QStringLiteral("ZWHJ"))), ChoiceKind::Surroundings);
-    AttachMultiChoice(qobject_cast<DbPopupEdit *>(BoxOf(QStringLiteral("FWSS"))), ChoiceKind::Facilities);
-    setFirstControl(BoxOf(QStringLiteral("SJH")));
+    bindBoxes(pnDesktop);
+    fillPickBoxes();
+    setMaskedBoxes({boxOf(QStringLiteral("FWDZ")), boxOf(QStringLiteral("CQZH")), boxOf(QStringLiteral("LXRDH1")),
+                    boxOf(QStringLiteral("LXRSFZH"))});
+    attachMultiChoice(qobject_cast<DbPopupEdit *>(boxOf(QStringLiteral("ZWHJ"))), ChoiceKind::Surroundings);
+    attachMultiChoice(qobject_cast<DbPopupEdit *>(boxOf(QStringLiteral("FWSS"))), ChoiceKind::Facilities);
+    setFirstControl(boxOf(QStringLiteral("SJH")));
 
-    SetPrintButton(form.print, form.sheets);
+    setPrintButton(form.print, form.sheets);
     m_picture = form.picture;
-    connect(form.picture, &QPushButton::clicked, this, &TManageChildFm::BrowseFloorPlans);
+    connect(form.picture, &QPushButton::clicked, this, &TManageChildFm::browseFloorPlans);
 
     const QString receipt = QStringLiteral("SJH"), contact = QStringLiteral("LXR"), commission = QStringLiteral("YJJE");
     using C = RecordCheck;
-    SetChecks({
+    setChecks({
         check(C::NotEmpty, receipt),
         check(C::ReceiptUnique, receipt),
         check(C::Money, form.priceField),
@@ -217,15 +217,15 @@ void TManageChildFm::SetUpHouseForm(const HouseForm &form)
         check(C::Money, form.agreedPrice->property("dataField").toString()),
         check(C::Money, commission),
     });
-    SetSections(form.sections);
-    SetStateCommands({form.deal, form.voidRow}, {form.onOffer});
-    SetAgreedPrice(form.agreedPrice, commission);
-    connect(form.voidRow, &QPushButton::clicked, this, &TManageChildFm::VoidRecord);
+    setSections(form.sections);
+    setStateCommands({form.deal, form.voidRow}, {form.onOffer});
+    setAgreedPrice(form.agreedPrice, commission);
+    connect(form.voidRow, &QPushButton::clicked, this, &TManageChildFm::voidRecord);
 
-    OpenRecords(StateTextSql(m_table));
+    openRecords(stateTextSql(m_table));
 }
 
-void TManageChildFm::SetPrintButton(QPushButton *button, const QStringList &commands)
+void TManageChildFm::setPrintButton(QPushButton *button, const QStringList &commands)
 {
     m_print = button;
     m_printCommands = commands;
@@ -242,21 +242,21 @@ void TManageChildFm::SetPrintActions(const QList<QAction *> &actions)
 
 TManageChildFm::RecordCheck TManageChildFm::check(RecordCheck::Kind kind, const QString &field) const
 {
-    return {kind, field, columnCaption(m_table, field), BoxOf(field)};
+    return {kind, field, columnCaption(m_table, field), boxOf(field)};
 }
 
-void TManageChildFm::StampDeal(const QString &dateField, const QString &action)
+void TManageChildFm::stampDeal(const QString &dateField, const QString &action)
 {
     const QDate today = QDate::currentDate();
     m_query->setValue(dateField, today);
     m_query->setValue(QStringLiteral("SLR"), CurrentUser.YHXM);
     m_query->setValue(QStringLiteral("SLRQ"), today);
-    SetRowState(ListingState::Closed);
-    ApplySections(ListingState::Closed);
-    WriteLog(action, ReceiptDetails());
+    setRowState(ListingState::Closed);
+    applySections(ListingState::Closed);
+    WriteLog(action, receiptDetails());
 }
 
-std::optional<ListingState> TManageChildFm::RowState() const
+std::optional<ListingState> TManageChildFm::rowState() const
 {
     // Request rows have no state: they count as rows on offer.
     if (m_query->fieldIndex(FieldZTW) < 0)
@@ -264,17 +264,17 @@ std::optional<ListingState> TManageChildFm::RowState() const
     return listingStateOf(m_query->asText(FieldZTW));
 }
 
-void TManageChildFm::SetRowState(ListingState state)
+void TManageChildFm::setRowState(ListingState state)
 {
     m_query->setValue(FieldZTW, listingStateCode(state));
 }
 
-QString TManageChildFm::ReceiptDetails() const
+QString TManageChildFm::receiptDetails() const
 {
     return receiptLogDetails(m_query->asText(FieldSJH));
 }
 
-void TManageChildFm::EnsureEditing()
+void TManageChildFm::ensureEditing()
 {
     if (!m_query->isEditing())
         m_query->edit();
@@ -303,10 +303,10 @@ void TManageChildFm::onNewRecord()
     m_query->setValue(QStringLiteral("LRR"), CurrentUser.YHXM);
     m_query->setValue(QStringLiteral("LRRQ"), QDate::currentDate());
     m_query->setValue(QStringLiteral("SSFD"), CurrentUser.SSFD);
-    InitNewRecord();
+    initNewRecord();
 }
 
-bool TManageChildFm::RunChecks()
+bool TManageChildFm::runChecks()
 {
     for (const RecordCheck &check : m_checks) {
         if (!Messages::check(runCheck(check))) {
@@ -338,15 +338,15 @@ Outcome TManageChildFm::runCheck(const RecordCheck &check) const
 
 void TManageChildFm::onBeforePost(DataSet::PostVeto *veto)
 {
-    if (!RunChecks())
+    if (!runChecks())
         veto->abandon = true;
 }
 
 void TManageChildFm::onDataChanged(int field)
 {
     if (field < 0) {
-        if (const std::optional<ListingState> state = RowState())
-            ApplySections(*state);
+        if (const std::optional<ListingState> state = rowState())
+            applySections(*state);
         return;
     }
     // The approximate address follows every change of the address; it can
@@ -361,10 +361,10 @@ void TManageChildFm::onAgreedPriceText(const QString &text)
         return;
     if (!Messages::check(CheckMoney(m_priceCaption, text)))
         return;
-    m_query->setValue(m_commissionField, QVariant::fromValue(CommissionFor(*Money::parse(text))));
+    m_query->setValue(m_commissionField, QVariant::fromValue(commissionFor(*Money::parse(text))));
 }
 
-void TManageChildFm::ApplySections(ListingState state)
+void TManageChildFm::applySections(ListingState state)
 {
     for (const Section &section : std::as_const(m_sections)) {
         for (QWidget *box : section.boxes)
@@ -403,7 +403,7 @@ void TManageChildFm::RefreshRecordRights()
     if (!edit) {
         enable(m_onOffer, false);
         enable(m_onClosed, false);
-    } else if (const std::optional<ListingState> state = RowState()) {
+    } else if (const std::optional<ListingState> state = rowState()) {
         enable(m_onOffer, *state == ListingState::Open);
         enable(m_onClosed, *state != ListingState::Open);
     }
@@ -430,16 +430,16 @@ void TManageChildFm::setMasked(bool masked)
     }
 }
 
-void TManageChildFm::VoidRecord()
+void TManageChildFm::voidRecord()
 {
     if (!Messages::askYesNo(tr("您真的要作废当前房屋信息吗？"), Messages::Icon::Information))
         return;
-    EnsureEditing();
-    SetRowState(ListingState::Voided);
+    ensureEditing();
+    setRowState(ListingState::Voided);
     // A failed check keeps the row in edit state and writes no log line.
     if (!m_query->post())
         return;
-    WriteLog(tr("房屋作废"), ReceiptDetails());
+    WriteLog(tr("房屋作废"), receiptDetails());
 }
 
 void TManageChildFm::showEvent(QShowEvent *event)
@@ -475,17 +475,17 @@ void TManageChildFm::closeEvent(QCloseEvent *event)
     TDesktopChildFm::closeEvent(event);
 }
 
-void TManageChildFm::BrowseFloorPlans()
+void TManageChildFm::browseFloorPlans()
 {
     if (!m_query || !m_query->isActive() || (!m_query->isEditing() && m_query->currentId() == 0))
         return;
     // As the edit command stands: a row this user may modify.
-    const bool editable = m_query->isEditing() || (m_query->canModify() && RowEditable());
+    const bool editable = m_query->isEditing() || (m_query->canModify() && rowEditable());
     if (!editable) {
         BrowsePictures(false, m_query->asText(QStringLiteral("FXT")), this);
         return;
     }
-    EnsureEditing();
+    ensureEditing();
     const QString list = BrowsePictures(true, m_query->asText(QStringLiteral("FXT")), this);
     if (list != m_query->asText(QStringLiteral("FXT")))
         m_query->setValue(QStringLiteral("FXT"), list);

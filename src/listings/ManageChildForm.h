@@ -43,11 +43,11 @@ public:
 /// to rent and to buy) share: one row of their table shown as a form whose
 /// rows the main window's record buttons drive.
 ///
-/// A window builds its form, then calls BindBoxes (every data-aware box with
+/// A window builds its form, then calls bindBoxes (every data-aware box with
 /// a "dataField" property is bound, named in messages by its buddy label,
 /// and a numeric box gets the numeric key filter), names its checks,
 /// sections, state commands and masked boxes, and opens its query with
-/// OpenRecords. From then on the base gives each new row its defaults, runs
+/// openRecords. From then on the base gives each new row its defaults, runs
 /// the checks before a row is saved, keeps the approximate address, applies
 /// the rights and masking of the current row, enables the sections by the
 /// row's state, opens on the row the main window handed over (Tag) and
@@ -86,11 +86,11 @@ public:
 
     /// Whether the user may modify the current row (or the row is being
     /// inserted), as the rights hook last found.
-    bool RowEditable() const { return m_rowEditable; }
+    bool rowEditable() const { return m_rowEditable; }
     /// The rate in percent the commissions are computed with.
     Money CommissionRate;
     /// Commission for a typed agreed price at CommissionRate, in cents (half to even).
-    Money CommissionFor(Money amount) const;
+    Money commissionFor(Money amount) const;
     /// The print button's menu: the main window's sheets of this register.
     QMenu *pmPrint = nullptr;
     QStringList PrintCommands() const override { return m_printCommands; }
@@ -100,42 +100,42 @@ public:
     enum class UnknownState { AsOpen, Blank };
     /// Every row of TbRental or TbSale with its state text ZTW_TXT
     /// (listingStateText of the register).
-    static Sql StateTextSql(const QString &table, UnknownState unknown = UnknownState::AsOpen);
+    static Sql stateTextSql(const QString &table, UnknownState unknown = UnknownState::AsOpen);
     /// The row's state; an empty code, or a table without states, counts as
     /// Open; nullopt for a code the program does not know.
-    std::optional<ListingState> RowState() const;
+    std::optional<ListingState> rowState() const;
     /// The box bound to field, or nullptr.
-    QWidget *BoxOf(const QString &field) const { return m_boxes.value(field); }
+    QWidget *boxOf(const QString &field) const { return m_boxes.value(field); }
 
 protected:
     /// Binds every data-aware box below root that carries a "dataField"
     /// property to the window's data set. A box may carry "displayFormat"
     /// (money pattern) too.
-    void BindBoxes(QWidget *root);
+    void bindBoxes(QWidget *root);
     /// Offers the texts of sql (one column TXT) in box.
-    void FillPickBox(DbPickBox *box, const Sql &sql);
+    void fillPickBox(DbPickBox *box, const Sql &sql);
     /// Fills every bound pick box of a column with a lookup list.
-    void FillPickBoxes();
-    void SetChecks(const QList<RecordCheck> &checks) { m_checks = checks; }
-    void SetSections(const QList<Section> &sections) { m_sections = sections; }
+    void fillPickBoxes();
+    void setChecks(const QList<RecordCheck> &checks) { m_checks = checks; }
+    void setSections(const QList<Section> &sections) { m_sections = sections; }
     /// Commands usable on a row on offer and on a let, sold or voided row.
-    void SetStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed);
+    void setStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed);
     /// Boxes shown as "*" characters to a user who may not see the contacts.
-    void SetMaskedBoxes(const QList<QWidget *> &boxes) { m_masked = boxes; }
+    void setMaskedBoxes(const QList<QWidget *> &boxes) { m_masked = boxes; }
     /// The print button, enabled when the user may print the current row,
     /// drops down the main window's commands of these sheets.
-    void SetPrintButton(QPushButton *button, const QStringList &commands);
+    void setPrintButton(QPushButton *button, const QStringList &commands);
     /// The commission field follows every valid change of the price box
     /// (checked under its field's caption); an invalid text shows its
     /// message only.
-    void SetAgreedPrice(DbEdit *priceBox, const QString &commissionField);
+    void setAgreedPrice(DbEdit *priceBox, const QString &commissionField);
     /// Opens the window's query and binds it for the record buttons.
-    void OpenRecords(const Sql &sql);
+    void openRecords(const Sql &sql);
     /// Sizes the window to the form in pnDesktop: as wide as the form likes
     /// within mostWidth (what a 1024-pixel screen leaves beside the side
     /// bar; the boxes give up width before the form is cut), never below
     /// leastWidth and leastHeight nor the form's least width.
-    void SizeToForm(int leastWidth, int mostWidth, int leastHeight);
+    void sizeToForm(int leastWidth, int mostWidth, int leastHeight);
 
     /// The parts of a house register's form (rent or sale) that differ.
     struct HouseForm {
@@ -164,37 +164,37 @@ protected:
     /// the sections, the state commands with 房屋作废 on voidRow, the
     /// commission following the agreed price, and every row of the table
     /// opened with its state text. The window connects deal and onOffer.
-    void SetUpHouseForm(const HouseForm &form);
+    void setUpHouseForm(const HouseForm &form);
     /// A check of field under its caption in the register, its box taking the focus.
     RecordCheck check(RecordCheck::Kind kind, const QString &field) const;
     /// The deal is recorded: dateField and the handling date today, the
     /// clerk as handler, the row closed with its sections switched,
     /// and the log line action with the receipt number. Not saved.
-    void StampDeal(const QString &dateField, const QString &action);
+    void stampDeal(const QString &dateField, const QString &action);
 
     /// The window's own defaults of a new row, after the common ones.
-    virtual void InitNewRecord() {}
+    virtual void initNewRecord() {}
     /// Runs the checks in order: the first that fails shows its message,
     /// takes the focus to its box and returns false.
-    bool RunChecks();
+    bool runChecks();
     Outcome runCheck(const RecordCheck &check) const;
     /// Enables the sections of a state.
-    void ApplySections(ListingState state);
+    void applySections(ListingState state);
     /// Stores state in the row's ZTW.
-    void SetRowState(ListingState state);
+    void setRowState(ListingState state);
 
     /// 房屋作废: after the question, the row is voided and saved at once; the
     /// log line is written only when the save went through.
-    void VoidRecord();
+    void voidRecord();
     /// Puts the row into edit state unless it is already editing.
-    void EnsureEditing();
+    void ensureEditing();
     /// "收件号：" + the current receipt number.
-    QString ReceiptDetails() const;
+    QString receiptDetails() const;
     /// 看房型图: with the main window's edit command enabled the row's picture
     /// list (FXT) is edited in the browser and the row saved at once (the
     /// checks apply; a failed check leaves the new list pending); otherwise
     /// the pictures are only shown.
-    void BrowseFloorPlans();
+    void browseFloorPlans();
 
     void showEvent(QShowEvent *event) override;
     /// A new row not yet saved is discarded; an edited row is saved, and

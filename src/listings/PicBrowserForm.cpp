@@ -120,24 +120,24 @@ TPicBrowserFm::TPicBrowserFm(bool editable, QWidget *parent)
     setPalette(pal);
     setAutoFillBackground(true);
 
-    lvPictures = new QListWidget(this);
-    lvPictures->setObjectName(QStringLiteral("lvPictures"));
-    lvPictures->setAccessibleName(tr("房型图列表"));
-    lvPictures->setViewMode(QListView::ListMode);
-    lvPictures->setIconSize(QSize(ThumbnailSize, ThumbnailSize));
-    lvPictures->setUniformItemSizes(true);
-    lvPictures->setTextElideMode(Qt::ElideMiddle);
-    lvPictures->setFixedWidth(340);
-    lvPictures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lvPictures->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_lvPictures = new QListWidget(this);
+    m_lvPictures->setObjectName(QStringLiteral("lvPictures"));
+    m_lvPictures->setAccessibleName(tr("房型图列表"));
+    m_lvPictures->setViewMode(QListView::ListMode);
+    m_lvPictures->setIconSize(QSize(ThumbnailSize, ThumbnailSize));
+    m_lvPictures->setUniformItemSizes(true);
+    m_lvPictures->setTextElideMode(Qt::ElideMiddle);
+    m_lvPictures->setFixedWidth(340);
+    m_lvPictures->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lvPictures->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 
     btnAdd = new QPushButton(tr("＋房型图"), this);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnDel = new QPushButton(tr("－房型图"), this);
     btnDel->setObjectName(QStringLiteral("btnDel"));
-    imgPicture = new PictureView(this);
-    imgPicture->setObjectName(QStringLiteral("imgPicture"));
-    imgPicture->setAccessibleName(tr("房型图"));
+    m_imgPicture = new PictureView(this);
+    m_imgPicture->setObjectName(QStringLiteral("imgPicture"));
+    m_imgPicture->setAccessibleName(tr("房型图"));
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(btnAdd);
@@ -145,14 +145,14 @@ TPicBrowserFm::TPicBrowserFm(bool editable, QWidget *parent)
     buttons->addStretch();
     auto *right = new QVBoxLayout;
     right->addLayout(buttons);
-    right->addWidget(imgPicture, 1);
+    right->addWidget(m_imgPicture, 1);
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(lvPictures);
+    layout->addWidget(m_lvPictures);
     layout->addLayout(right, 1);
 
     connect(btnAdd, &QPushButton::clicked, this, &TPicBrowserFm::btnAddClick);
     connect(btnDel, &QPushButton::clicked, this, &TPicBrowserFm::btnDelClick);
-    connect(lvPictures, &QListWidget::currentRowChanged, this, [this] {
+    connect(m_lvPictures, &QListWidget::currentRowChanged, this, [this] {
         if (!m_removing)
             showCurrent();
     });
@@ -160,14 +160,14 @@ TPicBrowserFm::TPicBrowserFm(bool editable, QWidget *parent)
     m_resizeTimer.setSingleShot(true);
     m_resizeTimer.setInterval(150);
     connect(&m_resizeTimer, &QTimer::timeout, this, [this] {
-        const int row = CurrentPicture();
+        const int row = currentPicture();
         if (row < 0 || m_rows[size_t(row)].status != JpegStatus::Ok || m_largePath != m_rows[size_t(row)].path)
             return;
-        if (m_largeDenom == 0 || imgPicture->image().width() < viewPixels().width() ||
-            imgPicture->image().height() < viewPixels().height())
+        if (m_largeDenom == 0 || m_imgPicture->image().width() < viewPixels().width() ||
+            m_imgPicture->image().height() < viewPixels().height())
             requestLargeDecode();
     });
-    connect(imgPicture, &PictureView::resized, this, [this] { m_resizeTimer.start(); });
+    connect(m_imgPicture, &PictureView::resized, this, [this] { m_resizeTimer.start(); });
     updateButtons();
 }
 
@@ -177,7 +177,7 @@ TPicBrowserFm::~TPicBrowserFm()
     m_cancel->store(true);
 }
 
-void TPicBrowserFm::LoadPictures(const QString &list)
+void TPicBrowserFm::loadPictures(const QString &list)
 {
     // Before the first show the view has no size yet; the large picture is
     // decoded for the size it will have.
@@ -194,13 +194,13 @@ void TPicBrowserFm::LoadPictures(const QString &list)
         addRow(path, i);
     }
     if (!m_rows.empty())
-        lvPictures->setCurrentRow(int(m_rows.size()) - 1);
+        m_lvPictures->setCurrentRow(int(m_rows.size()) - 1);
     updateButtons();
-    if (ThumbnailsReady())
+    if (thumbnailsShown())
         emit thumbnailsReady();
 }
 
-QString TPicBrowserFm::PictureList() const
+QString TPicBrowserFm::pictureList() const
 {
     return writeCommaText(m_names);
 }
@@ -213,12 +213,12 @@ QStringList TPicBrowserFm::PicturePaths() const
     return out;
 }
 
-int TPicBrowserFm::CurrentPicture() const
+int TPicBrowserFm::currentPicture() const
 {
-    return lvPictures->currentRow();
+    return m_lvPictures->currentRow();
 }
 
-JpegStatus TPicBrowserFm::PictureStatus(int row) const
+JpegStatus TPicBrowserFm::pictureStatus(int row) const
 {
     return row >= 0 && row < int(m_rows.size()) ? m_rows[size_t(row)].status : JpegStatus::Missing;
 }
@@ -234,8 +234,8 @@ int TPicBrowserFm::rowOfPath(const QString &path) const
 void TPicBrowserFm::addRow(const QString &path, int nameIndex)
 {
     m_rows.push_back({path, nameIndex, JpegStatus::Ok, false, {}});
-    auto *item = new QListWidgetItem(thumbnailSquare({}, tr("正在读取…")), QFileInfo(path).fileName(), lvPictures);
-    item->setSizeHint(QSize(lvPictures->width() - 24, RowHeight));
+    auto *item = new QListWidgetItem(thumbnailSquare({}, tr("正在读取…")), QFileInfo(path).fileName(), m_lvPictures);
+    item->setSizeHint(QSize(m_lvPictures->width() - 24, RowHeight));
     item->setToolTip(QFileInfo(path).fileName());
     ++m_pendingThumbnails;
     auto *watcher = new QFutureWatcher<JpegImage>(this);
@@ -255,7 +255,7 @@ void TPicBrowserFm::thumbnailDecoded(const QString &path, const JpegImage &resul
         r.decoded = true;
         r.status = result.status;
         r.thumbnail = result.image;
-        QListWidgetItem *item = lvPictures->item(row);
+        QListWidgetItem *item = m_lvPictures->item(row);
         const QString name = QFileInfo(path).fileName();
         if (result.ok()) {
             item->setIcon(thumbnailSquare(result.image, {}));
@@ -263,25 +263,25 @@ void TPicBrowserFm::thumbnailDecoded(const QString &path, const JpegImage &resul
             item->setIcon(thumbnailSquare({}, tr("无法显示")));
             item->setToolTip(jpegStatusText(result.status, name));
         }
-        if (row == CurrentPicture()) {
+        if (row == currentPicture()) {
             if (!result.ok())
                 showCurrent(); // its message instead of the picture
             else if (m_largeDenom == 0)
-                imgPicture->setImage(result.image); // stands in until the finer decode arrives
+                m_imgPicture->setImage(result.image); // stands in until the finer decode arrives
         }
     }
-    if (ThumbnailsReady())
+    if (thumbnailsShown())
         emit thumbnailsReady();
 }
 
 void TPicBrowserFm::showCurrent()
 {
-    const int row = CurrentPicture();
+    const int row = currentPicture();
     ++m_largeRequest;
     m_largeDenom = 0;
     if (row < 0) {
         m_largePath.clear();
-        imgPicture->clear();
+        m_imgPicture->clear();
         m_largePending = 0;
         emit largeViewReady();
         return;
@@ -290,20 +290,20 @@ void TPicBrowserFm::showCurrent()
     const bool samePicture = m_largePath == r.path;
     m_largePath = r.path;
     if (r.status != JpegStatus::Ok) {
-        imgPicture->setMessage(jpegStatusText(r.status, QFileInfo(r.path).fileName()));
+        m_imgPicture->setMessage(jpegStatusText(r.status, QFileInfo(r.path).fileName()));
         m_largePending = 0;
         emit largeViewReady();
         return;
     }
     // The thumbnail stands in until the finer decode arrives.
-    if (!samePicture || imgPicture->image().isNull())
-        imgPicture->setImage(r.thumbnail);
+    if (!samePicture || m_imgPicture->image().isNull())
+        m_imgPicture->setImage(r.thumbnail);
     requestLargeDecode();
 }
 
 QSize TPicBrowserFm::viewPixels() const
 {
-    return (QSizeF(imgPicture->size().shrunkBy(QMargins(4, 4, 4, 4))) * imgPicture->devicePixelRatioF()).toSize();
+    return (QSizeF(m_imgPicture->size().shrunkBy(QMargins(4, 4, 4, 4))) * m_imgPicture->devicePixelRatioF()).toSize();
 }
 
 void TPicBrowserFm::requestLargeDecode()
@@ -327,10 +327,10 @@ void TPicBrowserFm::largeDecoded(quint64 request, const QString &path, const Jpe
     m_largePending = 0;
     if (result.ok()) {
         m_largeDenom = result.scaleDenom;
-        imgPicture->setImage(result.image);
+        m_imgPicture->setImage(result.image);
     } else {
         // The file went away or changed since its thumbnail was made.
-        imgPicture->setMessage(jpegStatusText(result.status, QFileInfo(path).fileName()));
+        m_imgPicture->setMessage(jpegStatusText(result.status, QFileInfo(path).fileName()));
     }
     emit largeViewReady();
 }
@@ -346,10 +346,10 @@ void TPicBrowserFm::btnAddClick()
     const QString file = FileDialogs::getOpenFileName(tr("选择房型图..."), QString(), {tr("房型图 (*.jpg)")});
     if (file.isEmpty())
         return;
-    AddPicture(file);
+    addPicture(file);
 }
 
-bool TPicBrowserFm::AddPicture(const QString &fileName)
+bool TPicBrowserFm::addPicture(const QString &fileName)
 {
     if (!m_editable)
         return false;
@@ -367,7 +367,7 @@ bool TPicBrowserFm::AddPicture(const QString &fileName)
         Messages::error(tr("无法建立房型图文件夹“%1”。").arg(QDir::toNativeSeparators(folder)));
         return false;
     }
-    const QString name = UniquePictureName(folder, fileName, QDateTime::currentDateTime());
+    const QString name = uniquePictureName(folder, fileName, QDateTime::currentDateTime());
     const QString target = QDir(folder).filePath(name);
     QFile source(fileName);
     if (!source.copy(target)) {
@@ -376,14 +376,14 @@ bool TPicBrowserFm::AddPicture(const QString &fileName)
     }
     m_names << name;
     addRow(target, int(m_names.size()) - 1);
-    lvPictures->setCurrentRow(int(m_rows.size()) - 1);
+    m_lvPictures->setCurrentRow(int(m_rows.size()) - 1);
     updateButtons();
     return true;
 }
 
 void TPicBrowserFm::btnDelClick()
 {
-    const int row = CurrentPicture();
+    const int row = currentPicture();
     if (!m_editable || row < 0)
         return;
     const int nameIndex = m_rows[size_t(row)].nameIndex;
@@ -394,24 +394,24 @@ void TPicBrowserFm::btnDelClick()
             --r.nameIndex;
     m_rows.erase(m_rows.begin() + row);
     m_removing = true;
-    delete lvPictures->takeItem(row);
+    delete m_lvPictures->takeItem(row);
     m_removing = false;
     if (m_rows.empty())
-        lvPictures->setCurrentRow(-1);
+        m_lvPictures->setCurrentRow(-1);
     else
-        lvPictures->setCurrentRow(int(m_rows.size()) - 1);
+        m_lvPictures->setCurrentRow(int(m_rows.size()) - 1);
     showCurrent();
     updateButtons();
-    if (ThumbnailsReady())
+    if (thumbnailsShown())
         emit thumbnailsReady();
 }
 
 QString BrowsePictures(bool editable, const QString &list, QWidget *parent)
 {
     TPicBrowserFm fm(editable, parent);
-    fm.LoadPictures(list);
+    fm.loadPictures(list);
     fm.exec();
-    return fm.PictureList();
+    return fm.pictureList();
 }
 
 } // namespace brel

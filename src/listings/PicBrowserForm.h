@@ -56,28 +56,28 @@ public:
     /// Reads the comma text list: every name is kept, a row is shown for
     /// each name whose file is in the picture folder; the last row becomes
     /// the current picture.
-    void LoadPictures(const QString &list);
+    void loadPictures(const QString &list);
     /// The comma text of PictureNames, as the callers store it in FXT.
-    QString PictureList() const;
+    QString pictureList() const;
 
     /// Every name of the list, in order, whether or not its file exists.
     QStringList PictureNames() const { return m_names; }
     /// Full paths of the shown pictures, one per thumbnail row.
     QStringList PicturePaths() const;
     /// Row of the current picture, -1 when there is none.
-    int CurrentPicture() const;
+    int currentPicture() const;
     /// How the file of a row decoded (Ok also while it is still decoding).
-    JpegStatus PictureStatus(int row) const;
+    JpegStatus pictureStatus(int row) const;
     /// True once every thumbnail row shows its picture or its placeholder.
-    bool ThumbnailsReady() const { return m_pendingThumbnails == 0; }
+    bool thumbnailsShown() const { return m_pendingThumbnails == 0; }
     /// True once the large view shows the current picture at the size shown
     /// (or its message, or nothing when there is no picture).
-    bool LargeViewReady() const { return m_largePending == 0; }
+    bool largeViewShown() const { return m_largePending == 0; }
 
     /// The add command after its file dialog: checks the chosen file,
     /// copies it into the picture folder and shows it. False (after a
     /// message) when the file is no JPEG picture or the copy failed.
-    bool AddPicture(const QString &fileName);
+    bool addPicture(const QString &fileName);
 
 signals:
     void thumbnailsReady();
@@ -115,10 +115,10 @@ private:
     DecodeCancel m_cancel;
     QTimer m_resizeTimer;
 
-    QListWidget *lvPictures = nullptr;
+    QListWidget *m_lvPictures = nullptr;
     QPushButton *btnAdd = nullptr;
     QPushButton *btnDel = nullptr;
-    PictureView *imgPicture = nullptr;
+    PictureView *m_imgPicture = nullptr;
 };
 
 /// Opens the browser modally on a picture list (the FXT comma text) and

@@ -29,7 +29,7 @@ QString MakePictureName(const QString &fileName, const QDateTime &at)
     return makeName(fileName, at, 1);
 }
 
-QString UniquePictureName(const QString &folder, const QString &fileName, const QDateTime &at)
+QString uniquePictureName(const QString &folder, const QString &fileName, const QDateTime &at)
 {
     const QDir dir(folder);
     for (int copy = 1;; ++copy) {

@@ -15,6 +15,6 @@ QString MakePictureName(const QString &fileName, const QDateTime &at);
 /// MakePictureName, but never the name of a file already in folder: a
 /// second picture made in the same second gets "-2", "-3", ... after the time,
 /// so an existing picture is never overwritten.
-QString UniquePictureName(const QString &folder, const QString &fileName, const QDateTime &at);
+QString uniquePictureName(const QString &folder, const QString &fileName, const QDateTime &at);
 
 } // namespace brel

@@ -96,7 +96,7 @@ void TPopupDlg::layoutColumns()
 
 void TPopupDlg::ShowChoicePopup(DbPopupEdit *box, ChoiceKind kind)
 {
-    ShowChoicePopup(box, ChoiceTable(kind));
+    ShowChoicePopup(box, choiceTable(kind));
 }
 
 bool TPopupDlg::ShowChoicePopup(DbPopupEdit *box, const QString &table)
@@ -201,12 +201,12 @@ void FreePopupDlg()
     instance.clear();
 }
 
-QString ChoiceTable(ChoiceKind kind)
+QString choiceTable(ChoiceKind kind)
 {
     return kind == ChoiceKind::Facilities ? QStringLiteral("TbEquip") : QStringLiteral("TbAmbience");
 }
 
-bool AttachMultiChoice(DbPopupEdit *box, const QString &table)
+bool attachMultiChoice(DbPopupEdit *box, const QString &table)
 {
     Sql sql;
     if (!box || !choiceStatement(table, &sql))
@@ -221,9 +221,9 @@ bool AttachMultiChoice(DbPopupEdit *box, const QString &table)
     return true;
 }
 
-bool AttachMultiChoice(DbPopupEdit *box, ChoiceKind kind)
+bool attachMultiChoice(DbPopupEdit *box, ChoiceKind kind)
 {
-    return AttachMultiChoice(box, ChoiceTable(kind));
+    return attachMultiChoice(box, choiceTable(kind));
 }
 
 } // namespace brel

@@ -64,13 +64,13 @@ TPopupDlg *GetPopupDlg();
 void FreePopupDlg();
 
 /// The base-data table of a kind ("TbAmbience", "TbEquip").
-QString ChoiceTable(ChoiceKind kind);
+QString choiceTable(ChoiceKind kind);
 
 /// Makes box a multi-choice box over the base-data table (e.g. "TbAmbience"):
 /// the shared panel drops down from it and is filled from table each time it
 /// opens. A read-only box does not open it, so it never changes the field.
 /// False (nothing changed) when table is not a one-text-column base-data table.
-bool AttachMultiChoice(DbPopupEdit *box, const QString &table);
-bool AttachMultiChoice(DbPopupEdit *box, ChoiceKind kind);
+bool attachMultiChoice(DbPopupEdit *box, const QString &table);
+bool attachMultiChoice(DbPopupEdit *box, ChoiceKind kind);
 
 } // namespace brel

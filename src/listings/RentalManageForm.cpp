@@ -15,33 +15,33 @@ constexpr int LastLandlordField = 28;
 } // namespace
 
 TRentalManageFm::TRentalManageFm(QWidget *parent)
-    : TManageChildFm(QStringLiteral("TbRental"), parent), ui(std::make_unique<Ui::TRentalManageFm>())
+    : TManageChildFm(QStringLiteral("TbRental"), parent), m_ui(std::make_unique<Ui::TRentalManageFm>())
 {
     setWindowTitle(tr("房屋出租管理"));
     setHint(tr("房屋出租"));
-    ui->setupUi(pnDesktop);
+    m_ui->setupUi(pnDesktop);
     const ListingState let = ListingState::Closed, voided = ListingState::Voided;
-    SetUpHouseForm({.feeId = 3,
-                    .rateLabel = ui->lbRate,
-                    .picture = ui->btnPicture,
-                    .print = ui->btnPrint,
+    setUpHouseForm({.feeId = 3,
+                    .rateLabel = m_ui->lbRate,
+                    .picture = m_ui->btnPicture,
+                    .print = m_ui->btnPrint,
                     .sheets = {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"),
                                QStringLiteral("atRentalSave")},
                     .priceField = QStringLiteral("ZJ"),
-                    .agreedPrice = ui->edCZJG,
+                    .agreedPrice = m_ui->edCZJG,
                     .sections =
                         {
-                            {{ui->edLRR, ui->edLRRQ, ui->edSLR, ui->edSLRQ}, {}},
-                            {{ui->edCZRXM, ui->edCZRLXDH, ui->edCZRSFZH, ui->edCZJG, ui->edCZRQ, ui->edCZJZRQ,
-                              ui->edCZFBZ2, ui->edYJJE, ui->edHTH},
+                            {{m_ui->edLRR, m_ui->edLRRQ, m_ui->edSLR, m_ui->edSLRQ}, {}},
+                            {{m_ui->edCZRXM, m_ui->edCZRLXDH, m_ui->edCZRSFZH, m_ui->edCZJG, m_ui->edCZRQ,
+                              m_ui->edCZJZRQ, m_ui->edCZFBZ2, m_ui->edYJJE, m_ui->edHTH},
                              {let}},
-                            {{ui->edGZBJRQ, ui->edGZBJBZ}, {let, voided}},
+                            {{m_ui->edGZBJRQ, m_ui->edGZBJBZ}, {let, voided}},
                         },
-                    .deal = ui->btnRental,
-                    .voidRow = ui->btnCancel,
-                    .onOffer = ui->btnReRental});
-    connect(ui->btnRental, &QPushButton::clicked, this, &TRentalManageFm::RentOut);
-    connect(ui->btnReRental, &QPushButton::clicked, this, &TRentalManageFm::RentAgain);
+                    .deal = m_ui->btnRental,
+                    .voidRow = m_ui->btnCancel,
+                    .onOffer = m_ui->btnReRental});
+    connect(m_ui->btnRental, &QPushButton::clicked, this, &TRentalManageFm::rentOut);
+    connect(m_ui->btnReRental, &QPushButton::clicked, this, &TRentalManageFm::rentAgain);
 }
 
 TRentalManageFm::~TRentalManageFm() = default;
@@ -51,7 +51,7 @@ RecordActivities TRentalManageFm::LogActivities() const
     return {tr("新增出租单"), tr("修改出租单"), tr("删除出租单")};
 }
 
-void TRentalManageFm::InitNewRecord()
+void TRentalManageFm::initNewRecord()
 {
     const QDate today = QDate::currentDate();
     if (RentAgainBuffer.isEmpty()) {
@@ -65,19 +65,19 @@ void TRentalManageFm::InitNewRecord()
     }
     m_query->setValue(QStringLiteral("CZJG"), QVariant::fromValue(Money()));
     m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    SetRowState(ListingState::Open);
+    setRowState(ListingState::Open);
 }
 
-void TRentalManageFm::RentOut()
+void TRentalManageFm::rentOut()
 {
-    EnsureEditing();
+    ensureEditing();
     const Money rent = m_query->asMoney(QStringLiteral("ZJ"));
     m_query->setValue(QStringLiteral("CZJG"), QVariant::fromValue(rent));
-    m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(CommissionFor(rent)));
-    StampDeal(QStringLiteral("CZRQ"), tr("房屋出租"));
+    m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(commissionFor(rent)));
+    stampDeal(QStringLiteral("CZRQ"), tr("房屋出租"));
 }
 
-void TRentalManageFm::RentAgain()
+void TRentalManageFm::rentAgain()
 {
     if (!Messages::askYesNo(tr("您真的要再次出租当前房屋吗？\r\r再次出租将取消此房屋设置的“报警跟踪标记”。"),
                             Messages::Icon::Information))
@@ -90,7 +90,7 @@ void TRentalManageFm::RentAgain()
         RentAgainBuffer.clear();
         return;
     }
-    WriteLog(tr("再次出租"), ReceiptDetails());
+    WriteLog(tr("再次出租"), receiptDetails());
 }
 
 } // namespace brel

@@ -25,16 +25,16 @@ public:
     /// 房屋出租 (no question): the asking rent becomes the agreed rent, the
     /// commission follows at the rental rate, the clerk and today are
     /// stamped and the row is let ("01"), unsaved; the log line is written.
-    void RentOut();
+    void rentOut();
     /// 再次出租: after the question a new, unsaved row takes the landlord
     /// data of the current row; the current row stays as it is.
-    void RentAgain();
+    void rentAgain();
 
 protected:
-    void InitNewRecord() override;
+    void initNewRecord() override;
 
 private:
-    std::unique_ptr<Ui::TRentalManageFm> ui;
+    std::unique_ptr<Ui::TRentalManageFm> m_ui;
     /// Values of the fields 0 to 28 of the row being let again; empty
     /// except between the question of 再次出租 and the new row's defaults.
     QVariantList RentAgainBuffer;

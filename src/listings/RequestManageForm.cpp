@@ -27,29 +27,29 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     // Both request windows share the rights of one group.
     setHint(tr("求租求购"));
     setupForm(pnDesktop);
-    SizeToForm(640, 820, 400);
+    sizeToForm(640, 820, 400);
 
-    BindBoxes(pnDesktop);
-    FillPickBoxes();
+    bindBoxes(pnDesktop);
+    fillPickBoxes();
 
     auto *receiptNo = formBox<QWidget>(QStringLiteral("edSJH"));
     using C = RecordCheck;
-    SetChecks({
+    setChecks({
         check(C::NotEmpty, QStringLiteral("SJH")),
         check(C::ReceiptUnique, QStringLiteral("SJH")),
         check(C::Money, m_kind.priceField),
         check(C::NotEmpty, QStringLiteral("LXR")),
     });
     // No states: only the entering clerk and date are never edited by hand.
-    SetSections({{{formBox<QWidget>(QStringLiteral("edLRR")), formBox<QWidget>(QStringLiteral("edLRRQ"))}, {}}});
-    SetMaskedBoxes({formBox<QWidget>(QStringLiteral("edFWDZ")), formBox<QWidget>(QStringLiteral("edLXRDH")),
+    setSections({{{formBox<QWidget>(QStringLiteral("edLRR")), formBox<QWidget>(QStringLiteral("edLRRQ"))}, {}}});
+    setMaskedBoxes({formBox<QWidget>(QStringLiteral("edFWDZ")), formBox<QWidget>(QStringLiteral("edLXRDH")),
                     formBox<QWidget>(QStringLiteral("edLXRSFZH"))});
-    SetPrintButton(formBox<QPushButton>(QStringLiteral("btnPrint")), m_kind.printActions);
-    AttachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edZWHJ")), ChoiceKind::Surroundings);
-    AttachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edFWSS")), ChoiceKind::Facilities);
+    setPrintButton(formBox<QPushButton>(QStringLiteral("btnPrint")), m_kind.printActions);
+    attachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edZWHJ")), ChoiceKind::Surroundings);
+    attachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edFWSS")), ChoiceKind::Facilities);
     setFirstControl(receiptNo);
 
-    OpenRecords(Sql(QStringLiteral("SELECT * FROM ") + m_kind.table));
+    openRecords(Sql(QStringLiteral("SELECT * FROM ") + m_kind.table));
 }
 
 TRequestManageFm::~TRequestManageFm() = default;

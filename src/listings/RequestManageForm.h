@@ -27,7 +27,7 @@ public:
     ~TRequestManageFm() override;
 
     RecordActivities LogActivities() const override { return m_kind.activities; }
-    const Kind &RequestKind() const { return m_kind; }
+    const Kind &requestKind() const { return m_kind; }
 
 protected:
     /// setupForm lays the window's Designer form into the desktop panel; the

@@ -25,17 +25,17 @@ public:
     /// (an empty one stays empty), the commission follows at the sale rate
     /// in the price's own unit, the clerk and today are stamped and the row
     /// is sold ("01"), unsaved; the log line is written.
-    void Sell();
+    void sell();
     /// 取消操作: after the question the buyer and handling data are emptied
     /// and the row is on offer ("00") again, saved at once; the log line
     /// only when the save went through.
-    void UndoDeal();
+    void undoDeal();
 
 protected:
-    void InitNewRecord() override;
+    void initNewRecord() override;
 
 private:
-    std::unique_ptr<Ui::TSaleManageFm> ui;
+    std::unique_ptr<Ui::TSaleManageFm> m_ui;
 };
 
 } // namespace brel

@@ -63,7 +63,7 @@ Sql TRegisterSearchFm::ListStatement(const QString &table)
 {
     // A code the program does not know shows no text here.
     if (offerRegisterOf(table))
-        return TManageChildFm::StateTextSql(table, TManageChildFm::UnknownState::Blank);
+        return TManageChildFm::stateTextSql(table, TManageChildFm::UnknownState::Blank);
     return Sql(QStringLiteral("SELECT * FROM ") + table);
 }
 

@@ -502,7 +502,7 @@ void TestHouseManage::commission()
     QCOMPARE(rows()->asText(QStringLiteral("YJJE")), QStringLiteral("7"));
     clearBox(box(w.agreedBox));
     typeText(box(w.agreedBox), QStringLiteral("100"));
-    QCOMPARE(rows()->asMoney(QStringLiteral("YJJE")), m_window->CommissionFor(Money::fromInt(100)));
+    QCOMPARE(rows()->asMoney(QStringLiteral("YJJE")), m_window->commissionFor(Money::fromInt(100)));
 }
 
 void TestHouseManage::rightsAndMasking_data()
@@ -734,7 +734,7 @@ void TestHouseManage::printMenuAndLabels()
             QVERIFY2(labelled.contains(b), qPrintable(b->objectName()));
     }
     for (const QString &field : w.fields)
-        QVERIFY2(m_window->BoxOf(field), qPrintable(field));
+        QVERIFY2(m_window->boxOf(field), qPrintable(field));
 }
 
 void TestHouseManage::floorPlansEditedAndSaved_data()
@@ -760,7 +760,7 @@ void TestHouseManage::floorPlansEditedAndSaved()
         auto *browser = qobject_cast<TPicBrowserFm *>(QApplication::activeModalWidget());
         sawBrowser = browser != nullptr;
         if (browser) {
-            browser->AddPicture(added);
+            browser->addPicture(added);
             browser->close();
         }
     });

@@ -97,9 +97,9 @@ void TestPicBrowser::makePictureName()
     const QDateTime at(QDate(2005, 3, 1), QTime(14, 5, 9));
     QCOMPARE(MakePictureName(chosen, at), stored);
     // A picture of that name is never overwritten.
-    QCOMPARE(UniquePictureName(pictureDir(), chosen, at), stored);
+    QCOMPARE(uniquePictureName(pictureDir(), chosen, at), stored);
     QVERIFY(test::writeBytes(picture(stored), "x"));
-    const QString second = UniquePictureName(pictureDir(), chosen, at);
+    const QString second = uniquePictureName(pictureDir(), chosen, at);
     QVERIFY(second != stored);
     QVERIFY(second.startsWith(QFileInfo(chosen).fileName().section(QLatin1Char('.'), 0, 0) + "2005-03-01."));
     QVERIFY(second.endsWith(stored.mid(stored.indexOf(QLatin1String(".09")) + 3)));
@@ -116,43 +116,43 @@ void TestPicBrowser::emptyListOpensEmpty()
 {
     QFETCH(bool, editable);
     TPicBrowserFm fm(editable);
-    fm.LoadPictures(QString());
+    fm.loadPictures(QString());
     QCOMPARE(fm.windowTitle(), QStringLiteral("房型图查看"));
     QCOMPARE(fm.findChild<QListWidget *>("lvPictures")->count(), 0);
     QCOMPARE(button(fm, "btnAdd")->text(), QStringLiteral("＋房型图"));
     QCOMPARE(button(fm, "btnDel")->text(), QStringLiteral("－房型图"));
     QCOMPARE(button(fm, "btnAdd")->isEnabled(), editable);
     QVERIFY(!button(fm, "btnDel")->isEnabled());
-    QCOMPARE(fm.CurrentPicture(), -1);
-    QVERIFY(fm.ThumbnailsReady());
-    QCOMPARE(fm.PictureList(), QString());
+    QCOMPARE(fm.currentPicture(), -1);
+    QVERIFY(fm.thumbnailsShown());
+    QCOMPARE(fm.pictureList(), QString());
 }
 
 void TestPicBrowser::threeNamesOneMissing()
 {
     TPicBrowserFm fm(true);
     fm.show();
-    fm.LoadPictures(QStringLiteral("a.jpg,b.jpg,c.jpg"));
+    fm.loadPictures(QStringLiteral("a.jpg,b.jpg,c.jpg"));
     auto *list = fm.findChild<QListWidget *>("lvPictures");
     QCOMPARE(list->count(), 2);
     QCOMPARE(fm.PicturePaths(), QStringList({picture("a.jpg"), picture("c.jpg")}));
-    QCOMPARE(fm.CurrentPicture(), 1);
+    QCOMPARE(fm.currentPicture(), 1);
     QVERIFY(button(fm, "btnDel")->isEnabled());
-    QTRY_VERIFY(fm.ThumbnailsReady());
+    QTRY_VERIFY(fm.thumbnailsShown());
     QCOMPARE(list->item(0)->icon().availableSizes().value(0), QSize(150, 150));
     QCOMPARE(list->visualItemRect(list->item(0)).height(), TPicBrowserFm::RowHeight);
 
     QTest::mouseClick(button(fm, "btnDel"), Qt::LeftButton);
     QCOMPARE(fm.PictureNames(), QStringList({"a.jpg", "b.jpg"}));
-    QCOMPARE(fm.PictureList(), QStringLiteral("a.jpg,b.jpg"));
+    QCOMPARE(fm.pictureList(), QStringLiteral("a.jpg,b.jpg"));
     QCOMPARE(list->count(), 1);
-    QCOMPARE(fm.CurrentPicture(), 0);
+    QCOMPARE(fm.currentPicture(), 0);
     QVERIFY(QFileInfo::exists(picture("c.jpg")));
-    QTRY_VERIFY(fm.LargeViewReady());
+    QTRY_VERIFY(fm.largeViewShown());
     QVERIFY(!fm.findChild<PictureView *>("imgPicture")->image().isNull());
 
     QTest::mouseClick(button(fm, "btnDel"), Qt::LeftButton);
-    QCOMPARE(fm.PictureList(), QStringLiteral("b.jpg"));
+    QCOMPARE(fm.pictureList(), QStringLiteral("b.jpg"));
     QVERIFY(!button(fm, "btnDel")->isEnabled());
     QVERIFY(fm.findChild<PictureView *>("imgPicture")->image().isNull());
 }
@@ -161,18 +161,18 @@ void TestPicBrowser::quotedNamesWithSpaces()
 {
     test::FileDialogRecorder dialogs;
     TPicBrowserFm fm(true);
-    fm.LoadPictures(QStringLiteral("\"my plan.jpg\", a.jpg"));
+    fm.loadPictures(QStringLiteral("\"my plan.jpg\", a.jpg"));
     QCOMPARE(fm.PicturePaths(), QStringList({picture("my plan.jpg"), picture("a.jpg")}));
     dialogs.setNextFileName(source(QStringLiteral("my plan.jpg")));
     QTest::mouseClick(button(fm, "btnAdd"), Qt::LeftButton);
     const QStringList names = fm.PictureNames();
     QCOMPARE(names.size(), 3);
     QVERIFY(names.last().startsWith(QStringLiteral("my plan") + QDate::currentDate().toString("yyyy-MM-dd") + "."));
-    const QString list = fm.PictureList();
+    const QString list = fm.pictureList();
     QVERIFY2(list.startsWith(QStringLiteral("\"my plan.jpg\",a.jpg,\"my plan")), qPrintable(list));
     QCOMPARE(readCommaText(list), names);
     QCOMPARE(CountPictures(list), 3);
-    QTRY_VERIFY(fm.ThumbnailsReady());
+    QTRY_VERIFY(fm.thumbnailsShown());
 }
 
 void TestPicBrowser::unchangedListNamesTheSameFiles_data()
@@ -194,9 +194,9 @@ void TestPicBrowser::unchangedListNamesTheSameFiles()
     QFETCH(QString, given);
     QFETCH(QString, returned);
     TPicBrowserFm fm(true);
-    fm.LoadPictures(given);
-    QCOMPARE(readCommaText(fm.PictureList()), readCommaText(given));
-    QCOMPARE(fm.PictureList(), returned);
+    fm.loadPictures(given);
+    QCOMPARE(readCommaText(fm.pictureList()), readCommaText(given));
+    QCOMPARE(fm.pictureList(), returned);
 }
 
 void TestPicBrowser::filesThatCannotBeShown_data()
@@ -215,14 +215,14 @@ void TestPicBrowser::filesThatCannotBeShown()
     test::MessageRecorder messages;
     TPicBrowserFm fm(true);
     fm.show();
-    fm.LoadPictures("a.jpg," + name);
-    QTRY_VERIFY(fm.ThumbnailsReady());
-    QTRY_VERIFY(fm.LargeViewReady());
+    fm.loadPictures("a.jpg," + name);
+    QTRY_VERIFY(fm.thumbnailsShown());
+    QTRY_VERIFY(fm.largeViewShown());
     auto *list = fm.findChild<QListWidget *>("lvPictures");
     auto *view = fm.findChild<PictureView *>("imgPicture");
     // The file has its row, so it can be looked at and taken off the list.
     QCOMPARE(list->count(), 2);
-    QCOMPARE(fm.PictureStatus(1), status);
+    QCOMPARE(fm.pictureStatus(1), status);
     if (status == JpegStatus::Ok) {
         QVERIFY(!view->image().isNull());
         const QColor centre = view->image().pixelColor(view->image().rect().center());
@@ -235,11 +235,11 @@ void TestPicBrowser::filesThatCannotBeShown()
     // Nothing modal: the window simply says it in place.
     QVERIFY(messages.messages.isEmpty());
     list->setCurrentRow(0);
-    QTRY_VERIFY(fm.LargeViewReady());
+    QTRY_VERIFY(fm.largeViewShown());
     QVERIFY(!view->image().isNull());
     list->setCurrentRow(1);
     QTest::mouseClick(button(fm, "btnDel"), Qt::LeftButton);
-    QCOMPARE(fm.PictureList(), QStringLiteral("a.jpg"));
+    QCOMPARE(fm.pictureList(), QStringLiteral("a.jpg"));
 }
 
 void TestPicBrowser::addCopiesUnderNewNames()
@@ -247,7 +247,7 @@ void TestPicBrowser::addCopiesUnderNewNames()
     test::FileDialogRecorder dialogs;
     TPicBrowserFm fm(true);
     fm.show();
-    fm.LoadPictures(QString());
+    fm.loadPictures(QString());
     dialogs.setNextFileName(source("plan.jpg"));
     dialogs.setNextFileName(source("plan.jpg"));
     dialogs.setNextCancel();
@@ -265,10 +265,10 @@ void TestPicBrowser::addCopiesUnderNewNames()
         QVERIFY2(name.startsWith(prefix) && name.endsWith(".jpg"), qPrintable(name));
         QCOMPARE(test::readBytes(picture(name)), test::readBytes(source("plan.jpg")));
     }
-    QCOMPARE(fm.CurrentPicture(), 1);
+    QCOMPARE(fm.currentPicture(), 1);
     QVERIFY(button(fm, "btnDel")->isEnabled());
-    QTRY_VERIFY(fm.ThumbnailsReady());
-    QTRY_VERIFY(fm.LargeViewReady());
+    QTRY_VERIFY(fm.thumbnailsShown());
+    QTRY_VERIFY(fm.largeViewShown());
     QVERIFY(!fm.findChild<PictureView *>("imgPicture")->image().isNull());
 }
 
@@ -278,13 +278,13 @@ void TestPicBrowser::addRefusesWhatItCannotStore()
     test::MessageRecorder messages;
     {
         TPicBrowserFm fm(true);
-        fm.LoadPictures(QStringLiteral("a.jpg"));
+        fm.loadPictures(QStringLiteral("a.jpg"));
         dialogs.setNextFileName(source("notes.jpg"));
         QTest::mouseClick(button(fm, "btnAdd"), Qt::LeftButton);
         QCOMPARE(messages.messages.size(), 1);
         QCOMPARE(messages.messages.last().icon, Messages::Icon::Error);
         QVERIFY(messages.lastText().contains("notes.jpg"));
-        QCOMPARE(fm.PictureList(), QStringLiteral("a.jpg"));
+        QCOMPARE(fm.pictureList(), QStringLiteral("a.jpg"));
         QCOMPARE(QDir(pictureDir()).entryList({"notes2*"}, QDir::Files), QStringList());
     }
     // No picture folder, and none can be made: the name is not listed.
@@ -292,16 +292,16 @@ void TestPicBrowser::addRefusesWhatItCannotStore()
     QVERIFY(test::writeBytes(pictureDir(), "a file where the folder should be"));
     messages.clear();
     TPicBrowserFm fm(true);
-    fm.LoadPictures(QStringLiteral("a.jpg"));
+    fm.loadPictures(QStringLiteral("a.jpg"));
     dialogs.setNextFileName(source("plan.jpg"));
     QTest::mouseClick(button(fm, "btnAdd"), Qt::LeftButton);
     QCOMPARE(messages.messages.size(), 1);
-    QCOMPARE(fm.PictureList(), QStringLiteral("a.jpg"));
+    QCOMPARE(fm.pictureList(), QStringLiteral("a.jpg"));
     QVERIFY(!button(fm, "btnDel")->isEnabled());
 
     TPicBrowserFm viewing(false);
-    viewing.LoadPictures(QString());
-    QVERIFY(!viewing.AddPicture(source("plan.jpg")));
+    viewing.loadPictures(QString());
+    QVERIFY(!viewing.addPicture(source("plan.jpg")));
 }
 
 void TestPicBrowser::largeViewDecodedAtShownSize()
@@ -311,9 +311,9 @@ void TestPicBrowser::largeViewDecodedAtShownSize()
     fm.resize(900, 620);
     fm.show();
     QVERIFY(QTest::qWaitForWindowExposed(&fm));
-    fm.LoadPictures(QStringLiteral("big.jpg"));
-    QTRY_VERIFY(fm.ThumbnailsReady());
-    QTRY_VERIFY(fm.LargeViewReady());
+    fm.loadPictures(QStringLiteral("big.jpg"));
+    QTRY_VERIFY(fm.thumbnailsShown());
+    QTRY_VERIFY(fm.largeViewShown());
     auto *view = fm.findChild<PictureView *>("imgPicture");
     const QSize area = view->size().shrunkBy(QMargins(4, 4, 4, 4));
     // Fitted to the area, not the thumbnail blown up, not the full picture.
@@ -328,13 +328,13 @@ void TestPicBrowser::closingWhileDecoding()
     for (int round = 0; round < 3; ++round) {
         auto fm = std::make_unique<TPicBrowserFm>(true);
         fm->show();
-        fm->LoadPictures(writeCommaText(names));
+        fm->loadPictures(writeCommaText(names));
         fm.reset();
         QCoreApplication::processEvents();
     }
     TPicBrowserFm fm(true);
-    fm.LoadPictures(writeCommaText(names));
-    QTRY_VERIFY(fm.ThumbnailsReady());
+    fm.loadPictures(writeCommaText(names));
+    QTRY_VERIFY(fm.thumbnailsShown());
     QCOMPARE(fm.PicturePaths().size(), 12);
 }
 

@@ -70,7 +70,7 @@ void TestPopupDlg::init()
     m_box = std::make_unique<DbPopupEdit>();
     m_box->setDataSource(m_source.get());
     m_box->setDataField(QStringLiteral("ZWHJ"));
-    QVERIFY(AttachMultiChoice(m_box.get(), ChoiceKind::Surroundings));
+    QVERIFY(attachMultiChoice(m_box.get(), ChoiceKind::Surroundings));
     m_box->show();
 }
 
@@ -214,7 +214,7 @@ void TestPopupDlg::emptyTableKeepsTheText()
     DbPopupEdit box;
     box.setDataSource(m_source.get());
     box.setDataField(QStringLiteral("FWSS"));
-    QVERIFY(AttachMultiChoice(&box, ChoiceKind::Facilities));
+    QVERIFY(attachMultiChoice(&box, ChoiceKind::Facilities));
     box.show();
     box.openPopup();
     QVERIFY(box.isPopupOpen());
@@ -236,7 +236,7 @@ void TestPopupDlg::overlongChoiceIsRefused()
     DbPopupEdit box;
     box.setDataSource(m_source.get());
     box.setDataField(QStringLiteral("FWSS"));
-    QVERIFY(AttachMultiChoice(&box, QStringLiteral("TbEquip")));
+    QVERIFY(attachMultiChoice(&box, QStringLiteral("TbEquip")));
     box.show();
     box.openPopup();
     test::MessageRecorder messages;
@@ -277,13 +277,13 @@ void TestPopupDlg::oneInstanceFreedAndMadeAgain()
 void TestPopupDlg::onlyBaseDataTablesAttach()
 {
     DbPopupEdit box;
-    QVERIFY(!AttachMultiChoice(&box, QStringLiteral("TbRental")));
-    QVERIFY(!AttachMultiChoice(&box, QStringLiteral("TbAmbience; DROP TABLE TbRental")));
-    QVERIFY(!AttachMultiChoice(&box, QStringLiteral("TbFee")));
+    QVERIFY(!attachMultiChoice(&box, QStringLiteral("TbRental")));
+    QVERIFY(!attachMultiChoice(&box, QStringLiteral("TbAmbience; DROP TABLE TbRental")));
+    QVERIFY(!attachMultiChoice(&box, QStringLiteral("TbFee")));
     QCOMPARE(box.popupWidget(), nullptr);
-    QVERIFY(AttachMultiChoice(&box, QStringLiteral("TbArea")));
-    QCOMPARE(ChoiceTable(ChoiceKind::Surroundings), QStringLiteral("TbAmbience"));
-    QCOMPARE(ChoiceTable(ChoiceKind::Facilities), QStringLiteral("TbEquip"));
+    QVERIFY(attachMultiChoice(&box, QStringLiteral("TbArea")));
+    QCOMPARE(choiceTable(ChoiceKind::Surroundings), QStringLiteral("TbAmbience"));
+    QCOMPARE(choiceTable(ChoiceKind::Facilities), QStringLiteral("TbEquip"));
 }
 
 QTEST_MAIN(TestPopupDlg)
