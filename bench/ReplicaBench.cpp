@@ -165,7 +165,7 @@ public:
         WorkingFile = branch;
         QElapsedTimer timer;
         timer.start();
-        const SyncOutcome outcome = SynchroniseThrough(m_account, QStringLiteral("QV-BENCH"));
+        const SyncOutcome outcome = synchroniseThrough(m_account, QStringLiteral("QV-BENCH"));
         const double ms = timer.nsecsElapsed() / 1e6;
         m_dm.DbBase->close();
         if (!outcome.ok()) {

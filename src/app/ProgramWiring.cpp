@@ -62,9 +62,9 @@ void registerWindows()
     TMainFm::RegisterChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
     TMainFm::RegisterCommand(QStringLiteral("atTip"), &TTipFm::Run);
-    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), [](QWidget *) { CheckLatestVersion(); });
-    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), [](QWidget *) { OpenHomePage(); });
-    TMainFm::RegisterCommand(QStringLiteral("btnSync"), &TSyncFm::Run);
+    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
+    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
+    TMainFm::RegisterCommand(QStringLiteral("btnSync"), &TSyncFm::run);
     TMainFm::RegisterChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });

@@ -23,7 +23,7 @@ FtpAccount SyncAccount::ftp() const
     return a;
 }
 
-QString ReadPassport()
+QString readPassport()
 {
     TDM *dm = dataModule();
     if (!dm)
@@ -31,7 +31,7 @@ QString ReadPassport()
     return dm->GetValue(Sql(QStringLiteral("SELECT WLTXZ FROM TbSetings WHERE Id=1")), QStringLiteral("WLTXZ"));
 }
 
-QUrl AccountRequestUrl(const QString &passport)
+QUrl accountRequestUrl(const QString &passport)
 {
     QUrl url = MakerSite::page(AccountServicePath);
     // Fully encoded: a passport holding "&", "=" or a space stays one value.
@@ -40,7 +40,7 @@ QUrl AccountRequestUrl(const QString &passport)
     return url;
 }
 
-std::optional<SyncAccount> ParseAccountReply(const QString &body)
+std::optional<SyncAccount> parseAccountReply(const QString &body)
 {
     const QStringList values = readCommaText(body);
     if (values.size() != 4)
@@ -54,13 +54,13 @@ std::optional<SyncAccount> ParseAccountReply(const QString &body)
     return SyncAccount{trimmed[0], trimmed[1], trimmed[2], trimmed[3]};
 }
 
-AccountAnswer RequestAccount(const QString &passport, int timeoutMs, const WaitCallback &waiting, qint64 maxBytes)
+AccountAnswer requestAccount(const QString &passport, int timeoutMs, const WaitCallback &waiting, qint64 maxBytes)
 {
     AccountAnswer answer;
-    const HttpReply reply = httpGet(AccountRequestUrl(passport), timeoutMs, waiting, maxBytes);
+    const HttpReply reply = httpGet(accountRequestUrl(passport), timeoutMs, waiting, maxBytes);
     answer.net = reply;
     if (reply.ok())
-        answer.account = ParseAccountReply(QString::fromUtf8(reply.body));
+        answer.account = parseAccountReply(QString::fromUtf8(reply.body));
     return answer;
 }
 

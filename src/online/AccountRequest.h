@@ -23,15 +23,15 @@ struct SyncAccount {
 
 /// The network passport of the working data file (WLTXZ of the settings
 /// row); empty without one. Engine errors pass on.
-QString ReadPassport();
+QString readPassport();
 
 /// The service address for passport, the passport percent-encoded.
-QUrl AccountRequestUrl(const QString &passport);
+QUrl accountRequestUrl(const QString &passport);
 
 /// A reply is a comma text of exactly four values (host, user, password,
 /// remote path), none empty once spaces are trimmed; anything else gives
 /// nullopt.
-std::optional<SyncAccount> ParseAccountReply(const QString &body);
+std::optional<SyncAccount> parseAccountReply(const QString &body);
 
 struct AccountAnswer {
     NetResult net;                      ///< the request itself
@@ -46,7 +46,7 @@ inline constexpr qint64 AccountReplyLimit = 64 * 1024;
 /// httpGet). A reply longer than maxBytes is stopped while it comes
 /// (NetError::TooLarge). Neither the passport nor the password appears in a
 /// message.
-AccountAnswer RequestAccount(const QString &passport, int timeoutMs, const WaitCallback &waiting = {},
+AccountAnswer requestAccount(const QString &passport, int timeoutMs, const WaitCallback &waiting = {},
                              qint64 maxBytes = AccountReplyLimit);
 
 } // namespace brel

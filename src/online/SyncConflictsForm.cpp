@@ -61,7 +61,7 @@ void TSyncConflictsFm::fill()
         const QString field =
             c.field == QLatin1String("SJH") ? tr("收件号（重新编号）") : columnCaption(c.table, c.field);
         const QStringList cells = {c.when,  tableCaption(c.table),           c.receipt,
-                                   field,   SyncShownValue(c.field, c.kept), SyncShownValue(c.field, c.lost),
+                                   field,   syncShownValue(c.field, c.kept), syncShownValue(c.field, c.lost),
                                    c.branch};
         for (int col = 0; col < cells.size(); ++col)
             grid->setItem(row, col, new QTableWidgetItem(cells[col]));
@@ -70,7 +70,7 @@ void TSyncConflictsFm::fill()
     grid->resizeColumnsToContents();
 }
 
-void TSyncConflictsFm::Run(QWidget *parent)
+void TSyncConflictsFm::run(QWidget *parent)
 {
     TSyncConflictsFm dialog(parent);
     dialog.exec();

@@ -18,7 +18,7 @@ public:
     QPushButton *btnClose = nullptr;
 
     /// Shows the list, modal over parent.
-    static void Run(QWidget *parent);
+    static void run(QWidget *parent);
 
 private:
     void fill();

@@ -159,7 +159,7 @@ void TSyncFm::reject()
 
 void TSyncFm::showSummary()
 {
-    const QString text = m_outcome.ok() ? SyncSummaryText(m_outcome) : m_outcome.detail;
+    const QString text = m_outcome.ok() ? syncSummaryText(m_outcome) : m_outcome.detail;
     lbSummaryCaption->setVisible(!text.isEmpty());
     edSummary->setVisible(!text.isEmpty());
     edSummary->setPlainText(text);
@@ -169,10 +169,10 @@ void TSyncFm::showSummary()
 
 void TSyncFm::showConflicts()
 {
-    TSyncConflictsFm::Run(this);
+    TSyncConflictsFm::run(this);
 }
 
-void TSyncFm::Run(QWidget *parent)
+void TSyncFm::run(QWidget *parent)
 {
     TSyncFm dialog(parent);
     dialog.exec();

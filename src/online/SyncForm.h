@@ -31,7 +31,7 @@ public:
     const SyncOutcome &lastOutcome() const { return m_outcome; }
 
     /// 同步数据: the dialog, modal over parent.
-    static void Run(QWidget *parent);
+    static void run(QWidget *parent);
 
     /// A run is under way.
     bool running() const { return m_running; }

@@ -19,14 +19,14 @@ QString tr(const char *text)
 
 } // namespace
 
-QString SyncShownValue(const QString &column, const QString &value)
+QString syncShownValue(const QString &column, const QString &value)
 {
     if (CurrentUser.Id != 1 && (contactFields().contains(column) || column == QLatin1String("FWDZ")))
         return starred(value);
     return value;
 }
 
-QString SyncSummaryText(const SyncOutcome &outcome)
+QString syncSummaryText(const SyncOutcome &outcome)
 {
     QStringList lines;
     const SyncResult &r = outcome.exchanged;
@@ -55,8 +55,8 @@ QString SyncSummaryText(const SyncOutcome &outcome)
         for (const ConflictNote &n : r.conflictNotes)
             lines << tr("    %1 %2 %3：保留“%4”（%5），替换“%6”")
                          .arg(tableCaption(n.table), n.receipt, columnCaption(n.table, n.field),
-                              SyncShownValue(n.field, n.kept), n.workingWon ? tr("本店的修改") : tr("其他分店的修改"),
-                              SyncShownValue(n.field, n.lost));
+                              syncShownValue(n.field, n.kept), n.workingWon ? tr("本店的修改") : tr("其他分店的修改"),
+                              syncShownValue(n.field, n.lost));
     }
     if (!outcome.backupPath.isEmpty())
         lines << tr("同步前的数据文件已备份到：%1").arg(QDir::toNativeSeparators(outcome.backupPath));

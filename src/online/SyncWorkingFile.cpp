@@ -170,7 +170,7 @@ void removeSuperJournals()
 
 void removeWorkFiles()
 {
-    for (const QString &f : {SyncArchivePath(), SyncCopyPath()}) {
+    for (const QString &f : {syncArchivePath(), syncCopyPath()}) {
         QFile::setPermissions(f, QFile::ReadOwner | QFile::WriteOwner);
         QFile::remove(f);
     }
@@ -178,19 +178,19 @@ void removeWorkFiles()
 
 } // namespace
 
-qint64 SharedCopyLimit()
+qint64 sharedCopyLimit()
 {
     constexpr qint64 AtLeast = qint64(1) << 30;
     const qint64 working = WorkingFile.isEmpty() ? 0 : QFileInfo(WorkingFile).size();
     return std::max(AtLeast, SharedCopyLimitFactor * working);
 }
 
-QString SyncArchivePath()
+QString syncArchivePath()
 {
     return dataFolder() + QStringLiteral("/Temp.zip");
 }
 
-QString SyncCopyPath()
+QString syncCopyPath()
 {
     return dataFolder() + QLatin1Char('/') + SyncEntryName;
 }
@@ -200,7 +200,7 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events)
     Run run(events);
     QString passport;
     try {
-        passport = ReadPassport().trimmed();
+        passport = readPassport().trimmed();
     } catch (const EngineError &e) {
         return run.fail(tr("同步失败！"), e.message());
     }
@@ -210,16 +210,16 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events)
         return run.fail(tr("没有网络通行证，同步已停止。"),
                         tr("本数据文件没有设置网络通行证，不能同步数据。请向软件供应商索取网络通行证。"));
     run.status(tr("正在连接信息服务器..."));
-    const AccountAnswer answer = RequestAccount(passport, MakerSite::timeoutMs(), [&run] { return run.goOn(); });
+    const AccountAnswer answer = requestAccount(passport, MakerSite::timeoutMs(), [&run] { return run.goOn(); });
     if (!answer.net.ok())
         return run.netFail(answer.net, true);
     run.status(tr("成功连接信息服务器"));
     if (!answer.account)
         return run.fail(tr("信息服务器没有给出可用的同步帐号，同步已停止。"), QString());
-    return SynchroniseThrough(*answer.account, passport, events);
+    return synchroniseThrough(*answer.account, passport, events);
 }
 
-SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passport, const SyncEvents &events)
+SyncOutcome synchroniseThrough(const SyncAccount &account, const QString &passport, const SyncEvents &events)
 {
     Run run(events);
     TDM *dm = dataModule();
@@ -227,8 +227,8 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         return run.fail(tr("同步失败！"), tr("没有打开数据文件。"));
     if (!QDir().mkpath(dataFolder()))
         return run.fail(tr("同步失败！"), tr("无法建立文件夹“%1”。").arg(QDir::toNativeSeparators(dataFolder())));
-    const QString archive = SyncArchivePath();
-    const QString copy = SyncCopyPath();
+    const QString archive = syncArchivePath();
+    const QString copy = syncCopyPath();
     SyncOutcome &outcome = run.outcome();
 
     run.status(tr("正在连接同步服务器..."));
@@ -273,10 +273,10 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
     // no archive of the office and goes.
     if (waiting) {
         run.startTransfer(tr("开始同步服务器数据..."));
-        net = ftp.download(temporary, archive, SharedCopyLimit());
+        net = ftp.download(temporary, archive, sharedCopyLimit());
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult whole = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+        const ZipResult whole = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, sharedCopyLimit(),
                                                          [&run](qint64, qint64) { return run.goOn(); });
         removeWorkFiles();
         if (whole.error == ZipError::Cancelled)
@@ -296,11 +296,11 @@ SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passpo
         run.startTransfer(tr("开始同步服务器数据..."));
         QElapsedTimer clock;
         clock.start();
-        net = ftp.download(account.remotePath, archive, SharedCopyLimit());
+        net = ftp.download(account.remotePath, archive, sharedCopyLimit());
         outcome.timings.transfer += clock.restart();
         if (!net.ok())
             return run.netFail(net, false);
-        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, SharedCopyLimit(),
+        const ZipResult unzipped = ZipArchive::extractEntry(archive, SyncEntryName, copy, passport, sharedCopyLimit(),
                                                             [&run](qint64, qint64) { return run.goOn(); });
         if (unzipped.error == ZipError::Cancelled)
             return run.stop(tr("同步已取消，数据没有改变。"));

@@ -59,20 +59,20 @@ struct SyncOutcome : Outcome {
 };
 
 /// The local work files, in the program's Data folder.
-QString SyncArchivePath();
-QString SyncCopyPath();
+QString syncArchivePath();
+QString syncCopyPath();
 /// The shared archive and the copy in it may each be this many times the
 /// working file, and at least 1 GiB: a copy much larger than the branch's
 /// own file is not a copy of the office's data, and a server that sends
 /// without end must not fill the disk.
 inline constexpr qint64 SharedCopyLimitFactor = 4;
-qint64 SharedCopyLimit();
+qint64 sharedCopyLimit();
 /// The name of the only entry of the shared archive.
 inline const QString SyncEntryName = QStringLiteral("Temp.mdb");
 
 /// Synchronises the working data file with the shared archive of the
 /// brokerage: the account comes from the account service for the file's
-/// network passport; then SynchroniseThrough.
+/// network passport; then synchroniseThrough.
 SyncOutcome SyncWorkingFile(const SyncEvents &events = {});
 
 /// Synchronises the working data file with the shared archive of account:
@@ -83,6 +83,6 @@ SyncOutcome SyncWorkingFile(const SyncEvents &events = {});
 /// first failure ends the run: after a failed exchange nothing is sent and
 /// the working file is as it was. The work files are removed after a
 /// successful run.
-SyncOutcome SynchroniseThrough(const SyncAccount &account, const QString &passport, const SyncEvents &events = {});
+SyncOutcome synchroniseThrough(const SyncAccount &account, const QString &passport, const SyncEvents &events = {});
 
 } // namespace brel

@@ -20,7 +20,7 @@ QString withoutTrailingBreaks(QString text)
 
 } // namespace
 
-VersionVerdict CompareVersions(const QString &local, const QString &remoteBody)
+VersionVerdict compareVersions(const QString &local, const QString &remoteBody)
 {
     const QString remote = withoutTrailingBreaks(remoteBody);
     if (remote == local)
@@ -29,7 +29,7 @@ VersionVerdict CompareVersions(const QString &local, const QString &remoteBody)
     return {VersionVerdict::Newer, remote.mid(5)};
 }
 
-QString LocalVersion()
+QString localVersion()
 {
     TDM *dm = dataModule();
     if (!dm)
@@ -37,9 +37,9 @@ QString LocalVersion()
     return dm->GetValue(Sql(QStringLiteral("SELECT BBH FROM TbVersion")), QStringLiteral("BBH"));
 }
 
-VersionVerdict AskLatestVersion()
+VersionVerdict askLatestVersion()
 {
-    const QString local = LocalVersion();
+    const QString local = localVersion();
     HttpReply reply;
     {
         // The wait cursor for as long as the blocking request runs.
@@ -48,15 +48,15 @@ VersionVerdict AskLatestVersion()
     }
     if (!reply.ok())
         return {};
-    return CompareVersions(local, QString::fromUtf8(reply.body));
+    return compareVersions(local, QString::fromUtf8(reply.body));
 }
 
-QUrl DownloadPage()
+QUrl downloadPage()
 {
     return MakerSite::page(DownloadPagePath);
 }
 
-void OpenHomePage()
+void openHomePage()
 {
     QDesktopServices::openUrl(MakerSite::page(QStringLiteral("/")));
 }

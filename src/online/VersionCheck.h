@@ -20,18 +20,18 @@ struct VersionVerdict {
 /// Compares the local version text with the body of the server's version
 /// file. Line breaks at the end of the body do not count: a file saved with
 /// one holds the same version.
-VersionVerdict CompareVersions(const QString &local, const QString &remoteBody);
+VersionVerdict compareVersions(const QString &local, const QString &remoteBody);
 
 /// The version the working data file records (first BBH of TbVersion;
 /// empty without a row). Engine errors pass on.
-QString LocalVersion();
+QString localVersion();
 
 /// Asks the server for the newest version and compares it with the working
 /// file's; Offline when the server did not answer.
-VersionVerdict AskLatestVersion();
+VersionVerdict askLatestVersion();
 /// The download page of the maker's server.
-QUrl DownloadPage();
+QUrl downloadPage();
 /// Maker's home page: the root of its server, in the default browser.
-void OpenHomePage();
+void openHomePage();
 
 } // namespace brel

@@ -17,9 +17,9 @@ QString tr(const char *text)
 
 } // namespace
 
-void CheckLatestVersion()
+void checkLatestVersion()
 {
-    const VersionVerdict verdict = AskLatestVersion();
+    const VersionVerdict verdict = askLatestVersion();
     switch (verdict.state) {
     case VersionVerdict::Offline:
         Messages::information(tr("请检查您的电脑是否已经上网，然后再使用此功能。"));
@@ -30,7 +30,7 @@ void CheckLatestVersion()
     case VersionVerdict::Newer:
         if (Messages::confirm(tr("目前软件的最新版为%1，现在是否立即下载？").arg(verdict.number),
                               Messages::Icon::Information))
-            QDesktopServices::openUrl(DownloadPage());
+            QDesktopServices::openUrl(downloadPage());
         return;
     }
 }

@@ -173,7 +173,7 @@ int main(int argc, char *argv[])
         if (!stop.passed() || bytes <= 0)
             return;
         // A download goes to a file of its own until it is complete: no local archive then.
-        const QFileInfo archive(brel::SyncArchivePath());
+        const QFileInfo archive(brel::syncArchivePath());
         if (stop.at == QLatin1String("transferred") && (!archive.exists() || bytes < archive.size()))
             stopDead();
         if (archive.exists() && bytes == archive.size()) {

@@ -99,7 +99,7 @@ void TestAccountRequest::parse()
 {
     QFETCH(QString, body);
     QFETCH(QStringList, account);
-    const auto parsed = ParseAccountReply(body);
+    const auto parsed = parseAccountReply(body);
     QCOMPARE(parsed.has_value(), !account.isEmpty());
     if (parsed)
         QCOMPARE((QStringList{parsed->host, parsed->user, parsed->password, parsed->remotePath}), account);
@@ -137,9 +137,9 @@ void TestAccountRequest::passportFromTheWorkingFile()
     test::makeBlankFile(file);
     TDM dm;
     dm.DbBase->open(file, TDM::Password);
-    QCOMPARE(ReadPassport(), QString());
+    QCOMPARE(readPassport(), QString());
     dm.ExecSql(Sql(QStringLiteral("UPDATE TbSetings SET WLTXZ='QV-0042' WHERE Id=1")));
-    QCOMPARE(ReadPassport(), QStringLiteral("QV-0042"));
+    QCOMPARE(readPassport(), QStringLiteral("QV-0042"));
 }
 
 // The passport travels as one encoded value; the reply comes back parsed.
@@ -147,7 +147,7 @@ void TestAccountRequest::requestReachesTheService()
 {
     QFile::remove(m_dir->filePath(QStringLiteral("requests")));
     reply("127.0.0.1:2121,branch,secret,/share/branch.zip\r\n");
-    const AccountAnswer answer = RequestAccount(QStringLiteral("a&b=c d"), 5000);
+    const AccountAnswer answer = requestAccount(QStringLiteral("a&b=c d"), 5000);
     QVERIFY2(answer.net.ok(), qPrintable(answer.net.message()));
     QVERIFY(answer.account);
     QCOMPARE(answer.account->password, QStringLiteral("secret"));
@@ -157,7 +157,7 @@ void TestAccountRequest::requestReachesTheService()
     QCOMPARE(log.readAll(), QByteArray("/chs/data/CheckUser.asp?Passport=a%26b%3Dc%20d\n"));
 
     reply("127.0.0.1,branch,secret");
-    const AccountAnswer unusable = RequestAccount(QStringLiteral("p"), 5000);
+    const AccountAnswer unusable = requestAccount(QStringLiteral("p"), 5000);
     QVERIFY(unusable.net.ok());
     QVERIFY(!unusable.account);
 }
@@ -165,7 +165,7 @@ void TestAccountRequest::requestReachesTheService()
 void TestAccountRequest::failedRequests()
 {
     QFile::remove(m_dir->filePath(QStringLiteral("reply")));
-    const AccountAnswer missing = RequestAccount(QStringLiteral("Secret-Passport"), 5000);
+    const AccountAnswer missing = requestAccount(QStringLiteral("Secret-Passport"), 5000);
     QCOMPARE(missing.net.error, NetError::Refused);
     QCOMPARE(missing.net.status, 404L);
     QVERIFY(!missing.account);
@@ -176,7 +176,7 @@ void TestAccountRequest::failedRequests()
     const quint16 port = probe.serverPort();
     probe.close();
     qputenv(MakerSite::AddressVariable, QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
-    const AccountAnswer offline = RequestAccount(QStringLiteral("Secret-Passport"), 5000);
+    const AccountAnswer offline = requestAccount(QStringLiteral("Secret-Passport"), 5000);
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
     QCOMPARE(offline.net.error, NetError::Connect);
     QVERIFY(!offline.net.message().contains(QStringLiteral("Secret-Passport")));
@@ -201,7 +201,7 @@ void TestAccountRequest::oversizedReplies()
     QElapsedTimer timer;
     timer.start();
     // Should the limit fail, the request is stopped before it eats the memory.
-    const AccountAnswer answer = RequestAccount(QStringLiteral("Secret-Passport"), 10000,
+    const AccountAnswer answer = requestAccount(QStringLiteral("Secret-Passport"), 10000,
                                                 [&] { return peakMemoryKb() - peakBefore < 64 * 1024; });
     const qint64 took = timer.elapsed();
     qputenv(MakerSite::AddressVariable, m_server.base().toUtf8());
@@ -215,7 +215,7 @@ void TestAccountRequest::oversizedReplies()
         QVERIFY2(peakMemoryKb() - peakBefore < 16 * 1024, qPrintable(QString::number(peakMemoryKb() - peakBefore)));
     // Without a limit the version check's way of asking is unchanged.
     reply("127.0.0.1,branch,secret,/share/branch.zip");
-    QVERIFY(RequestAccount(QStringLiteral("p"), 5000).account);
+    QVERIFY(requestAccount(QStringLiteral("p"), 5000).account);
 }
 
 // The waiting callback stops a request by returning false; one that returns
@@ -228,7 +228,7 @@ void TestAccountRequest::cancel()
     QElapsedTimer timer;
     timer.start();
     int calls = 0;
-    const AccountAnswer stopped = RequestAccount(QStringLiteral("Secret-Passport"), 20000, [&] {
+    const AccountAnswer stopped = requestAccount(QStringLiteral("Secret-Passport"), 20000, [&] {
         ++calls;
         return timer.elapsed() < 300;
     });
@@ -242,7 +242,7 @@ void TestAccountRequest::cancel()
 
     reply("127.0.0.1,branch,secret,/share/branch.zip");
     int waits = 0;
-    const AccountAnswer answered = RequestAccount(QStringLiteral("p"), 5000, [&] { ++waits; });
+    const AccountAnswer answered = requestAccount(QStringLiteral("p"), 5000, [&] { ++waits; });
     QVERIFY2(answered.net.ok(), qPrintable(answered.net.message()));
     QVERIFY(answered.account);
     QVERIFY(waits > 0);

@@ -212,7 +212,7 @@ void TestSync::firstRunPutsTheArchive()
     exec(a, Sql(QStringLiteral(
                 "INSERT INTO TbLog (CZSJ, CZHD, CZRY, XXQK) VALUES (datetime('now'), '新增', 'admin', '本店的记录')")));
     // Work files a failed run left behind, read-only, are replaced.
-    for (const QString &left : {SyncArchivePath(), SyncCopyPath()}) {
+    for (const QString &left : {syncArchivePath(), syncCopyPath()}) {
         writeBytes(left, "left by a failed run");
         QVERIFY(QFile::setPermissions(left, QFile::ReadOwner));
     }

@@ -378,14 +378,14 @@ void TestSyncInterrupted::killAtEachStep()
     if (atKill == QLatin1String("nothing yet")) {
         QCOMPARE(QDir(dataFolder()).entryList({QStringLiteral("Temp*")}, QDir::Files | QDir::Hidden), QStringList());
     } else if (atKill == QLatin1String("no copy yet")) {
-        QVERIFY(!QFileInfo::exists(SyncCopyPath()));
+        QVERIFY(!QFileInfo::exists(syncCopyPath()));
     } else if (atKill == QLatin1String("exchanged")) {
         // The working file took the other branch's houses; the server has not.
         QCOMPARE(rowsOf(*openFile(a), QStringLiteral("SELECT count(*) FROM TbRental")), QStringList{"4"});
         QCOMPARE(onServer, QStringList{SyncServers::RemotePath});
     } else if (atKill == QLatin1String("work files")) {
-        QVERIFY(QFileInfo::exists(SyncArchivePath()));
-        QVERIFY(QFileInfo::exists(SyncCopyPath()));
+        QVERIFY(QFileInfo::exists(syncArchivePath()));
+        QVERIFY(QFileInfo::exists(syncCopyPath()));
     } else if (atKill == QLatin1String("backup part")) {
         const QStringList parts =
             QDir(syncBackupFolder()).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
