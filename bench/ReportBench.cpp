@@ -44,13 +44,13 @@ struct Notices {
     explicit Notices(Database &db) : data(&db)
     {
         data.setReadOnly(true);
-        data.setSql(SheetStatement(Sheet::RentalRelease));
+        data.setSql(sheetStatement(Sheet::RentalRelease));
         data.open();
         report.setDataSet(&data);
         report.title.height = 20;
-        report.title.add(ReportItem::label({0, 4, Report::PageWidth, 14}, SheetOf(Sheet::RentalRelease).title, 22, true,
+        report.title.add(ReportItem::label({0, 4, Report::PageWidth, 14}, sheetOf(Sheet::RentalRelease).title, 22, true,
                                            Qt::AlignCenter));
-        BuildSheetLayout(report, Sheet::RentalRelease);
+        buildSheetLayout(report, Sheet::RentalRelease);
     }
     DataSet data;
     Report report;
@@ -65,7 +65,7 @@ int bareNotices(Database &db, const Report &layout, const QString &pdf)
     Report::setUpDevice(writer);
     QPainter painter(&writer);
     const double mm = writer.logicalDpiX() / 25.4;
-    auto statement = db.prepare(SheetStatement(Sheet::RentalRelease));
+    auto statement = db.prepare(sheetStatement(Sheet::RentalRelease));
     QHash<QString, int> columns;
     for (int c = 0; c < statement->columnCount(); ++c)
         columns.insert(statement->columnName(c).toUpper(), c);
@@ -74,7 +74,7 @@ int bareNotices(Database &db, const Report &layout, const QString &pdf)
     title.setBold(true);
     painter.setFont(title);
     painter.drawText(QRectF(0, 4 * mm, Report::PageWidth * mm, 14 * mm), Qt::AlignCenter,
-                     SheetOf(Sheet::RentalRelease).title);
+                     sheetOf(Sheet::RentalRelease).title);
     double top = 20;
     int pages = 1;
     const double height = layout.detail.height;
@@ -136,7 +136,7 @@ void runChosenRowsPreview(const QString &file, QTextStream &out)
     CurrentUser.SSFD.clear();
     for (ResRecord &r : CurrentUser.Res)
         r.DYQX = r.DHQX = r.LLQX = true;
-    const Sql bareSql = SheetStatement(Sheet::RentalRelease)
+    const Sql bareSql = sheetStatement(Sheet::RentalRelease)
                             .followedBy(Sql(QStringLiteral(" AND Id IN (%1)").arg(literal.join(QLatin1Char(',')))));
 
     TQSheetFm form(Sheet::RentalRelease);
@@ -166,8 +166,8 @@ void runChosenRowsPreview(const QString &file, QTextStream &out)
         data.open();
         Report report;
         report.setDataSet(&data);
-        BuildSheetLayout(report, Sheet::RentalRelease);
-        bareRows = FitSheetToUser(report, Sheet::RentalRelease);
+        buildSheetLayout(report, Sheet::RentalRelease);
+        bareRows = fitSheetToUser(report, Sheet::RentalRelease);
         barePages = report.prepare();
         drawFirst(report);
         bare.push_back(t.nsecsElapsed() / 1e6);
@@ -175,7 +175,7 @@ void runChosenRowsPreview(const QString &file, QTextStream &out)
     if (appRows != bareRows || appRows != Chosen)
         qFatal("chosen rows: the program read %d rows, the bare side %d", appRows, bareRows);
     {
-        const Sql appSql = SheetStatement(Sheet::RentalRelease).followedBy(form.IdFilter());
+        const Sql appSql = sheetStatement(Sheet::RentalRelease).followedBy(form.IdFilter());
         for (const auto &[name, sql] : {std::pair{"program", appSql}, std::pair{"bare", bareSql}}) {
             auto plan = dm.DbBase->prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
             out << "plan chosen_rentals_10000_preview (" << name << "):" << Qt::endl;

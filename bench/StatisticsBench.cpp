@@ -129,7 +129,7 @@ void runStatisticsBenchmark(const QString &dataFile, QTextStream &out)
         {"statistics_window_opening_empty_month", true, QDate(2030, 1, 1), QDate(2030, 1, 31)},
     };
     for (const Case &c : cases) {
-        const Sql sql = PieceStatStatement(c.oneUser ? std::optional<QString>(user) : std::nullopt, c.from, c.to);
+        const Sql sql = pieceStatStatement(c.oneUser ? std::optional<QString>(user) : std::nullopt, c.from, c.to);
         const QString bareText = bareStatement(c.oneUser);
         {
             auto plan = db.prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));

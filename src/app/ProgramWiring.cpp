@@ -69,7 +69,7 @@ void registerWindows()
     TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });
     TMainFm::RegisterChild(QStringLiteral("atData"), [](QWidget *parent) { return new TDataFm(parent); });
-    RegisterSheetCommands();
+    registerSheetCommands();
 }
 
 } // namespace

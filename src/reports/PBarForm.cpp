@@ -93,7 +93,7 @@ void StepProgress()
     QCoreApplication::processEvents();
 }
 
-void EndProgress()
+void endProgress()
 {
     if (TPBarFm *window = progressWindow().data()) {
         delete window;

@@ -39,6 +39,6 @@ void ShowProgress(int count, QWidget *owner, QWidget *mainWindow = nullptr);
 void StepProgress();
 /// Ends a run that stopped before its last step: destroys the progress window
 /// when one is left and enables the main window.
-void EndProgress();
+void endProgress();
 
 } // namespace brel

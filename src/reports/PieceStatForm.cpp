@@ -55,7 +55,7 @@ bool isDeal(const QString &category)
 
 } // namespace
 
-QString TQPieceStatFm::AllUsersText()
+QString TQPieceStatFm::allUsersText()
 {
     return tr("全部员工");
 }
@@ -65,8 +65,8 @@ TQPieceStatFm::TQPieceStatFm(QWidget *parent) : TQChildFm(parent)
     setObjectName(QStringLiteral("TQPieceStatFm"));
     setWindowTitle(tr("收件统计报表"));
     setHint(QString());
-    SetTitle(tr("收件统计报表"));
-    BuildPieceStatLayout(QuickRep1);
+    setTitle(tr("收件统计报表"));
+    buildPieceStatLayout(QuickRep1);
     buildHooks();
 
     // The statistics use the date range; "日期范围为 从" stays hidden.
@@ -91,7 +91,7 @@ TQPieceStatFm::TQPieceStatFm(QWidget *parent) : TQChildFm(parent)
     QStringList users;
     if (TDM *dm = dataModule())
         dm->FillPickList(users, Sql("SELECT YHXM AS TXT FROM TbUser"));
-    edUser->addItem(AllUsersText());
+    edUser->addItem(allUsersText());
     edUser->addItems(users);
     edUser->setCurrentIndex(users.isEmpty() ? 0 : 1);
 }
@@ -190,22 +190,22 @@ void TQPieceStatFm::showChart(bool on)
 
 void TQPieceStatFm::LoadReport(const IdList &ids)
 {
-    if (Running())
+    if (running())
         return;
     TQChildFm::LoadReport(ids);
     if (!Messages::check(CheckDate(tr("开始日期"), edForm->text())) ||
         !Messages::check(CheckDate(tr("结束日期"), edTo->text())))
         return;
-    const bool everyone = edUser->currentIndex() == 0 && edUser->currentText() == AllUsersText();
+    const bool everyone = edUser->currentIndex() == 0 && edUser->currentText() == allUsersText();
     const std::optional<QString> user = everyone ? std::nullopt : std::optional<QString>(edUser->currentText());
     {
         LongWork work(dataModule()->DbBase, tr("正在统计，请稍候…"));
-        OpenReport(PieceStatStatement(user, dayOf(edForm->text()), dayOf(edTo->text())));
+        openReport(pieceStatStatement(user, dayOf(edForm->text()), dayOf(edTo->text())));
     }
     if (QReport->isEmpty())
         Messages::warning(tr("没有出租数据！无法查看此报表。"));
     showChart(everyone);
-    PreviewReport();
+    previewReport();
 }
 
 } // namespace brel

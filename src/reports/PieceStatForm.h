@@ -19,7 +19,7 @@ public:
     void LoadReport(const IdList &ids) override;
 
     /// The first entry of edUser: every user, one group each.
-    static QString AllUsersText();
+    static QString allUsersText();
 
     QLabel *lbUser = nullptr;
     QComboBox *edUser = nullptr;

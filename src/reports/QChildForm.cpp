@@ -41,7 +41,7 @@ TQChildFm::PrintDialog &printDialog()
 
 } // namespace
 
-void TQChildFm::SetPrintDialog(PrintDialog dialog)
+void TQChildFm::setPrintDialog(PrintDialog dialog)
 {
     printDialog() = dialog ? std::move(dialog) : PrintDialog(realPrintDialog);
 }
@@ -83,11 +83,11 @@ TQChildFm::TQChildFm(QWidget *parent) : TChildFm(parent)
     // filter every window of this kind has; a filter on the box as well
     // would handle each key twice.
 
-    connect(btnPrev, &QPushButton::clicked, this, &TQChildFm::PriorPage);
-    connect(btnNext, &QPushButton::clicked, this, &TQChildFm::NextPage);
-    connect(btnPrint, &QPushButton::clicked, this, &TQChildFm::PrintReport);
-    connect(btnPdf, &QPushButton::clicked, this, &TQChildFm::ExportPdf);
-    connect(btnRefresh, &QPushButton::clicked, this, &TQChildFm::RefreshReport);
+    connect(btnPrev, &QPushButton::clicked, this, &TQChildFm::priorPage);
+    connect(btnNext, &QPushButton::clicked, this, &TQChildFm::nextPage);
+    connect(btnPrint, &QPushButton::clicked, this, &TQChildFm::printReport);
+    connect(btnPdf, &QPushButton::clicked, this, &TQChildFm::exportPdf);
+    connect(btnRefresh, &QPushButton::clicked, this, &TQChildFm::refreshReport);
     setFirstControl(btnNext);
 }
 
@@ -154,13 +154,13 @@ void TQChildFm::dropIdTable()
     }
 }
 
-void TQChildFm::OpenReport(const Sql &sql)
+void TQChildFm::openReport(const Sql &sql)
 {
     QRPreview1->setReport(nullptr);
     dataModule()->OpenQuery(QReport, sql);
 }
 
-void TQChildFm::PreviewReport()
+void TQChildFm::previewReport()
 {
     m_running = true;
     pnTop->setEnabled(false);
@@ -172,7 +172,7 @@ void TQChildFm::PreviewReport()
         TQChildFm *form;
         ~EndRun()
         {
-            EndProgress();
+            endProgress();
             form->m_running = false;
             form->pnTop->setEnabled(true);
         }
@@ -199,7 +199,7 @@ void TQChildFm::GoToPage(int n)
     btnPrev->setEnabled(n != 1);
 }
 
-void TQChildFm::PriorPage()
+void TQChildFm::priorPage()
 {
     const int page = QRPreview1->page() - 1;
     if (!QRPreview1->setPage(page))
@@ -209,7 +209,7 @@ void TQChildFm::PriorPage()
     btnNext->setEnabled(true);
 }
 
-void TQChildFm::NextPage()
+void TQChildFm::nextPage()
 {
     const int page = QRPreview1->page() + 1;
     if (!QRPreview1->setPage(page))
@@ -249,9 +249,9 @@ bool TQChildFm::eventFilter(QObject *watched, QEvent *event)
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         if (event->type() == QEvent::KeyRelease) {
             if (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_Up)
-                PriorPage();
+                priorPage();
             else if (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_Down)
-                NextPage();
+                nextPage();
         } else if (!enter && !NumericKeyFilter(edPage->text(), key->text())) {
             return true;
         }
@@ -259,7 +259,7 @@ bool TQChildFm::eventFilter(QObject *watched, QEvent *event)
     return TChildFm::eventFilter(watched, event);
 }
 
-bool TQChildFm::PrintReport()
+bool TQChildFm::printReport()
 {
     if (PageCount < 1)
         return false;
@@ -282,20 +282,20 @@ bool TQChildFm::PrintReport()
     return printed;
 }
 
-QString TQChildFm::PdfFileName() const
+QString TQChildFm::pdfFileName() const
 {
     return windowTitle() + QLatin1Char('-') + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
            QStringLiteral(".pdf");
 }
 
-bool TQChildFm::ExportPdf()
+bool TQChildFm::exportPdf()
 {
     if (PageCount < 1)
         return false;
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    QString path = FileDialogs::getSaveFileName(tr("导出PDF"), QDir(folder).filePath(PdfFileName()),
+    QString path = FileDialogs::getSaveFileName(tr("导出PDF"), QDir(folder).filePath(pdfFileName()),
                                                 {tr("PDF 文件 (*.pdf)")}, QStringLiteral("pdf"));
     if (path.isEmpty())
         return false;
@@ -304,7 +304,7 @@ bool TQChildFm::ExportPdf()
     return Messages::check(QuickRep1.writePdf(path, 1, PageCount));
 }
 
-void TQChildFm::RefreshReport()
+void TQChildFm::refreshReport()
 {
     LoadReport(ReportIds);
 }

@@ -35,7 +35,7 @@ public:
     ~TQChildFm() override;
 
     /// Keeps a copy of ids as ReportIds; a descendant calls this first, then
-    /// runs its statement and ends with PreviewReport().
+    /// runs its statement and ends with previewReport().
     virtual void LoadReport(const IdList &ids);
     /// " AND Id IN (…)" over the ReportIds, however many: they are put in a
     /// temporary table of this window's own (the engine takes only so many
@@ -43,15 +43,15 @@ public:
     /// no number matches nothing.
     Sql IdFilter() const;
     /// The printed title (lbTitle of the title band).
-    void SetTitle(const QString &title) { QuickRep1.title.items.first().text = title; }
-    QString Title() const { return QuickRep1.title.items.first().text; }
+    void setTitle(const QString &title) { QuickRep1.title.items.first().text = title; }
+    QString title() const { return QuickRep1.title.items.first().text; }
     /// Shows page n; out of range it is ignored. Sets the page buttons.
     void GoToPage(int n);
 
     /// The print dialog: may change the printer and its page range; true to
     /// print. The real dialog unless replaced (the tests print into a file).
     using PrintDialog = std::function<bool(QPrinter &printer, int pageCount, QWidget *parent)>;
-    static void SetPrintDialog(PrintDialog dialog);
+    static void setPrintDialog(PrintDialog dialog);
 
     void RunNow() override { LoadReport(std::nullopt); }
 
@@ -75,23 +75,23 @@ public:
     QLineEdit *edTo = nullptr;
 
     /// 上一页, 下一页, 打印 (true when printed), 导出PDF (true when written), 刷新.
-    void PriorPage();
-    void NextPage();
-    bool PrintReport();
-    bool ExportPdf();
-    void RefreshReport();
+    void priorPage();
+    void nextPage();
+    bool printReport();
+    bool exportPdf();
+    void refreshReport();
     /// The proposed PDF name: the caption and today, e.g. "出租信息公告-2024-05-01.pdf".
-    QString PdfFileName() const;
+    QString pdfFileName() const;
 
 protected:
     /// Lays the report out (the progress window steps with it), shows page 1
     /// and sets the page controls. Whatever ends the run, the progress window
     /// goes and the main window is enabled again.
-    void PreviewReport();
-    /// True while PreviewReport runs: a second load waits for the first.
-    bool Running() const { return m_running; }
+    void previewReport();
+    /// True while previewReport runs: a second load waits for the first.
+    bool running() const { return m_running; }
     /// The statement's rows into QReport (engine errors pass on).
-    void OpenReport(const Sql &sql);
+    void openReport(const Sql &sql);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void enterPressed(QWidget *control) override;

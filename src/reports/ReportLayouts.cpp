@@ -42,7 +42,7 @@ struct Line {
     QString text;
 };
 
-Pair P(const char *label, const char *field, const QString &format = {}, double weight = 1)
+Pair p(const char *label, const char *field, const QString &format = {}, double weight = 1)
 {
     return {tx(label), QString::fromLatin1(field), format, weight};
 }
@@ -60,7 +60,7 @@ Line top(std::initializer_list<Pair> pairs = {})
 
 Line memo(const char *label, const char *field)
 {
-    return {Line::Kind::Memo, {P(label, field)}, {}};
+    return {Line::Kind::Memo, {p(label, field)}, {}};
 }
 
 Line heading(const char *text)
@@ -98,47 +98,47 @@ QVector<Line> sheetLines(Sheet sheet)
 {
     const QString date = sheet == Sheet::RentalSave || sheet == Sheet::QBuyRelease ? ShortDate : LongDate;
     const Line area =
-        fields({P("建筑面积：", "JZMJ", QStringLiteral("#.## (平方米)")), P("区域：", "QY"), P("房型：", "FX")});
-    const Line orientBuilt = fields({P("朝向：", "CX"), P("楼层：", "LC", QStringLiteral("0 (层)")),
-                                     P("竣工日期：", "JGRQ", date), P("装修情况：", "ZXQK")});
+        fields({p("建筑面积：", "JZMJ", QStringLiteral("#.## (平方米)")), p("区域：", "QY"), p("房型：", "FX")});
+    const Line orientBuilt = fields({p("朝向：", "CX"), p("楼层：", "LC", QStringLiteral("0 (层)")),
+                                     p("竣工日期：", "JGRQ", date), p("装修情况：", "ZXQK")});
     const Line orient =
-        fields({P("朝向：", "CX"), P("楼层：", "LC", QStringLiteral("0 (层)")), P("装修情况：", "ZXQK")});
+        fields({p("朝向：", "CX"), p("楼层：", "LC", QStringLiteral("0 (层)")), p("装修情况：", "ZXQK")});
     const Line years = fields(
-        {P("竣工日期：", "JGRQ", date), P("使用年限：", "SYNX", QStringLiteral("#.## (年)")), P("产别：", "CB")});
-    const Line contact = fields({P("联系人：", "LXR"), P("联系电话：", "LXRDH1"), P("身份证号：", "LXRSFZH", {}, 1.3)});
+        {p("竣工日期：", "JGRQ", date), p("使用年限：", "SYNX", QStringLiteral("#.## (年)")), p("产别：", "CB")});
+    const Line contact = fields({p("联系人：", "LXR"), p("联系电话：", "LXRDH1"), p("身份证号：", "LXRSFZH", {}, 1.3)});
     auto address = [](const char *field, bool rental) {
-        return fields({P("房屋地址：", field, {}, 2.2), rental ? P("租金：", "ZJ", Rent) : P("售价：", "SJ", Price)});
+        return fields({p("房屋地址：", field, {}, 2.2), rental ? p("租金：", "ZJ", Rent) : p("售价：", "SJ", Price)});
     };
     auto texts = [](const char *remarkLabel, const char *remarkField) {
         return QVector<Line>{memo("周围环境：", "ZWHJ"), memo("房屋设施：", "FWSS"), memo("交通情况：", "JTQK"),
                              memo(remarkLabel, remarkField)};
     };
     auto receiptEnd = [&date](const char *closing) {
-        return QVector<Line>{fields({P("业务受理电话：", "SLDH"), P("录入人：", "LRR")}),
-                             rightPair(P("录入日期：", "LRRQ", date)), note(closing)};
+        return QVector<Line>{fields({p("业务受理电话：", "SLDH"), p("录入人：", "LRR")}),
+                             rightPair(p("录入日期：", "LRRQ", date)), note(closing)};
     };
-    const Line receiptNo = fields({P("收件号：", "SJH")});
-    const Line receiptAndDeed = fields({P("收件号：", "SJH"), P("产权证号：", "CQZH")});
-    const Line entered = fields({P("录入人：", "LRR"), P("录入日期：", "LRRQ", date)});
+    const Line receiptNo = fields({p("收件号：", "SJH")});
+    const Line receiptAndDeed = fields({p("收件号：", "SJH"), p("产权证号：", "CQZH")});
+    const Line entered = fields({p("录入人：", "LRR"), p("录入日期：", "LRRQ", date)});
     const QVector<Line> handled = {
         heading("受理方信息"),
-        fields({P("合同号：", "HTH"),
-                P("佣金金额：", "YJJE",
+        fields({p("合同号：", "HTH"),
+                p("佣金金额：", "YJJE",
                   sheet == Sheet::SaleSave ? QStringLiteral("0.#### (万元)") : QStringLiteral("#0.00"))}),
-        fields({P("受理人：", "SLR"), P("受理日期：", "SLRQ", date)})};
+        fields({p("受理人：", "SLR"), p("受理日期：", "SLRQ", date)})};
 
     switch (sheet) {
     case Sheet::RentalRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orientBuilt} +
+        return QVector<Line>{top({p("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orientBuilt} +
                texts("出租备注：", "CZFBZ1");
     case Sheet::SaleRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
+        return QVector<Line>{top({p("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
                texts("出售备注：", "CSFBZ");
     case Sheet::QBuyRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
+        return QVector<Line>{top({p("受理电话:", "SLDH")}), receiptNo, address("DGDZ", false), area, orient, years} +
                texts("求购备注：", "BZ");
     case Sheet::QQRentalRelease:
-        return QVector<Line>{top({P("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orient} +
+        return QVector<Line>{top({p("受理电话:", "SLDH")}), receiptNo, address("DGDZ", true), area, orient} +
                texts("求租备注：", "BZ");
     case Sheet::RentalReturn:
         return QVector<Line>{top(), receiptAndDeed, address("FWDZ", true), area, orientBuilt, contact} +
@@ -161,10 +161,10 @@ QVector<Line> sheetLines(Sheet sheet)
                              orientBuilt, contact} +
                texts("出租备注：", "CZFBZ1") +
                QVector<Line>{entered, heading("承租方信息"),
-                             fields({P("承租人姓名：", "CZRXM"), P("联系电话：", "CZRLXDH"),
-                                     P("身份证号：", "CZRSFZH", {}, 1.3)}),
-                             fields({P("承租价格：", "CZJG", QStringLiteral("#0.00")), P("承租日期：", "CZRQ", date),
-                                     P("承租到期：", "CZJZRQ", date)}),
+                             fields({p("承租人姓名：", "CZRXM"), p("联系电话：", "CZRLXDH"),
+                                     p("身份证号：", "CZRSFZH", {}, 1.3)}),
+                             fields({p("承租价格：", "CZJG", QStringLiteral("#0.00")), p("承租日期：", "CZRQ", date),
+                                     p("承租到期：", "CZJZRQ", date)}),
                              memo("承租备注：", "CZFBZ2")} +
                handled;
     case Sheet::SaleSave:
@@ -172,9 +172,9 @@ QVector<Line> sheetLines(Sheet sheet)
                              years, contact} +
                texts("出售备注：", "CSFBZ") +
                QVector<Line>{entered, heading("购买方信息"),
-                             fields({P("购买人姓名：", "GMRXM"), P("联系电话：", "GMRLXDH"),
-                                     P("身份证号：", "GMRSFZH", {}, 1.3)}),
-                             fields({P("购买价格：", "GMJG", QStringLiteral("#0.00")), P("购买日期：", "GMRQ", date)}),
+                             fields({p("购买人姓名：", "GMRXM"), p("联系电话：", "GMRLXDH"),
+                                     p("身份证号：", "GMRSFZH", {}, 1.3)}),
+                             fields({p("购买价格：", "GMJG", QStringLiteral("#0.00")), p("购买日期：", "GMRQ", date)}),
                              memo("购买备注：", "GMFBZ")} +
                handled;
     }
@@ -188,7 +188,7 @@ const QString Company = QStringLiteral(
 
 } // namespace
 
-const QVector<SheetInfo> &Sheets()
+const QVector<SheetInfo> &sheets()
 {
     static const QVector<SheetInfo> sheets = {
         {Sheet::RentalRelease, QStringLiteral("atRentalRelease"), QStringLiteral("TQRentalReleaseFm"),
@@ -215,21 +215,21 @@ const QVector<SheetInfo> &Sheets()
     return sheets;
 }
 
-const SheetInfo &SheetOf(Sheet sheet)
+const SheetInfo &sheetOf(Sheet sheet)
 {
-    return Sheets().at(int(sheet));
+    return sheets().at(int(sheet));
 }
 
-std::optional<Sheet> SheetOfCommand(const QString &command)
+std::optional<Sheet> sheetOfCommand(const QString &command)
 {
-    for (const SheetInfo &info : Sheets()) {
+    for (const SheetInfo &info : sheets()) {
         if (info.command == command)
             return info.sheet;
     }
     return std::nullopt;
 }
 
-Sql SheetStatement(Sheet sheet)
+Sql sheetStatement(Sheet sheet)
 {
     // The columns each sheet prints, its register and the state it is meant
     // for (none: every request).
@@ -262,7 +262,7 @@ Sql SheetStatement(Sheet sheet)
          "TbQBuy", std::nullopt},
     };
     const Statement &st = statements[int(sheet)];
-    // What FitSheetToUser reads besides the printed columns: the branch and
+    // What fitSheetToUser reads besides the printed columns: the branch and
     // the clerk of each row, and the rough address that stands in for the
     // full one.
     QString columns = QString::fromLatin1(st.columns);
@@ -280,7 +280,7 @@ Sql SheetStatement(Sheet sheet)
     return Sql(text + QStringLiteral("ZTW=?"), {listingStateCode(*st.state)}, order);
 }
 
-int SheetRightsGroup(Sheet sheet)
+int sheetRightsGroup(Sheet sheet)
 {
     switch (sheet) {
     case Sheet::RentalRelease:
@@ -300,13 +300,13 @@ int SheetRightsGroup(Sheet sheet)
     return GroupRequest;
 }
 
-int FitSheetToUser(Report &report, Sheet sheet)
+int fitSheetToUser(Report &report, Sheet sheet)
 {
     DataSet *data = report.dataSet();
     QVector<int> rows;
     auto masked = std::make_shared<QSet<int>>();
     if (data && data->isActive() && !data->isEmpty()) {
-        const int g = SheetRightsGroup(sheet);
+        const int g = sheetRightsGroup(sheet);
         const int branchField = data->fieldIndex(QStringLiteral("SSFD"));
         const int clerkField = data->fieldIndex(QStringLiteral("LRR"));
         for (bool more = data->first(); more && !data->eof(); more = data->next()) {
@@ -334,12 +334,12 @@ int FitSheetToUser(Report &report, Sheet sheet)
     return int(rows.size());
 }
 
-void BuildSheetLayout(Report &report, Sheet sheet)
+void buildSheetLayout(Report &report, Sheet sheet)
 {
     const QVector<Line> lines = sheetLines(sheet);
     ReportBand &band = report.detail;
     band = ReportBand();
-    band.height = SheetOf(sheet).detailHeight;
+    band.height = sheetOf(sheet).detailHeight;
     // The long texts share what the fixed lines leave of the band.
     double fixed = 0;
     int memos = 0;
@@ -423,7 +423,7 @@ void BuildSheetLayout(Report &report, Sheet sheet)
     }
 }
 
-Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, const QDate &to)
+Sql pieceStatStatement(const std::optional<QString> &user, const QDate &from, const QDate &to)
 {
     // One part per category. Dates are kept as text, "yyyy-MM-dd" or with a
     // time of day after it, so whole days are a plain range of texts: from
@@ -499,7 +499,7 @@ Sql PieceStatStatement(const std::optional<QString> &user, const QDate &from, co
     return Sql(selects.join(QStringLiteral(" UNION ALL ")), values, QStringLiteral("SLR, BJ"));
 }
 
-void BuildPieceStatLayout(Report &report)
+void buildPieceStatLayout(Report &report)
 {
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     report.groupField = QStringLiteral("SLR");

@@ -49,30 +49,30 @@ TQSheetFm *makeWindow(Sheet sheet)
 
 TQSheetFm::TQSheetFm(Sheet sheet, QWidget *parent) : TQChildFm(parent), m_sheet(sheet)
 {
-    const SheetInfo &info = SheetOf(sheet);
+    const SheetInfo &info = sheetOf(sheet);
     setObjectName(info.windowClass);
     setWindowTitle(info.caption);
-    SetTitle(info.title);
-    BuildSheetLayout(QuickRep1, sheet);
+    setTitle(info.title);
+    buildSheetLayout(QuickRep1, sheet);
     QuickRep1.detail.beforePrint = [] { StepProgress(); };
 }
 
 void TQSheetFm::LoadReport(const IdList &ids)
 {
-    if (Running())
+    if (running())
         return;
     TQChildFm::LoadReport(ids);
-    OpenReport(SheetStatement(m_sheet).followedBy(IdFilter()));
+    openReport(sheetStatement(m_sheet).followedBy(IdFilter()));
     // Whichever way the sheet was asked for, it prints what the user may
     // print and shows what the user may see.
-    if (const int count = FitSheetToUser(QuickRep1, m_sheet); count > 0)
+    if (const int count = fitSheetToUser(QuickRep1, m_sheet); count > 0)
         ShowProgress(count, this, m_mainWindow);
     else
-        Messages::warning(SheetOf(m_sheet).noRecordMessage);
-    PreviewReport();
+        Messages::warning(sheetOf(m_sheet).noRecordMessage);
+    previewReport();
 }
 
-TQSheetFm *SheetWindow(Sheet sheet)
+TQSheetFm *sheetWindow(Sheet sheet)
 {
     return window(sheet).data();
 }
@@ -87,7 +87,7 @@ void TQSheetFm::setMainWindow(QWidget *mainWindow)
     connect(mainWindow, &QObject::destroyed, this, &TQSheetFm::close);
 }
 
-TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids, QWidget *mainWindow)
+TQSheetFm *printSheet(Sheet sheet, const IdList &ids, QWidget *mainWindow)
 {
     TQSheetFm *form = window(sheet).data();
     if (!form) {
@@ -105,53 +105,53 @@ TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids, QWidget *mainWindow)
 
 TQSheetFm *PrintRentalRelease(const IdList &ids)
 {
-    return PrintSheet(Sheet::RentalRelease, ids);
+    return printSheet(Sheet::RentalRelease, ids);
 }
 TQSheetFm *PrintRentalReturn(const IdList &ids)
 {
-    return PrintSheet(Sheet::RentalReturn, ids);
+    return printSheet(Sheet::RentalReturn, ids);
 }
 TQSheetFm *PrintRentalSave(const IdList &ids)
 {
-    return PrintSheet(Sheet::RentalSave, ids);
+    return printSheet(Sheet::RentalSave, ids);
 }
 TQSheetFm *PrintSaleRelease(const IdList &ids)
 {
-    return PrintSheet(Sheet::SaleRelease, ids);
+    return printSheet(Sheet::SaleRelease, ids);
 }
 TQSheetFm *PrintSaleReturn(const IdList &ids)
 {
-    return PrintSheet(Sheet::SaleReturn, ids);
+    return printSheet(Sheet::SaleReturn, ids);
 }
 TQSheetFm *PrintSaleSave(const IdList &ids)
 {
-    return PrintSheet(Sheet::SaleSave, ids);
+    return printSheet(Sheet::SaleSave, ids);
 }
 TQSheetFm *PrintQQRentalRelease(const IdList &ids)
 {
-    return PrintSheet(Sheet::QQRentalRelease, ids);
+    return printSheet(Sheet::QQRentalRelease, ids);
 }
 TQSheetFm *PrintQQRentalReturn(const IdList &ids)
 {
-    return PrintSheet(Sheet::QQRentalReturn, ids);
+    return printSheet(Sheet::QQRentalReturn, ids);
 }
 TQSheetFm *PrintQBuyRelease(const IdList &ids)
 {
-    return PrintSheet(Sheet::QBuyRelease, ids);
+    return printSheet(Sheet::QBuyRelease, ids);
 }
 TQSheetFm *PrintQBuyReturn(const IdList &ids)
 {
-    return PrintSheet(Sheet::QBuyReturn, ids);
+    return printSheet(Sheet::QBuyReturn, ids);
 }
 
-void RegisterSheetCommands()
+void registerSheetCommands()
 {
-    for (const SheetInfo &info : Sheets())
+    for (const SheetInfo &info : sheets())
         TMainFm::RegisterCommand(info.command, [sheet = info.sheet](QWidget *mainWindow) {
             // A search window's print item hands over its chosen rows while
             // the command runs; from a menu the sheet prints its state's rows.
             const QStringList &chosen = TSearchChildFm::SheetIds();
-            PrintSheet(sheet, chosen.isEmpty() ? IdList() : IdList(chosen), mainWindow);
+            printSheet(sheet, chosen.isEmpty() ? IdList() : IdList(chosen), mainWindow);
         });
 }
 

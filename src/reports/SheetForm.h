@@ -16,7 +16,7 @@ public:
 
     Sheet sheet() const { return m_sheet; }
     /// Runs the sheet's statement with IdFilter and keeps the rows the user
-    /// may print, contacts masked as on screen (FitSheetToUser); a progress
+    /// may print, contacts masked as on screen (fitSheetToUser); a progress
     /// window steps through them; none left shows the sheet's message and
     /// an empty report.
     void LoadReport(const IdList &ids) override;
@@ -47,9 +47,9 @@ using TQBuyReturnFm = TQSheetOf<Sheet::QBuyReturn>;
 
 // Entry operations: the sheet's one window (made when missing) is shown
 // maximised and loaded with ids; without a list it prints every record of
-// its register in its state. Each returns the window. PrintSheet's
+// its register in its state. Each returns the window. printSheet's
 // mainWindow, when given, is the window the sheet goes with.
-TQSheetFm *PrintSheet(Sheet sheet, const IdList &ids = std::nullopt, QWidget *mainWindow = nullptr);
+TQSheetFm *printSheet(Sheet sheet, const IdList &ids = std::nullopt, QWidget *mainWindow = nullptr);
 TQSheetFm *PrintRentalRelease(const IdList &ids = std::nullopt);
 TQSheetFm *PrintRentalReturn(const IdList &ids = std::nullopt);
 TQSheetFm *PrintRentalSave(const IdList &ids = std::nullopt);
@@ -62,8 +62,8 @@ TQSheetFm *PrintQBuyRelease(const IdList &ids = std::nullopt);
 TQSheetFm *PrintQBuyReturn(const IdList &ids = std::nullopt);
 
 /// The open window of sheet, nullptr when none.
-TQSheetFm *SheetWindow(Sheet sheet);
+TQSheetFm *sheetWindow(Sheet sheet);
 /// Binds the main window's ten print commands to their sheets (no list).
-void RegisterSheetCommands();
+void registerSheetCommands();
 
 } // namespace brel

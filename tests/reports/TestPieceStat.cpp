@@ -230,7 +230,7 @@ void TestPieceStat::dayBoundaries()
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")),
              counted ? QStringLiteral("2 件") : QStringLiteral("0 件"));
     // Every user: nobody else did anything then.
-    run(from, to, TQPieceStatFm::AllUsersText());
+    run(from, to, TQPieceStatFm::allUsersText());
     QCOMPARE(rows(), expected);
     // The same as the calendar days the engine reads from each stored text.
     auto days = m_dm->DbBase->prepare(
@@ -249,9 +249,9 @@ void TestPieceStat::entryWithoutReceiptNumberKeepsItsLine()
     const QStringList expected{QStringLiteral("张三 求租信息登记 0 件 0.00 元")};
     run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), QStringLiteral("张三"));
     QCOMPARE(rows(), expected);
-    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), TQPieceStatFm::AllUsersText());
+    run(QStringLiteral("2004-05-01"), QStringLiteral("2004-05-31"), TQPieceStatFm::allUsersText());
     QCOMPARE(rows(), expected);
-    run(QStringLiteral("2004-06-01"), QStringLiteral("2004-06-30"), TQPieceStatFm::AllUsersText());
+    run(QStringLiteral("2004-06-01"), QStringLiteral("2004-06-30"), TQPieceStatFm::allUsersText());
     QCOMPARE(rows(), QStringList());
 }
 
@@ -268,7 +268,7 @@ void TestPieceStat::statisticsReadOnlyTheirIndexes()
     // Every look at a register is a search in one of its covering statistics
     // indexes: no register is read row by row, no index from end to end, and
     // no date of every row is worked out.
-    const Sql sql = PieceStatStatement(everyone ? std::nullopt : std::optional<QString>(QStringLiteral("张三")),
+    const Sql sql = pieceStatStatement(everyone ? std::nullopt : std::optional<QString>(QStringLiteral("张三")),
                                        QDate(2003, 1, 1), QDate(2003, 12, 31));
     auto st = m_dm->DbBase->prepare(Sql(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text, sql.values));
     QStringList plan;
@@ -314,7 +314,7 @@ void TestPieceStat::invalidDateLeavesTheReport()
 
 void TestPieceStat::everyUserOneGroupEach()
 {
-    run(QStringLiteral("2003-01-01"), QStringLiteral("2003-01-31"), TQPieceStatFm::AllUsersText());
+    run(QStringLiteral("2003-01-01"), QStringLiteral("2003-01-31"), TQPieceStatFm::allUsersText());
     QCOMPARE(m_stat->QuickRep1.bandsOnPage(1, Report::BandKind::GroupHeader), 2);
     QCOMPARE(m_stat->QuickRep1.bandsOnPage(1, Report::BandKind::GroupFooter), 2);
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbTotal2")), QStringLiteral("12 件"));
@@ -371,7 +371,7 @@ void TestPieceStat::commissionsAddUpInYuan()
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum1")), sum);
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), sum);
     // Every user: the chart's commission bar is labelled with the same 元 total.
-    run(QStringLiteral("2004-03-01"), QStringLiteral("2004-03-31"), TQPieceStatFm::AllUsersText());
+    run(QStringLiteral("2004-03-01"), QStringLiteral("2004-03-31"), TQPieceStatFm::allUsersText());
     QCOMPARE(m_stat->QuickRep1.text(QStringLiteral("lbSum2")), sum);
     const QString number = sum.chopped(2);
     const QString pdf = exportPdf(m_stat, QStringLiteral("佣金.pdf"));

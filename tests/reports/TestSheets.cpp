@@ -32,7 +32,7 @@ private slots:
     void init() { startReports(); }
     void cleanup()
     {
-        TQChildFm::SetPrintDialog(nullptr);
+        TQChildFm::setPrintDialog(nullptr);
         stopReports();
     }
 
@@ -76,7 +76,7 @@ private:
     {
         QAction *a = this->command(command);
         a->trigger();
-        return SheetWindow(*SheetOfCommand(QString::fromLatin1(command)));
+        return sheetWindow(*sheetOfCommand(QString::fromLatin1(command)));
     }
 };
 
@@ -105,7 +105,7 @@ void TestSheets::sheetPrintsAsTheReference()
     QFETCH(int, records);
     TQSheetFm *form = print(command.toLatin1().constData());
     QVERIFY(form);
-    const SheetInfo &info = SheetOf(form->sheet());
+    const SheetInfo &info = sheetOf(form->sheet());
     QCOMPARE(form->windowTitle(), info.caption);
     QCOMPARE(form->objectName(), info.windowClass);
     QCOMPARE(m_messages->texts(), QStringList());
@@ -267,8 +267,8 @@ void TestSheets::tenThousandChosenRentalsPreview()
     ids << QStringLiteral("104");
     for (qsizetype i = 0; i < ids.size() / 2; i += 7)
         ids.swapItemsAt(i, ids.size() - 1 - i);
-    PrintSheet(Sheet::RentalRelease, ids, m_form);
-    TQSheetFm *form = SheetWindow(Sheet::RentalRelease);
+    printSheet(Sheet::RentalRelease, ids, m_form);
+    TQSheetFm *form = sheetWindow(Sheet::RentalRelease);
     QCOMPARE(m_messages->texts(), QStringList());
     QStringList printed;
     for (bool more = form->QReport->first(); more && !form->QReport->eof(); more = form->QReport->next())
@@ -307,8 +307,8 @@ void TestSheets::selectionPrintsOnlyItsRecordsInState()
     QFETCH(QStringList, ids);
     QFETCH(QStringList, receipts);
     QFETCH(QString, message);
-    PrintSheet(*SheetOfCommand(command), ids, m_form);
-    TQSheetFm *form = SheetWindow(*SheetOfCommand(command));
+    printSheet(*sheetOfCommand(command), ids, m_form);
+    TQSheetFm *form = sheetWindow(*sheetOfCommand(command));
     QStringList printed;
     if (!form->QReport->isEmpty()) {
         for (form->QReport->first(); !form->QReport->eof(); form->QReport->next())
@@ -410,7 +410,7 @@ void TestSheets::printUsesTheDialogsRange()
     TQSheetFm *form = print("atRentalRelease");
     const QString file = m_dir->filePath(QStringLiteral("打印.pdf"));
     int offered = 0;
-    TQChildFm::SetPrintDialog([&](QPrinter &printer, int pageCount, QWidget *) {
+    TQChildFm::setPrintDialog([&](QPrinter &printer, int pageCount, QWidget *) {
         offered = pageCount;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(file);
@@ -418,26 +418,26 @@ void TestSheets::printUsesTheDialogsRange()
         printer.setFromTo(2, 2);
         return true;
     });
-    QVERIFY(form->PrintReport());
+    QVERIFY(form->printReport());
     QCOMPARE(offered, 2);
     QCOMPARE(pdfPageCount(file), 1);
     QVERIFY(QString::fromUtf8(pdfText(file)).contains(QStringLiteral("00000103")));
     QCOMPARE(m_messages->texts(), QStringList());
     // A cancelled dialog prints nothing and says nothing.
-    TQChildFm::SetPrintDialog([](QPrinter &, int, QWidget *) { return false; });
-    QVERIFY(!form->PrintReport());
+    TQChildFm::setPrintDialog([](QPrinter &, int, QWidget *) { return false; });
+    QVERIFY(!form->printReport());
     QCOMPARE(m_messages->texts(), QStringList());
 }
 
 void TestSheets::printerErrorIsReported()
 {
     TQSheetFm *form = print("atRentalRelease");
-    TQChildFm::SetPrintDialog([this](QPrinter &printer, int, QWidget *) {
+    TQChildFm::setPrintDialog([this](QPrinter &printer, int, QWidget *) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(m_dir->filePath(QStringLiteral("没有的文件夹/打印.pdf")));
         return true;
     });
-    QVERIFY(!form->PrintReport());
+    QVERIFY(!form->printReport());
     QCOMPARE(m_messages->lastText(), QStringLiteral("打印出错！请检查您的打印机设置。"));
     QCOMPARE(form->PageCount, 2);
 }
@@ -446,14 +446,14 @@ void TestSheets::pdfIsNamedAfterCaptionAndDate()
 {
     TQSheetFm *form = print("atSaleSave");
     m_dialogs->setNextCancel();
-    QVERIFY(!form->ExportPdf());
+    QVERIFY(!form->exportPdf());
     QCOMPARE(m_dialogs->requests.size(), 1);
     const QString proposed = QFileInfo(m_dialogs->requests.first().fileName).fileName();
     QCOMPARE(proposed,
              QStringLiteral("房屋出售存档-%1.pdf").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     // A name typed without its suffix gets one.
     m_dialogs->setNextFileName(m_dir->filePath(QStringLiteral("存档")));
-    QVERIFY(form->ExportPdf());
+    QVERIFY(form->exportPdf());
     QCOMPARE(pdfPageCount(m_dir->filePath(QStringLiteral("存档.pdf"))), 1);
 }
 
@@ -469,7 +469,7 @@ void TestSheets::managementWindowPrintsThroughTheCommands()
         archive = a->objectName() == QLatin1String("atRentalSave") ? a : archive;
     QVERIFY(archive);
     archive->trigger();
-    TQSheetFm *form = SheetWindow(Sheet::RentalSave);
+    TQSheetFm *form = sheetWindow(Sheet::RentalSave);
     QVERIFY(form && form->isVisible());
     QCOMPARE(form->QReport->recordCount(), 1);
     QVERIFY(!m_messages->texts().contains(TMainFm::NotYetText()));
@@ -494,7 +494,7 @@ struct Register {
 
 Register registerOf(Sheet sheet)
 {
-    switch (SheetRightsGroup(sheet)) {
+    switch (sheetRightsGroup(sheet)) {
     case GroupRental:
         return {"TbRental", "atRentalManage", "atRentalSearch", sheet == Sheet::RentalSave ? "01" : "00", false};
     case GroupSale:
@@ -556,7 +556,7 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee_data()
                                                       {Entry::Pdf, "pdf"},
                                                       {Entry::Management, "management window"},
                                                       {Entry::Search, "search"}};
-    for (const SheetInfo &info : Sheets()) {
+    for (const SheetInfo &info : sheets()) {
         for (const User &u : users) {
             for (const auto &[entry, entryName] : entries)
                 QTest::addRow("%s, %s, %s", qPrintable(info.windowClass), u.name, entryName)
@@ -621,7 +621,7 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
     }
     setUser(userId, userName, own, flags.toLatin1().constData());
 
-    const SheetInfo &info = SheetOf(sheet);
+    const SheetInfo &info = sheetOf(sheet);
     const int kind = kindOf(sheet);
     switch (entry) {
     case Entry::Menu:
@@ -665,7 +665,7 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
     }
     }
 
-    TQSheetFm *form = SheetWindow(sheet);
+    TQSheetFm *form = sheetWindow(sheet);
     QString text;
     if (form) {
         if (entry == Entry::Pdf) {
@@ -732,12 +732,12 @@ void TestSheets::sheetsComeInReceiptOrder()
     addRental(99, "00000160", "00", QString());
     addRental(150, "00000100", "00", QString());
     exec("INSERT INTO TbQRental (ID, SJH, LRR, LRRQ) VALUES (302, '00000300', '张三', '2003-01-16')");
-    const Sheet sheet = *SheetOfCommand(command);
+    const Sheet sheet = *sheetOfCommand(command);
     if (ids)
-        PrintSheet(sheet, ids, m_form);
+        printSheet(sheet, ids, m_form);
     else
         this->command(command.toLatin1().constData())->trigger();
-    TQSheetFm *form = SheetWindow(sheet);
+    TQSheetFm *form = sheetWindow(sheet);
     QVERIFY(form);
     QStringList printed;
     for (int page = 1; page <= form->PageCount; ++page) {

@@ -785,7 +785,7 @@ void TestSearchWindows::printItemOpensTheSheetOnItsRows()
 {
     fillRentals();
     test::setUser(1, QStringLiteral("admin"), QStringLiteral("总店"), "amdptg");
-    RegisterSheetCommands();
+    registerSheetCommands();
     TRegisterSearchFm *w = open("atRentalSearch");
     w->SetAreaIndex(0);
     w->btnStart->click();
@@ -794,7 +794,7 @@ void TestSearchWindows::printItemOpensTheSheetOnItsRows()
     for (int row : {4, 0}) // A"5 and 00000001
         selection->select(w->dgSearch->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     w->pPrintRelease->trigger();
-    QPointer<TQSheetFm> sheet = SheetWindow(Sheet::RentalRelease);
+    QPointer<TQSheetFm> sheet = sheetWindow(Sheet::RentalRelease);
     QVERIFY(sheet);
     const QStringList expected{QString::number(idOf(QStringLiteral("TbRental"), QStringLiteral("A\"5"))),
                                QString::number(idOf(QStringLiteral("TbRental"), QStringLiteral("00000001")))};

@@ -10,7 +10,7 @@ namespace brel::test {
 void ReportFixture::startReports()
 {
     startMainWindow();
-    RegisterSheetCommands();
+    registerSheetCommands();
     TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
     m_dialogs = std::make_unique<FileDialogRecorder>();
     exec("UPDATE TbCompanyInfo SET QYMC='安居房产经纪', LXDH='010-88886666' WHERE ID=1");
