@@ -41,7 +41,7 @@ Sql advancedStatement()
                                      row("区域", "QY", FieldType::Text, Comparison::Contains, "城东"),
                                      row("租金", "ZJ", FieldType::Money, Comparison::AtLeast, "3000")};
     const ConditionBuilder::Built r =
-        ConditionBuilder::statement(TRegisterSearchFm::ListStatement(QStringLiteral("TbRental")), rows, 1);
+        ConditionBuilder::statement(TRegisterSearchFm::listStatement(QStringLiteral("TbRental")), rows, 1);
     if (!r.ok())
         qFatal("the advanced search does not build: %s", qPrintable(r.message()));
     // The grid's default order: the receipt number.

@@ -234,7 +234,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         auto app = [&] {
             QElapsedTimer t;
             t.start();
-            n = window.CurrentCount();
+            n = window.currentCount();
             appCount = std::min(appCount, elapsedMs(t));
         };
         auto bareSide = [&] {
@@ -325,7 +325,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
         layOutVisibleRows(grid);
         // Painting is the grid figures' business: the count is what is left.
         grid.gridModel()->finishCount();
-        window.CurrentCount();
+        window.currentCount();
         appResortIdle = std::min(appResortIdle, elapsedMs(t));
         const bool descending = window.QSearch->sql().orderBy.endsWith(QLatin1String("DESC"));
         bareResortIdle = std::min(
@@ -336,11 +336,11 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     // 5. A match with four criteria ticked, on the first offer: the match
     // grid's first screen and its footer count.
     navigator.press(DataNavigator::First);
-    window.SetMatchPanelOpen(true);
+    window.setMatchPanelOpen(true);
     for (const char *c : {"区域", "建筑面积", "楼层", "租金"})
-        window.SetCriterionChecked(QString::fromUtf8(c), true);
+        window.setCriterionChecked(QString::fromUtf8(c), true);
     QCoreApplication::processEvents();
-    const std::optional<Sql> matchWhere = window.MatchWhere();
+    const std::optional<Sql> matchWhere = window.matchWhere();
     const QString matchText = window.MatchBaseSql.text + matchWhere->text;
     const QVariantList matchValues = window.MatchBaseSql.values + matchWhere->values;
     int matchRows = 0;

@@ -47,7 +47,7 @@ void registerWindows()
     TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
     // Each register search's 高级查找 opens the condition builder for it.
     auto withBuilder = [](TSearchChildFm *window) {
-        TAdvanceSearchFm::Attach(window);
+        TAdvanceSearchFm::attach(window);
         return window;
     };
     TMainFm::RegisterChild(QStringLiteral("atRentalSearch"),

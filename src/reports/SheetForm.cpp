@@ -150,7 +150,7 @@ void registerSheetCommands()
         TMainFm::RegisterCommand(info.command, [sheet = info.sheet](QWidget *mainWindow) {
             // A search window's print item hands over its chosen rows while
             // the command runs; from a menu the sheet prints its state's rows.
-            const QStringList &chosen = TSearchChildFm::SheetIds();
+            const QStringList &chosen = TSearchChildFm::sheetIds();
             printSheet(sheet, chosen.isEmpty() ? IdList() : IdList(chosen), mainWindow);
         });
 }

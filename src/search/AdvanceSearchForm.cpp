@@ -74,8 +74,8 @@ TAdvanceSearchFm::TAdvanceSearchFm(QWidget *parent) : TEnterFm(parent)
     dxTreeList->setColumnWidth(colList, 130);
 
     // Enter moves on to the next control here; the form gives no button a default.
-    connect(btnSearch, &QPushButton::clicked, this, [this] { StartSearch(); });
-    connect(BitBtn1, &QPushButton::clicked, this, &TAdvanceSearchFm::Restart);
+    connect(btnSearch, &QPushButton::clicked, this, [this] { startSearch(); });
+    connect(BitBtn1, &QPushButton::clicked, this, &TAdvanceSearchFm::restart);
     connect(btnClose, &QPushButton::clicked, this, &TAdvanceSearchFm::close);
 }
 
@@ -251,7 +251,7 @@ bool TAdvanceSearchFm::eventFilter(QObject *watched, QEvent *event)
     return TEnterFm::eventFilter(watched, event);
 }
 
-QVector<ConditionRow> TAdvanceSearchFm::Conditions() const
+QVector<ConditionRow> TAdvanceSearchFm::conditions() const
 {
     QVector<ConditionRow> out = m_rows;
     for (int i = 0; i < out.size(); ++i) {
@@ -261,11 +261,11 @@ QVector<ConditionRow> TAdvanceSearchFm::Conditions() const
     return out;
 }
 
-bool TAdvanceSearchFm::StartSearch()
+bool TAdvanceSearchFm::startSearch()
 {
     if (!m_grid || !m_grid->dataSet())
         return false;
-    const QVector<ConditionRow> rows = Conditions();
+    const QVector<ConditionRow> rows = conditions();
     const ConditionBuilder::Built built =
         m_runs ? ConditionBuilder::where(rows, m_stateIndex) : ConditionBuilder::statement(m_base, rows, m_stateIndex);
     if (!built.ok()) {
@@ -299,25 +299,25 @@ void TAdvanceSearchFm::run(const Sql &statement)
     dataModule()->dsNavigator->setDataSet(query);
 }
 
-TAdvanceSearchFm *TAdvanceSearchFm::OpenFor(TSearchChildFm *window)
+TAdvanceSearchFm *TAdvanceSearchFm::openFor(TSearchChildFm *window)
 {
     QPointer<TSearchChildFm> target(window);
-    return OpenAdvanceSearch(window->dgSearch, window->AdvanceBaseSql, window->AreaIndex(), [target](const Sql &where) {
+    return OpenAdvanceSearch(window->dgSearch, window->AdvanceBaseSql, window->areaIndex(), [target](const Sql &where) {
         if (!target)
             return;
         // The window's own new search: its sort mark orders the rows, its
         // history records the statement, its footer counts it.
-        const auto [field, direction] = target->SortOfGrid();
+        const auto [field, direction] = target->sortOfGrid();
         target->RunSearch(where, field, direction, true, false);
     });
 }
 
-void TAdvanceSearchFm::Attach(TSearchChildFm *window)
+void TAdvanceSearchFm::attach(TSearchChildFm *window)
 {
-    connect(window->btnAdvance, &QPushButton::clicked, window, [window] { OpenFor(window); });
+    connect(window->btnAdvance, &QPushButton::clicked, window, [window] { openFor(window); });
 }
 
-void TAdvanceSearchFm::Restart()
+void TAdvanceSearchFm::restart()
 {
     for (int i = 0; i < ConditionRowCount; ++i) {
         comparisonBox(i)->setCurrentIndex(0);

@@ -39,9 +39,9 @@ public:
     /// 高级查找 of a search window: the builder over its grid, AdvanceBaseSql
     /// and state range; each search is a new search of the window, in its
     /// grid's order, pushed onto its history.
-    static TAdvanceSearchFm *OpenFor(TSearchChildFm *window);
+    static TAdvanceSearchFm *openFor(TSearchChildFm *window);
     /// Makes the window's 高级查找 button open the builder for it.
-    static void Attach(TSearchChildFm *window);
+    static void attach(TSearchChildFm *window);
     /// The open builder, nullptr when none.
     static TAdvanceSearchFm *instance();
 
@@ -49,12 +49,12 @@ public:
     /// state text, each with its field's type in the grid's query.
     void FillConditionRows();
     /// The rows as the user filled them.
-    QVector<ConditionRow> Conditions() const;
+    QVector<ConditionRow> conditions() const;
     /// 开始查找: a fault is shown naming its row, whose box gets the focus,
     /// and nothing runs. True when the search ran.
-    bool StartSearch();
+    bool startSearch();
     /// 重新开始: every comparison and value emptied.
-    void Restart();
+    void restart();
 
     QComboBox *comparisonBox(int row) const;
     QComboBox *valueBox(int row) const;

@@ -76,20 +76,20 @@ TAlertSearchFm::TAlertSearchFm(QWidget *parent) : TSearchChildFm(parent)
     setTabOrder(btnStart, btnAdvance);
     setFirstControl(edForm);
 
-    SetAreaItems({listingStateText(ListingState::Closed, OfferRegister::Rental)}, 0);
-    GridColumns columns = TRegisterSearchFm::ColumnsOf(QStringLiteral(
+    setAreaItems({listingStateText(ListingState::Closed, OfferRegister::Rental)}, 0);
+    GridColumns columns = TRegisterSearchFm::columnsOf(QStringLiteral(
         "GZBJRQ* SJH* DGDZ* JZMJ* FX* CX* LC* QY* ZJ* LXR* LRR* LRRQ* CZRXM* CZJG* SLR* SLRQ* YJJE* ZTW_TXT* SSFD*"));
     columns[0].caption = tr("跟踪报警日期");
     columns[0].width = 110;
-    SetSearchColumns(columns, QStringLiteral("dgAlertSearch"));
+    setSearchColumns(columns, QStringLiteral("dgAlertSearch"));
     dgSearch->setSortMark(0, SortMark::Ascending);
     // The alerts have neither a pop-up menu nor matching.
     dgSearch->setContextMenuPolicy(Qt::NoContextMenu);
     pnMatch->hide();
-    SetManageCommands(QStringLiteral("atRentalManage"), QString());
-    SetRecordActivities({tr("新增出租单"), tr("修改出租单"), tr("删除出租单")});
+    setManageCommands(QStringLiteral("atRentalManage"), QString());
+    setRecordActivities({tr("新增出租单"), tr("修改出租单"), tr("删除出租单")});
 
-    SearchBaseSql = TRegisterSearchFm::ListStatement(QStringLiteral("TbRental"));
+    SearchBaseSql = TRegisterSearchFm::listStatement(QStringLiteral("TbRental"));
     AdvanceBaseSql = SearchBaseSql;
     const QDate today = QDate::currentDate();
     edForm->setDate(today);
@@ -113,13 +113,13 @@ void TAlertSearchFm::RunNow()
 
 void TAlertSearchFm::OpenAdvanceSearch()
 {
-    TAdvanceSearchFm::OpenFor(this);
+    TAdvanceSearchFm::openFor(this);
 }
 
 void TAlertSearchFm::enterPressed(QWidget *control)
 {
     if (control == edForm || control == edTo)
-        StartSearch();
+        startSearch();
 }
 
 } // namespace brel

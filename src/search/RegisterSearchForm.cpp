@@ -9,7 +9,7 @@
 
 namespace brel {
 
-QString TRegisterSearchFm::FieldCaption(const QString &field)
+QString TRegisterSearchFm::fieldCaption(const QString &field)
 {
     // The search grids word three columns their own way: the rough address
     // stands for the address, and the state is its text.
@@ -26,7 +26,7 @@ QString TRegisterSearchFm::FieldCaption(const QString &field)
     return field;
 }
 
-GridColumns TRegisterSearchFm::ColumnsOf(const QString &fields)
+GridColumns TRegisterSearchFm::columnsOf(const QString &fields)
 {
     static const QHash<QString, int> widths = {{QStringLiteral("DGDZ"), 180},   {QStringLiteral("FWSS"), 140},
                                                {QStringLiteral("ZWHJ"), 140},   {QStringLiteral("LXRSFZH"), 150},
@@ -40,7 +40,7 @@ GridColumns TRegisterSearchFm::ColumnsOf(const QString &fields)
         if (main)
             field.chop(1);
         GridColumn c;
-        c.caption = FieldCaption(field);
+        c.caption = fieldCaption(field);
         c.field = field;
         c.tag = main ? 1 : 0;
         c.width = widths.value(field, 80);
@@ -51,7 +51,7 @@ GridColumns TRegisterSearchFm::ColumnsOf(const QString &fields)
     return out;
 }
 
-QStringList TRegisterSearchFm::StateRange(OfferRegister offers)
+QStringList TRegisterSearchFm::stateRange(OfferRegister offers)
 {
     QStringList items{tr("全部")};
     for (ListingState state : ListingStates)
@@ -59,7 +59,7 @@ QStringList TRegisterSearchFm::StateRange(OfferRegister offers)
     return items;
 }
 
-Sql TRegisterSearchFm::ListStatement(const QString &table)
+Sql TRegisterSearchFm::listStatement(const QString &table)
 {
     // A code the program does not know shows no text here.
     if (offerRegisterOf(table))
@@ -72,17 +72,17 @@ TRegisterSearchFm::TRegisterSearchFm(Kind kind, QWidget *parent) : TSearchChildF
     setObjectName(m_kind.table.mid(2) + QStringLiteral("SearchFm"));
     setWindowTitle(m_kind.caption);
     setHint(m_kind.hint);
-    SetAreaItems(m_kind.areaItems, m_kind.areaDefault);
-    SetSearchColumns(ColumnsOf(m_kind.searchColumns), m_kind.searchKey);
-    SetMatchColumns(ColumnsOf(m_kind.matchColumns), m_kind.matchKey, m_kind.matchGroup);
-    SetMatchOperator(m_kind.matchOperator);
-    SetManageCommands(m_kind.manage, m_kind.matchManage);
-    SetPrintCommands(m_kind.sheets[0], m_kind.sheets[1], m_kind.sheets[2]);
-    SetRecordActivities(m_kind.activities);
-    SearchBaseSql = ListStatement(m_kind.table);
+    setAreaItems(m_kind.areaItems, m_kind.areaDefault);
+    setSearchColumns(columnsOf(m_kind.searchColumns), m_kind.searchKey);
+    setMatchColumns(columnsOf(m_kind.matchColumns), m_kind.matchKey, m_kind.matchGroup);
+    setMatchOperator(m_kind.matchOperator);
+    setManageCommands(m_kind.manage, m_kind.matchManage);
+    setPrintCommands(m_kind.sheets[0], m_kind.sheets[1], m_kind.sheets[2]);
+    setRecordActivities(m_kind.activities);
+    SearchBaseSql = listStatement(m_kind.table);
     AdvanceBaseSql = SearchBaseSql;
-    MatchBaseSql = ListStatement(m_kind.matchTable);
-    StartFromEarliestEntry(m_kind.table);
+    MatchBaseSql = listStatement(m_kind.matchTable);
+    startFromEarliestEntry(m_kind.table);
 }
 
 TRentalSearchFm::TRentalSearchFm(QWidget *parent)
@@ -91,7 +91,7 @@ TRentalSearchFm::TRentalSearchFm(QWidget *parent)
            tr("房屋出租"),
            QStringLiteral("TbRental"),
            QStringLiteral("TbQRental"),
-           StateRange(OfferRegister::Rental),
+           stateRange(OfferRegister::Rental),
            1,
            QStringLiteral("SJH* DGDZ* JZMJ* FX* CX* LC* QY* ZJ* LXR* LRR* LRRQ* CZRXM CZJG SLR SLRQ YJJE "
                           "ZTW_TXT SSFD*"),
@@ -115,7 +115,7 @@ TSaleSearchFm::TSaleSearchFm(QWidget *parent)
            tr("房屋出售"),
            QStringLiteral("TbSale"),
            QStringLiteral("TbQBuy"),
-           StateRange(OfferRegister::Sale),
+           stateRange(OfferRegister::Sale),
            1,
            QStringLiteral("SJH* DGDZ* JZMJ* FX* CX* LC* CB* SJ* QY* JGRQ* SYNX* LXR* GMRXM LRR* LRRQ* GMJG GMRQ "
                           "SLR SLRQ YJJE ZTW_TXT SSFD*"),

@@ -34,15 +34,15 @@ public:
 
     /// The statement listing table: offers with their state text ZTW_TXT
     /// (openText, closedText, 已作废, anything else empty); requests as they are.
-    static Sql ListStatement(const QString &table);
+    static Sql listStatement(const QString &table);
     /// The state range of a register's search: 全部, then each state's text.
-    static QStringList StateRange(OfferRegister offers);
+    static QStringList stateRange(OfferRegister offers);
     /// The caption every window gives a field's column.
-    static QString FieldCaption(const QString &field);
+    static QString fieldCaption(const QString &field);
     /// Columns of a Kind's field list (see Kind::searchColumns).
-    static GridColumns ColumnsOf(const QString &fields);
+    static GridColumns columnsOf(const QString &fields);
 
-    const Kind &SearchKind() const { return m_kind; }
+    const Kind &searchKind() const { return m_kind; }
 
 protected:
     TRegisterSearchFm(Kind kind, QWidget *parent);

@@ -29,7 +29,7 @@ namespace brel {
 
 namespace {
 
-QStringList &sheetIds()
+QStringList &heldSheetIds()
 {
     static QStringList ids;
     return ids;
@@ -44,35 +44,35 @@ Sql unordered(Sql sql)
 
 } // namespace
 
-const QStringList &TSearchChildFm::SheetIds()
+const QStringList &TSearchChildFm::sheetIds()
 {
-    return sheetIds();
+    return heldSheetIds();
 }
 
-TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), ui(new Ui::TSearchChildFm)
+TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), m_ui(new Ui::TSearchChildFm)
 {
     setObjectName(QStringLiteral("SearchChildFm"));
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("pnBody"));
-    ui->setupUi(body);
+    m_ui->setupUi(body);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(body);
 
-    rgArea = ui->rgArea;
+    rgArea = m_ui->rgArea;
     rgAreaButtons = new QButtonGroup(this);
-    rbLRRQ = ui->rbLRRQ;
-    edLRRQ = ui->edLRRQ;
-    rbSJH = ui->rbSJH;
-    edSJH = ui->edSJH;
-    btnStart = ui->btnStart;
-    btnAdvance = ui->btnAdvance;
-    dgSearch = ui->dgSearch;
-    pnMatch = ui->pnMatch;
-    btnShowMatch = ui->btnShowMatch;
-    CheckListBox = ui->CheckListBox;
-    btnMatch = ui->btnMatch;
-    dgMatch = ui->dgMatch;
+    rbLRRQ = m_ui->rbLRRQ;
+    edLRRQ = m_ui->edLRRQ;
+    rbSJH = m_ui->rbSJH;
+    edSJH = m_ui->edSJH;
+    btnStart = m_ui->btnStart;
+    btnAdvance = m_ui->btnAdvance;
+    dgSearch = m_ui->dgSearch;
+    pnMatch = m_ui->pnMatch;
+    btnShowMatch = m_ui->btnShowMatch;
+    CheckListBox = m_ui->CheckListBox;
+    btnMatch = m_ui->btnMatch;
+    dgMatch = m_ui->dgMatch;
     edLRRQ->setFixedWidth(edLRRQ->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     edSJH->setFixedWidth(edLRRQ->width());
 
@@ -109,7 +109,7 @@ TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), ui(new Ui::T
 
     buildMenu();
     wireControls();
-    SetMatchPanelOpen(false);
+    setMatchPanelOpen(false);
     setFirstControl(edLRRQ);
 }
 
@@ -119,8 +119,8 @@ TSearchChildFm::~TSearchChildFm()
     dgSearch->clearFilters();
     delete dgSearch;
     delete dgMatch;
-    sheetIds().clear();
-    delete ui;
+    heldSheetIds().clear();
+    delete m_ui;
 }
 
 QList<QPair<QAction *, DataNavigator::Button>> TSearchChildFm::navigatorItems() const
@@ -166,8 +166,8 @@ void TSearchChildFm::buildMenu()
     pPrintReturn = item("pPrintReturn", tr("打印回执"));
     pPrintSave = item("pPrintSave", tr("打印存档"));
 
-    connect(pSimple, &QAction::triggered, this, &TSearchChildFm::ShowSimpleView);
-    connect(pDetail, &QAction::triggered, this, &TSearchChildFm::ShowDetailedView);
+    connect(pSimple, &QAction::triggered, this, &TSearchChildFm::showSimpleView);
+    connect(pDetail, &QAction::triggered, this, &TSearchChildFm::showDetailedView);
     connect(pCopy, &QAction::triggered, dgSearch, &DataGrid::copySelection);
     for (const auto &[action, button] : navigatorItems()) {
         connect(action, &QAction::triggered, this,
@@ -186,10 +186,10 @@ void TSearchChildFm::buildMenu()
 
 void TSearchChildFm::wireControls()
 {
-    connect(btnStart, &QPushButton::clicked, this, &TSearchChildFm::StartSearch);
+    connect(btnStart, &QPushButton::clicked, this, &TSearchChildFm::startSearch);
     connect(btnAdvance, &QPushButton::clicked, this, [this] { OpenAdvanceSearch(); });
     connect(btnMatch, &QPushButton::clicked, this, &TSearchChildFm::RunMatch);
-    connect(btnShowMatch, &QToolButton::toggled, this, &TSearchChildFm::SetMatchPanelOpen);
+    connect(btnShowMatch, &QToolButton::toggled, this, &TSearchChildFm::setMatchPanelOpen);
     // Clicking a radio button takes the focus into its box; typing into a box
     // selects its radio button.
     connect(rbLRRQ, &QRadioButton::clicked, edLRRQ, [this] { edLRRQ->setFocus(); });
@@ -231,7 +231,7 @@ void TSearchChildFm::wireControls()
 
 // ------------------------------------------------------------------ set up
 
-void TSearchChildFm::SetAreaItems(const QStringList &items, int defaultIndex)
+void TSearchChildFm::setAreaItems(const QStringList &items, int defaultIndex)
 {
     for (QAbstractButton *b : rgAreaButtons->buttons()) {
         rgAreaButtons->removeButton(b);
@@ -245,42 +245,42 @@ void TSearchChildFm::SetAreaItems(const QStringList &items, int defaultIndex)
         // Four columns, as many rows as needed.
         grid->addWidget(b, i / 4, i % 4);
     }
-    SetAreaIndex(defaultIndex);
+    setAreaIndex(defaultIndex);
 }
 
-int TSearchChildFm::AreaIndex() const
+int TSearchChildFm::areaIndex() const
 {
     return std::max(0, rgAreaButtons->checkedId());
 }
 
-void TSearchChildFm::SetAreaIndex(int index)
+void TSearchChildFm::setAreaIndex(int index)
 {
     if (QAbstractButton *b = rgAreaButtons->button(index))
         b->setChecked(true);
 }
 
-void TSearchChildFm::SetSearchColumns(const GridColumns &columns, const QString &layoutKey)
+void TSearchChildFm::setSearchColumns(const GridColumns &columns, const QString &layoutKey)
 {
     dgSearch->setColumns(columns);
     dgSearch->setLayoutKey(layoutKey);
     dgSearch->restoreLayout();
     dgSearch->setDataSource(dsSearch);
-    const int receipt = dgSearch->columnOfCaption(ReceiptCaption());
+    const int receipt = dgSearch->columnOfCaption(receiptCaption());
     dgSearch->setFooterFunction(receipt >= 0 ? receipt : 0, [this] {
-        const int n = CurrentCount();
+        const int n = currentCount();
         return n < 0 ? QString() : tr("%1 条").arg(n);
     });
     applyAddressBinding();
-    ShowSimpleView();
+    showSimpleView();
 }
 
-void TSearchChildFm::SetManageCommands(const QString &search, const QString &match)
+void TSearchChildFm::setManageCommands(const QString &search, const QString &match)
 {
     m_searchManage = search;
     m_matchManage = match;
 }
 
-void TSearchChildFm::SetPrintCommands(const QString &release, const QString &receipt, const QString &archive)
+void TSearchChildFm::setPrintCommands(const QString &release, const QString &receipt, const QString &archive)
 {
     m_printCommands[0] = release;
     m_printCommands[1] = receipt;
@@ -290,7 +290,7 @@ void TSearchChildFm::SetPrintCommands(const QString &release, const QString &rec
     pPrintSave->setVisible(!archive.isEmpty());
 }
 
-void TSearchChildFm::StartFromEarliestEntry(const QString &table)
+void TSearchChildFm::startFromEarliestEntry(const QString &table)
 {
     edLRRQ->setDate(EarliestEntryDate(table));
 }
@@ -309,13 +309,13 @@ std::optional<Sql> TSearchChildFm::BuildWhere()
     const QVariant value = dateFromText(edLRRQ->text());
     const QDate date = value.userType() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
     const QString day = date.toString(QStringLiteral("yyyy-MM-dd"));
-    const int area = AreaIndex();
+    const int area = areaIndex();
     if (area <= 0)
         return Sql(QStringLiteral(" WHERE LRRQ>=?"), {day});
     return Sql(QStringLiteral(" WHERE ZTW=? AND LRRQ>=?"), {StateCode(area - 1), day});
 }
 
-QPair<QString, QString> TSearchChildFm::SortOfGrid() const
+QPair<QString, QString> TSearchChildFm::sortOfGrid() const
 {
     const GridColumns &columns = dgSearch->columns();
     int column = -1;
@@ -337,12 +337,12 @@ QPair<QString, QString> TSearchChildFm::SortOfGrid() const
     return {field, sortDirection(mark)};
 }
 
-void TSearchChildFm::StartSearch()
+void TSearchChildFm::startSearch()
 {
     const std::optional<Sql> where = BuildWhere();
     if (!where)
         return;
-    const auto [field, direction] = SortOfGrid();
+    const auto [field, direction] = sortOfGrid();
     RunSearch(*where, field, direction, true, false);
 }
 
@@ -510,7 +510,7 @@ bool TSearchChildFm::ResortCurrent(const Sql &where, const QString &sortField, c
     return false;
 }
 
-int TSearchChildFm::CurrentCount()
+int TSearchChildFm::currentCount()
 {
     const Sql current = unordered(m_history.Current());
     if (current.text.isEmpty())
@@ -531,33 +531,33 @@ int TSearchChildFm::CurrentCount()
 
 // ------------------------------------------------------------------- views
 
-void TSearchChildFm::ShowSimpleView()
+void TSearchChildFm::showSimpleView()
 {
     dgSearch->showColumnsOfTag(1);
     pSimple->setChecked(true);
     pDetail->setChecked(false);
 }
 
-void TSearchChildFm::ShowDetailedView()
+void TSearchChildFm::showDetailedView()
 {
     dgSearch->showAllColumns();
     pSimple->setChecked(false);
     pDetail->setChecked(true);
 }
 
-void TSearchChildFm::SetMatchPanelOpen(bool open)
+void TSearchChildFm::setMatchPanelOpen(bool open)
 {
-    ui->pnMatchBody->setVisible(open);
+    m_ui->pnMatchBody->setVisible(open);
     // Open, the match grid takes two fifths of the height; closed, none.
-    ui->lyBody->setStretchFactor(pnMatch, open ? 2 : 0);
+    m_ui->lyBody->setStretchFactor(pnMatch, open ? 2 : 0);
     btnShowMatch->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     if (btnShowMatch->isChecked() != open)
         btnShowMatch->setChecked(open);
 }
 
-bool TSearchChildFm::IsMatchPanelOpen() const
+bool TSearchChildFm::isMatchPanelOpen() const
 {
-    return ui->pnMatchBody->isVisibleTo(pnMatch);
+    return m_ui->pnMatchBody->isVisibleTo(pnMatch);
 }
 
 // -------------------------------------------------------------------- rows
@@ -610,9 +610,9 @@ void TSearchChildFm::printSheet(const QString &command)
         return;
     // The sheet reads the Ids while its command runs; afterwards a sheet
     // started elsewhere prints its own current row again.
-    sheetIds() = printable;
+    heldSheetIds() = printable;
     struct Clear {
-        ~Clear() { sheetIds().clear(); }
+        ~Clear() { heldSheetIds().clear(); }
     } clear;
     emit commandRequested(command);
 }
@@ -651,7 +651,7 @@ bool TSearchChildFm::eventFilter(QObject *watched, QEvent *event)
         static_cast<QWidget *>(watched)->hasFocus()) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            StartSearch();
+            startSearch();
             return true;
         }
     }

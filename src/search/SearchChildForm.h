@@ -38,8 +38,8 @@ class TSearchChildFm;
 /// exported, and handed to the management windows and the printed sheets.
 ///
 /// A descendant supplies data only, in its constructor: SearchBaseSql,
-/// AdvanceBaseSql and MatchBaseSql, the state range (SetAreaItems), the
-/// columns of both grids (SetSearchColumns, SetMatchColumns, which also fill
+/// AdvanceBaseSql and MatchBaseSql, the state range (setAreaItems), the
+/// columns of both grids (setSearchColumns, setMatchColumns, which also fill
 /// the match criteria), the management commands and the print commands.
 ///
 /// Every statement is a value (Sql): text with `?` placeholders, the values
@@ -66,7 +66,7 @@ public:
     /// exactly as long as the sheet's command runs (the command runs at once,
     /// so a report reads them while it loads), empty at any other time: a
     /// sheet started from a management window then prints its current row.
-    static const QStringList &SheetIds();
+    static const QStringList &sheetIds();
 
     /// The rows searched (the navigator's data set while the window is shown)
     /// and the rows matched.
@@ -103,7 +103,7 @@ public:
     /// without a group.
     void RefreshRecordRights() override;
     /// For every cell of dgSearch (groupIndex = the window's group) and of
-    /// dgMatch (the group of the register it shows); DrawnGrid() tells which.
+    /// dgMatch (the group of the register it shows); drawnGrid() tells which.
     /// Shows the full address FWDZ under "房屋地址" to the administrator and
     /// to a user with the telephone right of the group in rows of the own
     /// branch, and colours let/sold rows silver and voided rows grey.
@@ -128,7 +128,7 @@ public:
     // ----------------------------------------------------------- operations
     /// The search command (btnStart, Enter in a filter box): a new search in
     /// the order of the grid's sort mark.
-    void StartSearch();
+    void startSearch();
     /// A header click: the current history entry (or, before any search, the
     /// base statement with the filters) in the new order; the history gains
     /// no entry.
@@ -137,15 +137,15 @@ public:
     bool ResortCurrent(const Sql &where, const QString &sortField, const QString &direction);
     /// Sort field and direction of a new search: the first column carrying a
     /// sort mark, else the first shown column ascending; "SJH" as a last resort.
-    QPair<QString, QString> SortOfGrid() const;
+    QPair<QString, QString> sortOfGrid() const;
     /// Rows of the current history statement ("%1 条" in the footer); -1 when
     /// there is none. Counted once per statement and change of the file.
-    int CurrentCount();
-    void ShowSimpleView();
-    void ShowDetailedView();
+    int currentCount();
+    void showSimpleView();
+    void showDetailedView();
     /// SelectedIds := the Ids of the selected rows in selection order, or of
     /// the current row when none is selected. A print item then hands those
-    /// of them the user may print (SheetIds).
+    /// of them the user may print (sheetIds).
     void CollectSelectedIds();
     /// Matches the current row of QSearch against the opposite register by the
     /// ticked criteria (all must hold). A ticked number that is empty in the
@@ -154,7 +154,7 @@ public:
     /// The match condition the ticked criteria give for the current row:
     /// " WHERE ..." with bound values; empty when none is ticked; nullopt
     /// after a message (an empty number, no current row).
-    std::optional<Sql> MatchWhere();
+    std::optional<Sql> matchWhere();
     /// 导出数据: every row of dgSearch, columns as shown, into the file chosen
     /// (Excel, text, HTML or XML); true when written.
     bool ExportGrid(const QString &caption);
@@ -162,19 +162,19 @@ public:
     virtual void OpenAdvanceSearch() {}
 
     /// Ticks or unticks the criterion "按 " + caption (tests and keyboard).
-    bool SetCriterionChecked(const QString &caption, bool checked);
+    bool setCriterionChecked(const QString &caption, bool checked);
     /// Shows or collapses the match panel.
-    void SetMatchPanelOpen(bool open);
-    bool IsMatchPanelOpen() const;
+    void setMatchPanelOpen(bool open);
+    bool isMatchPanelOpen() const;
     /// The state range index (0 = 全部).
-    int AreaIndex() const;
-    void SetAreaIndex(int index);
+    int areaIndex() const;
+    void setAreaIndex(int index);
     /// The grid whose cell DrawGridCell is drawing.
-    DataGrid *DrawnGrid() const { return m_drawnGrid; }
+    DataGrid *drawnGrid() const { return m_drawnGrid; }
 
     // ------------------------------------------------- the main window's
     THistoryObject *SearchHistory() override { return &m_history; }
-    const THistoryObject &History() const { return m_history; }
+    const THistoryObject &history() const { return m_history; }
     void ReplaySearch() override { RunSearch(Sql(), QString(), QString(), false, false); }
     DataSet *NavigatorDataSet() const override { return QSearch; }
     QString ManageCommand(bool matchSide) const override { return matchSide ? m_matchManage : m_searchManage; }
@@ -185,23 +185,23 @@ public:
 
 protected:
     /// The state range's items ("全部" first) and the default index.
-    void SetAreaItems(const QStringList &items, int defaultIndex);
+    void setAreaItems(const QStringList &items, int defaultIndex);
     /// Columns of dgSearch (tag 1 = simple view) and its layout key.
-    void SetSearchColumns(const GridColumns &columns, const QString &layoutKey);
+    void setSearchColumns(const GridColumns &columns, const QString &layoutKey);
     /// Columns of dgMatch and its layout key; every tag-1 column becomes the
     /// criterion "按 " + caption, in column order. matchGroup is the rights
     /// group of the register it shows (for DrawGridCell).
-    void SetMatchColumns(const GridColumns &columns, const QString &layoutKey, int matchGroup);
+    void setMatchColumns(const GridColumns &columns, const QString &layoutKey, int matchGroup);
     /// The management windows (commands) of a search row and of a match row.
-    void SetManageCommands(const QString &search, const QString &match);
+    void setManageCommands(const QString &search, const QString &match);
     /// The main window's sheet commands behind the three print items; an
     /// empty one hides its item.
-    void SetPrintCommands(const QString &release, const QString &receipt, const QString &archive);
-    void SetRecordActivities(const RecordActivities &activities) { m_activities = activities; }
+    void setPrintCommands(const QString &release, const QString &receipt, const QString &archive);
+    void setRecordActivities(const RecordActivities &activities) { m_activities = activities; }
     /// The comparison of numbers in a match: ">=" for offers, "<=" for requests.
-    void SetMatchOperator(const QString &op) { m_matchOperator = op; }
+    void setMatchOperator(const QString &op) { m_matchOperator = op; }
     /// The date box starts at the oldest entry of table (today when empty).
-    void StartFromEarliestEntry(const QString &table);
+    void startFromEarliestEntry(const QString &table);
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -211,7 +211,7 @@ protected:
 
 private:
     /// Caption of the column whose footer counts the rows.
-    static QString ReceiptCaption() { return QStringLiteral("收件号"); }
+    static QString receiptCaption() { return QStringLiteral("收件号"); }
     void buildMenu();
     /// The pop-up items that press a navigator button, and their buttons.
     QList<QPair<QAction *, DataNavigator::Button>> navigatorItems() const;
@@ -259,7 +259,7 @@ private:
     std::optional<QList<FilterChoice>> filterChoicesOf(DataGrid *grid, int group, int column, const Sql &rows,
                                                        int limit);
 
-    Ui::TSearchChildFm *ui;
+    Ui::TSearchChildFm *m_ui;
     CellPlan m_plans[2]; ///< search grid, match grid
     THistoryObject m_history;
     QString m_searchManage;

@@ -26,7 +26,7 @@ int columnContaining(const GridColumns &columns, const QString &caption)
 
 } // namespace
 
-void TSearchChildFm::SetMatchColumns(const GridColumns &columns, const QString &layoutKey, int matchGroup)
+void TSearchChildFm::setMatchColumns(const GridColumns &columns, const QString &layoutKey, int matchGroup)
 {
     m_matchGroup = matchGroup;
     m_plans[1].valid = false;
@@ -34,7 +34,7 @@ void TSearchChildFm::SetMatchColumns(const GridColumns &columns, const QString &
     dgMatch->setLayoutKey(layoutKey);
     dgMatch->restoreLayout();
     dgMatch->setDataSource(dsMatch);
-    const int receipt = dgMatch->columnOfCaption(ReceiptCaption());
+    const int receipt = dgMatch->columnOfCaption(receiptCaption());
     dgMatch->setFooterRowCount(receipt >= 0 ? receipt : 0, tr("%1 条"));
     CheckListBox->clear();
     for (const GridColumn &c : columns) {
@@ -50,7 +50,7 @@ void TSearchChildFm::SetMatchColumns(const GridColumns &columns, const QString &
     CheckListBox->setFixedWidth(width * 6 + 8);
 }
 
-bool TSearchChildFm::SetCriterionChecked(const QString &caption, bool checked)
+bool TSearchChildFm::setCriterionChecked(const QString &caption, bool checked)
 {
     for (int i = 0; i < CheckListBox->count(); ++i) {
         QListWidgetItem *item = CheckListBox->item(i);
@@ -62,7 +62,7 @@ bool TSearchChildFm::SetCriterionChecked(const QString &caption, bool checked)
     return false;
 }
 
-std::optional<Sql> TSearchChildFm::MatchWhere()
+std::optional<Sql> TSearchChildFm::matchWhere()
 {
     QStringList conditions;
     QVariantList values;
@@ -125,7 +125,7 @@ void TSearchChildFm::RunMatch()
 {
     if (MatchBaseSql.text.isEmpty())
         return;
-    const std::optional<Sql> where = MatchWhere();
+    const std::optional<Sql> where = matchWhere();
     if (!where || where->text.isEmpty())
         return;
     dataModule()->OpenQuery(QMatch, MatchBaseSql.followedBy(*where).withOrderBy(QStringLiteral("SJH ASC")));

@@ -450,7 +450,7 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
     auto *w = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
     QVERIFY(w);
     // The default search: offers on the market, entered since the first day.
-    w->SetAreaIndex(1);
+    w->setAreaIndex(1);
     w->edLRRQ->setDate(QDate(2024, 1, 1));
     w->btnStart->click();
     QCoreApplication::processEvents();

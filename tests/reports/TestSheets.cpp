@@ -651,7 +651,7 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
         command(reg.search)->trigger();
         auto *search = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
         QVERIFY(search);
-        search->SetAreaIndex(0);
+        search->setAreaIndex(0);
         search->btnStart->click();
         // Every row found is selected, the current one of the own branch.
         QVERIFY(search->QSearch->locate(mine.id));

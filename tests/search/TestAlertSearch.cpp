@@ -64,7 +64,7 @@ void TestAlertSearch::init()
     TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
     TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) {
         auto *w = new TRentalSearchFm(p);
-        TAdvanceSearchFm::Attach(w);
+        TAdvanceSearchFm::attach(w);
         return w;
     });
 }
@@ -143,7 +143,7 @@ void TestAlertSearch::startUpListsTheWeeksAlerts()
     // Earliest first; the alert late on the seventh day is in.
     QCOMPARE(receipts(w->QSearch), (QStringList{"A-今天", "C-三天", "B-7天傍晚"}));
     QCOMPARE(w->QSearch->sql().orderBy.left(10), QStringLiteral("GZBJRQ ASC"));
-    QCOMPARE(w->History().Entries().size(), 1);
+    QCOMPARE(w->history().Entries().size(), 1);
     QCOMPARE(w->dgSearch->footerText(w->dgSearch->columnOfCaption(QStringLiteral("收件号"))), QStringLiteral("3 条"));
     QCOMPARE(w->dgSearch->columns().at(0).caption, QStringLiteral("跟踪报警日期"));
     QCOMPARE(w->edForm->text(), day(0));
@@ -161,7 +161,7 @@ void TestAlertSearch::startUpListsTheWeeksAlerts()
     QTest::keyClicks(w->edTo, day(8));
     QTest::keyClick(w->edTo, Qt::Key_Return);
     QCOMPARE(receipts(w->QSearch), (QStringList{"A-今天", "C-三天", "B-7天傍晚", "八天"}));
-    QCOMPARE(w->History().Entries().size(), 2);
+    QCOMPARE(w->history().Entries().size(), 2);
     // From after to: nothing.
     w->edForm->setDate(QDate::currentDate().addDays(9));
     w->btnStart->click();
@@ -202,7 +202,7 @@ void TestAlertSearch::periodDatesAreChecked()
     w->btnStart->click();
     QCOMPARE(m_messages->texts(), QStringList{message});
     QCOMPARE(receipts(w->QSearch), QStringList{"今天"}); // the grid keeps its rows
-    QCOMPARE(w->History().Entries().size(), 1);
+    QCOMPARE(w->history().Entries().size(), 1);
 }
 
 void TestAlertSearch::commandOpensWithDefaultsAndLeavingClosesIt()
@@ -251,7 +251,7 @@ void TestAlertSearch::builderFromTheAlertsSearchesEveryHouse()
     builder->btnSearch->click();
     // State index 0: every house of the district, let or not, alert or not.
     QCOMPARE(receipts(w->QSearch), (QStringList{"城东未出租", "今天"}));
-    QCOMPARE(w->History().Entries().size(), 2);
+    QCOMPARE(w->history().Entries().size(), 2);
     QCOMPARE(w->dgSearch->footerText(1), QStringLiteral("2 条"));
     // 后退 and 前进 walk between the alerts and the builder's result.
     m_form->StepHistory(true);
@@ -271,7 +271,7 @@ void TestAlertSearch::builderInTheRentalSearchIsAStepOfItsHistory()
     command("atRentalSearch")->trigger();
     auto *w = qobject_cast<TRentalSearchFm *>(m_form->CurrentChild());
     QVERIFY(w);
-    QCOMPARE(w->AreaIndex(), 1); // 未出租
+    QCOMPARE(w->areaIndex(), 1); // 未出租
     w->btnAdvance->click();
     TAdvanceSearchFm *builder = TAdvanceSearchFm::instance();
     QVERIFY(builder);
@@ -283,19 +283,19 @@ void TestAlertSearch::builderInTheRentalSearchIsAStepOfItsHistory()
     shoot(builder, "builder");
     builder->btnSearch->click();
     QCOMPARE(receipts(w->QSearch), (QStringList{"R1"}));
-    QCOMPARE(w->History().Entries().size(), 1);
+    QCOMPARE(w->history().Entries().size(), 1);
     QCOMPARE(w->dgSearch->footerText(0), QStringLiteral("1 条"));
     QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
 
     // A header click re-sorts the builder's statement in place.
     fill(builder, "建筑面积", "", QString());
     builder->btnSearch->click();
-    QCOMPARE(w->History().Entries().size(), 2);
+    QCOMPARE(w->history().Entries().size(), 2);
     QCOMPARE(receipts(w->QSearch), (QStringList{"R1", "R4"}));
     w->dgSearch->clickHeader(w->dgSearch->columnOfCaption(QStringLiteral("收件号")));
     w->dgSearch->clickHeader(w->dgSearch->columnOfCaption(QStringLiteral("收件号")));
     QCOMPARE(receipts(w->QSearch), (QStringList{"R4", "R1"}));
-    QCOMPARE(w->History().Entries().size(), 2);
+    QCOMPARE(w->history().Entries().size(), 2);
     m_form->StepHistory(true);
     QCOMPARE(receipts(w->QSearch), (QStringList{"R1"}));
 
@@ -304,7 +304,7 @@ void TestAlertSearch::builderInTheRentalSearchIsAStepOfItsHistory()
     builder->btnSearch->click();
     QCOMPARE(m_messages->lastText(), QStringLiteral("“租金”还没有选择查找条件，请在“查找条件”中选择。"));
     QCOMPARE(receipts(w->QSearch), (QStringList{"R1"}));
-    QCOMPARE(w->History().Entries().size(), 2);
+    QCOMPARE(w->history().Entries().size(), 2);
 
     // Showing another window closes the builder.
     QPointer<TAdvanceSearchFm> open(builder);

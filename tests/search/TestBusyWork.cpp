@@ -125,7 +125,7 @@ TRegisterSearchFm *TestBusyWork::openSearchWindow()
     auto *w = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
     if (!w)
         qFatal("no search window");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     return w;
 }
 
@@ -203,8 +203,8 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     const qint64 id = w->QSearch->currentId();
     const QString cell = grid->gridModel()->cellText(3, receipt);
     const Sql shown = w->QSearch->sql();
-    const Sql entry = w->History().Current();
-    const auto entries = w->History().Entries().size();
+    const Sql entry = w->history().Current();
+    const auto entries = w->history().Entries().size();
 
     test::BusyWatcher watcher(m_dm->DbBase);
     grid->clickHeader(rent);
@@ -230,8 +230,8 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     QCOMPARE(grid->sortMark(rent), SortMark::None);
     QVERIFY(grid->filters().has(QStringLiteral("QY")));
     QVERIFY(grid->gridHeader()->isFiltered(area));
-    QCOMPARE(w->History().Current(), entry);
-    QCOMPARE(w->History().Entries().size(), entries);
+    QCOMPARE(w->history().Current(), entry);
+    QCOMPARE(w->history().Entries().size(), entries);
     QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
     QCOMPARE(m_messages->texts(), QStringList());
 
@@ -241,7 +241,7 @@ void TestBusyWork::cancelledSortLeavesTheWindowAsItWas()
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(grid->sortMark(rent), SortMark::Ascending);
     QCOMPARE(w->QSearch->sql().orderBy, QStringLiteral("ZJ ASC"));
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZJ ASC"));
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZJ ASC"));
     QCOMPARE(m_messages->texts(), QStringList());
     QVERIFY(!QGuiApplication::overrideCursor());
 }
@@ -268,7 +268,7 @@ void TestBusyWork::failedOrCancelledSearchLeavesTheWindow()
     QVERIFY(w->QSearch->moveTo(5));
     const qint64 id = w->QSearch->currentId();
     const Sql shown = w->QSearch->sql();
-    const auto entries = w->History().Entries().size();
+    const auto entries = w->history().Entries().size();
 
     test::BusyWatcher watcher;
     w->RunSearch(Sql(where), QStringLiteral("SJH"), QStringLiteral("ASC"), true, false);
@@ -280,8 +280,8 @@ void TestBusyWork::failedOrCancelledSearchLeavesTheWindow()
     QCOMPARE(w->QSearch->sql(), shown);
     QCOMPARE(w->QSearch->currentId(), id);
     QCOMPARE(w->QSearch->recNo(), 5);
-    QCOMPARE(w->History().Entries().size(), entries);
-    QCOMPARE(w->History().Current(), shown);
+    QCOMPARE(w->history().Entries().size(), entries);
+    QCOMPARE(w->history().Current(), shown);
     QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
 }
 
@@ -471,7 +471,7 @@ void TestBusyWork::stoppedOrFailedReplayLeavesTheWindow()
     QVERIFY(w->QSearch->moveTo(3));
     const qint64 id = w->QSearch->currentId();
     const Sql shown = w->QSearch->sql();
-    const auto entries = w->History().Entries().size();
+    const auto entries = w->history().Entries().size();
     // Written meanwhile: coming back reads the rows around the cursor again.
     addRentals(40, QStringLiteral("城西"), QStringLiteral("W"));
 
@@ -487,21 +487,21 @@ void TestBusyWork::stoppedOrFailedReplayLeavesTheWindow()
     QCOMPARE(w->QSearch->sql(), shown);
     QCOMPARE(w->QSearch->recNo(), 3);
     QCOMPARE(w->QSearch->currentId(), id);
-    QCOMPARE(w->History().Current(), shown);
-    QCOMPARE(w->History().Entries().size(), entries);
+    QCOMPARE(w->history().Current(), shown);
+    QCOMPARE(w->history().Entries().size(), entries);
     QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
 
     // The costly rows go before the grid paints again (it would read them).
     m_dm->DbBase->execute(Sql(QStringLiteral("DELETE FROM TbRental WHERE QY = '城西'")));
     // The window follows the cursor into its history again.
     QVERIFY(w->QSearch->moveTo(5));
-    QCOMPARE(w->History().Entries().last().id, w->QSearch->currentId());
+    QCOMPARE(w->history().Entries().last().id, w->QSearch->currentId());
     // And coming back reads the rows again, to the end this time.
     m_dm->DbBase->execute(Sql(QStringLiteral("UPDATE TbRental SET ZJ = 999 WHERE SJH = '00000001'")));
     w->RunSearch(Sql(), QString(), QString(), false, false);
     QCOMPARE(watcher.shown, runsLong ? 1 : 0);
     QCOMPARE(m_messages->messages.size(), runsLong ? 0 : 1);
-    QCOMPARE(w->QSearch->currentId(), w->History().Entries().last().id);
+    QCOMPARE(w->QSearch->currentId(), w->history().Entries().last().id);
     QVERIFY(w->QSearch->last());
     QCOMPARE(w->QSearch->asText(QStringLiteral("ZJ")), QStringLiteral("999"));
     QTRY_COMPARE(w->dgSearch->gridModel()->rowCount(), 40);

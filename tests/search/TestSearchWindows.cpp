@@ -220,15 +220,15 @@ void TestSearchWindows::defaultSearch()
     for (QAbstractButton *b : w->rgAreaButtons->buttons())
         shown << b->text();
     QCOMPARE(shown, areas);
-    QCOMPARE(w->AreaIndex(), area);
-    QCOMPARE(w->edLRRQ->date(), EarliestEntryDate(w->SearchKind().table));
+    QCOMPARE(w->areaIndex(), area);
+    QCOMPARE(w->edLRRQ->date(), EarliestEntryDate(w->searchKind().table));
     QVERIFY(w->rbLRRQ->isChecked());
-    QCOMPARE(w->History().Entries().size(), 0);
-    QVERIFY(!w->IsMatchPanelOpen());
+    QCOMPARE(w->history().Entries().size(), 0);
+    QVERIFY(!w->isMatchPanelOpen());
 
     w->btnStart->click();
     QCOMPARE(receiptNumbers(w->QSearch), found);
-    QCOMPARE(w->History().Entries().size(), 1);
+    QCOMPARE(w->history().Entries().size(), 1);
     QCOMPARE(m_dm->dsNavigator->dataSet(), w->QSearch);
     QCOMPARE(w->dgSearch->footerText(0), QStringLiteral("%1 条").arg(found.size()));
     // The simple view shows the main columns only.
@@ -256,7 +256,7 @@ void TestSearchWindows::stateRanges()
     QFETCH(QStringList, found);
     fillRentals();
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(area);
+    w->setAreaIndex(area);
     w->btnStart->click();
     QCOMPARE(receiptNumbers(w->QSearch), found);
 }
@@ -266,7 +266,7 @@ void TestSearchWindows::dateAndReceiptNumber()
     fillRentals();
     TRegisterSearchFm *w = open("atRentalSearch");
     // A date typed loosely means its day; an entry with a time on the day counts.
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->edLRRQ->setText(QStringLiteral("2024-4-1"));
     w->btnStart->click();
     QCOMPARE(receiptNumbers(w->QSearch), QStringList{"00000004"});
@@ -275,7 +275,7 @@ void TestSearchWindows::dateAndReceiptNumber()
     QCOMPARE(receiptNumbers(w->QSearch), (QStringList{"00000002", "00000003", "00000004"}));
 
     // By receipt number the state range does not count; a quote is a character.
-    w->SetAreaIndex(1);
+    w->setAreaIndex(1);
     w->edSJH->setFocus();
     QVERIFY(w->rbSJH->isChecked());
     test::typeText(w->edSJH, QStringLiteral("00000002"));
@@ -284,7 +284,7 @@ void TestSearchWindows::dateAndReceiptNumber()
     w->edSJH->setText(QStringLiteral("A\"5"));
     w->btnStart->click();
     QCOMPARE(receiptNumbers(w->QSearch), QStringList{"A\"5"});
-    QCOMPARE(w->History().Entries().size(), 4);
+    QCOMPARE(w->history().Entries().size(), 4);
     QCOMPARE(m_messages->messages.size(), 0);
 }
 
@@ -298,7 +298,7 @@ void TestSearchWindows::badDateStopsTheSearch()
     w->btnStart->click();
     QCOMPARE(m_messages->messages.size(), 1);
     QVERIFY(m_messages->messages.first().text.contains(QStringLiteral("开始日期")));
-    QCOMPARE(w->History().Entries().size(), 1);
+    QCOMPARE(w->history().Entries().size(), 1);
     QVERIFY(w->QSearch->sql() == before);
     // A header click stops as well, its mark unchanged.
     w->dgSearch->clickHeader(w->dgSearch->columnOfField(QStringLiteral("ZJ")));
@@ -311,43 +311,43 @@ void TestSearchWindows::resortMarks()
 {
     fillRentals();
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     DataGrid *grid = w->dgSearch;
     const int rent = grid->columnOfField(QStringLiteral("ZJ"));
     // Before any search: the base statement in that order, no history.
     grid->clickHeader(rent);
     QCOMPARE(w->QSearch->sql().orderBy, QStringLiteral("ZJ ASC"));
-    QCOMPARE(w->History().Entries().size(), 0);
+    QCOMPARE(w->history().Entries().size(), 0);
     QCOMPARE(receiptNumbers(w->QSearch).first(), QStringLiteral("00000003"));
 
     // A new search keeps the marked order; a click replaces the entry's order.
     w->btnStart->click();
-    QCOMPARE(w->History().Entries().size(), 1);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZJ ASC"));
+    QCOMPARE(w->history().Entries().size(), 1);
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZJ ASC"));
     grid->clickHeader(rent);
     QCOMPARE(grid->sortMark(rent), SortMark::Descending);
-    QCOMPARE(w->History().Entries().size(), 1);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZJ DESC"));
-    QCOMPARE(w->QSearch->sql(), w->History().Current());
+    QCOMPARE(w->history().Entries().size(), 1);
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZJ DESC"));
+    QCOMPARE(w->QSearch->sql(), w->history().Current());
     QCOMPARE(receiptNumbers(w->QSearch).first(), QStringLiteral("00000002"));
     grid->clickHeader(rent);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZJ ASC"));
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZJ ASC"));
 
     // The state column sorts by the code, and the other marks go.
     w->pDetail->trigger();
     const int state = grid->columnOfField(QStringLiteral("ZTW_TXT"));
     grid->clickHeader(state);
     QCOMPARE(grid->sortMark(rent), SortMark::None);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZTW ASC"));
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZTW ASC"));
     grid->clickHeader(state);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZTW DESC"));
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZTW DESC"));
     QCOMPARE(receiptNumbers(w->QSearch).first(), QStringLiteral("00000003"));
     // A later new search takes the sort of the mark.
     w->btnStart->click();
-    QCOMPARE(w->History().Entries().size(), 2);
-    QCOMPARE(w->History().Current().orderBy, QStringLiteral("ZTW DESC"));
+    QCOMPARE(w->history().Entries().size(), 2);
+    QCOMPARE(w->history().Current().orderBy, QStringLiteral("ZTW DESC"));
     // The statement keeps its values apart from the text.
-    QVERIFY(!w->History().Current().text.contains(QStringLiteral("2023")));
+    QVERIFY(!w->history().Current().text.contains(QStringLiteral("2023")));
 }
 
 void TestSearchWindows::historySteps()
@@ -358,10 +358,10 @@ void TestSearchWindows::historySteps()
     QAction *newer = command("btnBackword");
     const int areas[] = {0, 2, 3};
     for (int a : areas) {
-        w->SetAreaIndex(a);
+        w->setAreaIndex(a);
         w->btnStart->click();
     }
-    QCOMPARE(w->History().Entries().size(), 3);
+    QCOMPARE(w->history().Entries().size(), 3);
     QCOMPARE(receiptNumbers(w->QSearch), QStringList{"00000003"});
     QVERIFY(older->isEnabled());
     older->trigger();
@@ -390,7 +390,7 @@ void TestSearchWindows::replayFindsTheRowAgain()
     fillRentals();
     fillRequests();
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     DataGrid *grid = w->dgSearch;
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(3, 1)).center());
@@ -457,13 +457,13 @@ void TestSearchWindows::doubleClickOpensTheManagementWindow()
     fillRentals();
     fillRequests();
     TRegisterSearchFm *w = open(search.toLatin1().constData());
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     DataGrid *grid = w->dgSearch;
     if (matchSide) {
         // Match the first row by its rent: the rows at least (or at most) that rent.
-        w->SetMatchPanelOpen(true);
-        QVERIFY(w->SetCriterionChecked(QStringLiteral("租金"), true));
+        w->setMatchPanelOpen(true);
+        QVERIFY(w->setCriterionChecked(QStringLiteral("租金"), true));
         w->QSearch->first();
         w->btnMatch->click();
         grid = w->dgMatch;
@@ -524,11 +524,11 @@ void TestSearchWindows::matchOperators()
         Sql(QStringLiteral("UPDATE TbQRental SET FWSS=? WHERE SJH='Q2'"), {QStringLiteral("煤气,水_电,暖气")}));
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbQRental SET FWSS=? WHERE SJH='Q1'"), {QStringLiteral("水和电")}));
     TRegisterSearchFm *w = open(search.toLatin1().constData());
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
-    QVERIFY(w->QSearch->locate(idOf(w->SearchKind().table, row)));
+    QVERIFY(w->QSearch->locate(idOf(w->searchKind().table, row)));
     for (const QString &c : criteria)
-        QVERIFY2(w->SetCriterionChecked(c, true), qPrintable(c));
+        QVERIFY2(w->setCriterionChecked(c, true), qPrintable(c));
     w->btnMatch->click();
     QCOMPARE(m_messages->messages.size(), 0);
     QCOMPARE(receiptNumbers(w->QMatch), matched);
@@ -551,10 +551,10 @@ void TestSearchWindows::matchBuyRequestByBranch()
     test::insertRow(*m_dm, QStringLiteral("TbQBuy"),
                     {{"SJH", "B1"}, {"LRRQ", "2021-03-04"}, {"SSFD", QStringLiteral("总店")}});
     TRegisterSearchFm *w = open("atQBuySearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     QVERIFY(w->QSearch->locate(idOf(QStringLiteral("TbQBuy"), QStringLiteral("B1"))));
-    QVERIFY(w->SetCriterionChecked(QStringLiteral("所属分店"), true));
+    QVERIFY(w->setCriterionChecked(QStringLiteral("所属分店"), true));
     w->btnMatch->click();
     QCOMPARE(m_messages->messages.size(), 0);
     QCOMPARE(receiptNumbers(w->QMatch), (QStringList{"S1", "S2", "S3"}));
@@ -566,18 +566,18 @@ void TestSearchWindows::emptyNumberIsNamed()
     fillRequests();
     TRegisterSearchFm *w = open("atRentalSearch");
     w->btnStart->click();
-    w->SetCriterionChecked(QStringLiteral("租金"), true);
+    w->setCriterionChecked(QStringLiteral("租金"), true);
     w->btnMatch->click();
     QCOMPARE(w->QMatch->recordCount(), 3);
     // 00000004 has no floor.
     QVERIFY(w->QSearch->locate(idOf(QStringLiteral("TbRental"), QStringLiteral("00000004"))));
-    w->SetCriterionChecked(QStringLiteral("楼层"), true);
+    w->setCriterionChecked(QStringLiteral("楼层"), true);
     w->btnMatch->click();
     QCOMPARE(m_messages->texts(), QStringList{QStringLiteral("当前记录的“楼层”为空，不能按此条件配对。")});
     QCOMPARE(w->QMatch->recordCount(), 3);
     // Nothing ticked: nothing happens.
-    w->SetCriterionChecked(QStringLiteral("楼层"), false);
-    w->SetCriterionChecked(QStringLiteral("租金"), false);
+    w->setCriterionChecked(QStringLiteral("楼层"), false);
+    w->setCriterionChecked(QStringLiteral("租金"), false);
     w->btnMatch->click();
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(w->QMatch->recordCount(), 3);
@@ -736,7 +736,7 @@ void TestSearchWindows::rowColours()
 {
     fillRentals();
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     auto colour = [w](int row) {
         return w->dgSearch->model()->index(row, 0).data(Qt::BackgroundRole).value<QBrush>().color();
@@ -754,15 +754,15 @@ void TestSearchWindows::printItemsHandTheIds()
     test::setUser(1, QStringLiteral("admin"), QStringLiteral("总店"), "amdptg");
     QStringList handed;
     TMainFm::RegisterCommand(QStringLiteral("atRentalRelease"),
-                             [&handed](QWidget *) { handed = TSearchChildFm::SheetIds(); });
+                             [&handed](QWidget *) { handed = TSearchChildFm::sheetIds(); });
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     w->QSearch->moveTo(2);
     w->dgSearch->clearSelection();
     w->pPrintRelease->trigger();
     QCOMPARE(handed, QStringList{QString::number(idOf(QStringLiteral("TbRental"), QStringLiteral("00000003")))});
-    QVERIFY(TSearchChildFm::SheetIds().isEmpty());
+    QVERIFY(TSearchChildFm::sheetIds().isEmpty());
     // Several rows selected: all of them in the order of selection, but not
     // the row of another branch (00000004), which the user may not print.
     QItemSelectionModel *selection = w->dgSearch->selectionModel();
@@ -787,7 +787,7 @@ void TestSearchWindows::printItemOpensTheSheetOnItsRows()
     test::setUser(1, QStringLiteral("admin"), QStringLiteral("总店"), "amdptg");
     registerSheetCommands();
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     QItemSelectionModel *selection = w->dgSearch->selectionModel();
     selection->clearSelection();
@@ -813,7 +813,7 @@ void TestSearchWindows::popupFollowsTheRights()
     // A clerk of 总店 who may modify only rows of the own branch, and not delete.
     test::setUser(2, QStringLiteral("小王"), QStringLiteral("总店"), "amp");
     TRegisterSearchFm *w = open("atRentalSearch");
-    w->SetAreaIndex(0);
+    w->setAreaIndex(0);
     w->btnStart->click();
     w->QSearch->first(); // 00000001, 总店, entered by admin
     m_form->RefreshToolbar();
@@ -871,9 +871,9 @@ void TestSearchWindows::sampleFileSearchAndMatch()
     TRegisterSearchFm *w = open(command.toLatin1().constData());
     w->btnStart->click();
     QVERIFY(w->QSearch->recordCount() > 0);
-    w->SetMatchPanelOpen(true);
+    w->setMatchPanelOpen(true);
     for (const QString &c : criteria)
-        QVERIFY(w->SetCriterionChecked(c, true));
+        QVERIFY(w->setCriterionChecked(c, true));
     w->btnMatch->click();
     QVERIFY(w->QMatch->isActive());
     QCOMPARE(m_messages->messages.size(), 0);

@@ -111,8 +111,8 @@ DataGrid *TestShownTexts::openGrid(bool matchGrid)
         w->pDetail->trigger();
         return w->dgSearch;
     }
-    w->SetMatchPanelOpen(true);
-    w->SetCriterionChecked(QStringLiteral("区域"), true);
+    w->setMatchPanelOpen(true);
+    w->setCriterionChecked(QStringLiteral("区域"), true);
     w->btnMatch->click();
     return w->dgMatch;
 }

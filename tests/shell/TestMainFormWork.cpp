@@ -141,7 +141,7 @@ void TestMainFormWork::windowsAfterLogin()
         QCOMPARE(currentCommand(), opened);
         if (opened == QLatin1String("atRentalSearch")) {
             search = qobject_cast<TSearchChildFm *>(m_form->CurrentChild());
-            search->SetAreaIndex(0);
+            search->setAreaIndex(0);
             search->btnStart->click();
             search->pDetail->trigger();
             QCOMPARE(search->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
@@ -189,7 +189,7 @@ void TestMainFormWork::windowsAfterLogin()
         command("atRentalSearch")->trigger();
         auto *now = qobject_cast<TSearchChildFm *>(m_form->CurrentChild());
         QVERIFY(now);
-        now->SetAreaIndex(0);
+        now->setAreaIndex(0);
         now->btnStart->click();
         now->pDetail->trigger();
         QCOMPARE(now->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
