@@ -384,7 +384,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     int fetchedBefore = window.QSearch->fetchedRowCount();
     QElapsedTimer t;
     t.start();
-    window.ReplaySearch();
+    window.replaySearch();
     layOutVisibleRows(grid);
     const double replayKept = elapsedMs(t);
     const int replayKeptRows = window.QSearch->fetchedRowCount() - fetchedBefore;
@@ -393,7 +393,7 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     window.show();
     fetchedBefore = window.QSearch->fetchedRowCount();
     t.restart();
-    window.ReplaySearch();
+    window.replaySearch();
     layOutVisibleRows(grid);
     const double replayChanged = elapsedMs(t);
     const int replayChangedRows = window.QSearch->fetchedRowCount() - fetchedBefore;

@@ -44,7 +44,7 @@ void runTypingBenchmark(QTextStream &out)
         LoadRights(1);
         return true;
     };
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atRentalManage"),
                            [](QWidget *parent) { return new TRentalManageFm(parent); });
     auto *form = new TMainFm;
     form->show();
@@ -58,7 +58,7 @@ void runTypingBenchmark(QTextStream &out)
         delete form;
         return;
     }
-    form->PressNavigator(DataNavigator::Insert);
+    form->pressNavigator(DataNavigator::Insert);
     auto *address = form->CurrentChild()->findChild<QLineEdit *>(QStringLiteral("edFWDZ"));
     auto *rough = form->CurrentChild()->findChild<QLineEdit *>(QStringLiteral("edDGDZ"));
     address->setFocus();
@@ -98,10 +98,10 @@ void runTypingBenchmark(QTextStream &out)
     out << "typing_address_key_ms: " << QString::number(appNs / 1e6 / keys, 'f', 3)
         << " per key (a frame is 16 ms); the rough address alone " << QString::number(bareNs / 1e3 / keys, 'f', 2)
         << " us" << Qt::endl;
-    form->PressNavigator(DataNavigator::Cancel);
+    form->pressNavigator(DataNavigator::Cancel);
     CurrentUser = UserRecord();
     delete form;
-    TMainFm::ClearRegistrations();
+    TMainFm::clearRegistrations();
 }
 
 } // namespace brel::bench

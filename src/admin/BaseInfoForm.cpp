@@ -157,7 +157,7 @@ DataGrid *TBaseInfoFm::pageGrid(int k) const
     return findChild<DataGrid *>(pages.at(k).grid);
 }
 
-DataSet *TBaseInfoFm::NavigatorDataSet() const
+DataSet *TBaseInfoFm::navigatorDataSet() const
 {
     if (m_page == 0)
         return m_users->QUser;
@@ -268,7 +268,7 @@ void TBaseInfoFm::loadPage(int k)
         break;
     }
     // The record buttons follow the page: its rows, or none on the box pages.
-    dataModule()->dsNavigator->setDataSet(NavigatorDataSet());
+    dataModule()->dsNavigator->setDataSet(navigatorDataSet());
     emit toolbarChanged();
 }
 

@@ -39,7 +39,7 @@ public:
     /// first; when that fails the page stays. Returns whether k is shown.
     bool showPage(int k);
 
-    DataSet *NavigatorDataSet() const override;
+    DataSet *navigatorDataSet() const override;
     /// The rates' rows are read by number: none is added or deleted there.
     void RefreshRecordRights() override;
 

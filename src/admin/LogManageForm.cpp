@@ -183,7 +183,7 @@ void TLogManageFm::showAgain(bool wasOpen, const Sql &base, qint64 id)
     }
 }
 
-bool TLogManageFm::ExportData()
+bool TLogManageFm::exportData()
 {
     const QString folder = WorkingFile.isEmpty() ? QString() : QFileInfo(WorkingFile).absolutePath();
     const QString proposed = folder.isEmpty() ? windowTitle() : folder + QLatin1Char('/') + windowTitle();

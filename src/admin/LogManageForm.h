@@ -36,8 +36,8 @@ public:
     void runQuery();
     /// The export command 导出数据: every row of the grid into a file chosen
     /// in the save dialog. True when a file was written.
-    bool ExportData() override;
-    DataSet *NavigatorDataSet() const override { return QLog; }
+    bool exportData() override;
+    DataSet *navigatorDataSet() const override { return QLog; }
 
     /// Text of the operator list's first entry, which stands for every user.
     static QString allOperators();

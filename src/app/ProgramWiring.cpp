@@ -38,37 +38,37 @@ void registerWindows()
 {
     // The administrator's windows live above the main window's layer; it
     // reaches them through these bindings.
-    TMainFm::RegisterChild(QStringLiteral("aLog"), [](QWidget *parent) { return new TLogManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+    TMainFm::registerChild(QStringLiteral("aLog"), [](QWidget *parent) { return new TLogManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atRentalManage"),
                            [](QWidget *parent) { return new TRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atQRentalManage"),
                            [](QWidget *parent) { return new TQRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
     // Each register search's 高级查找 opens the condition builder for it.
     auto withBuilder = [](TSearchChildFm *window) {
         TAdvanceSearchFm::attach(window);
         return window;
     };
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"),
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"),
                            [=](QWidget *parent) { return withBuilder(new TRentalSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleSearch"),
+    TMainFm::registerChild(QStringLiteral("atSaleSearch"),
                            [=](QWidget *parent) { return withBuilder(new TSaleSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"),
+    TMainFm::registerChild(QStringLiteral("atQRentalSearch"),
                            [=](QWidget *parent) { return withBuilder(new TQRentalSearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuySearch"),
+    TMainFm::registerChild(QStringLiteral("atQBuySearch"),
                            [=](QWidget *parent) { return withBuilder(new TQBuySearchFm(parent)); });
-    TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [](QWidget *parent) { return new TAlertSearchFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
-    TMainFm::RegisterCommand(QStringLiteral("atTip"), &TTipFm::Run);
-    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
-    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
-    TMainFm::RegisterCommand(QStringLiteral("btnSync"), &TSyncFm::run);
-    TMainFm::RegisterChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atData"), [](QWidget *parent) { return new TDataFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atAlertSearch"), [](QWidget *parent) { return new TAlertSearchFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
+    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::Run);
+    TMainFm::registerCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
+    TMainFm::registerCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
+    TMainFm::registerCommand(QStringLiteral("btnSync"), &TSyncFm::run);
+    TMainFm::registerChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atDataLink"), [](QWidget *parent) { return new TDataLinkFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atData"), [](QWidget *parent) { return new TDataFm(parent); });
     registerSheetCommands();
 }
 
@@ -84,7 +84,7 @@ void wireProgram(TDM &dataModule)
 
     // The main window is looked up when needed: it is made after the wiring
     // and may be gone before the last login hook runs.
-    TMainFm::SetLoginDialog([](bool allowChooseUser) { return ShowLogin(allowChooseUser, TMainFm::instance()); });
+    TMainFm::setLoginDialog([](bool allowChooseUser) { return ShowLogin(allowChooseUser, TMainFm::instance()); });
     AfterLoginSteps steps;
     // After a login to a (new) working file every command is back, then gated by the rights.
     steps.applyRights = [] {
@@ -104,7 +104,7 @@ void wireProgram(TDM &dataModule)
 
 void unwireProgram()
 {
-    TMainFm::ClearRegistrations();
+    TMainFm::clearRegistrations();
     Messages::setHandler(nullptr);
     FileDialogs::setHandler(nullptr);
     removeBusyWindow();

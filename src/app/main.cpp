@@ -20,7 +20,7 @@ int main(int argc, char *argv[])
     // Data files, work files and settings hold the office's customers: what
     // the program creates is its user's alone.
     ::umask(077);
-    UseChineseSystemLocale();
+    useChineseSystemLocale();
     TApplication app(argc, argv);
 
     // A second start ends at once: nothing is made, shown or written.
@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     QPointer<TMainFm> mainForm = new TMainFm;
     // Only this instance runs now, and no data file is open yet: what a run
     // that was cut short left behind goes before anything reads it.
-    removeStaleWorkFilesAtStart(TMainFm::InitialWorkingFile());
+    removeStaleWorkFilesAtStart(TMainFm::initialWorkingFile());
     TTipFm::ShowAfterFirstLogin(mainForm, firstStart);
     // The splash is the only window for a moment; its closing must not end the program.
     app.setQuitOnLastWindowClosed(false);

@@ -234,7 +234,7 @@ void TManageChildFm::setPrintButton(QPushButton *button, const QStringList &comm
     button->setMenu(pmPrint);
 }
 
-void TManageChildFm::SetPrintActions(const QList<QAction *> &actions)
+void TManageChildFm::setPrintActions(const QList<QAction *> &actions)
 {
     pmPrint->clear();
     pmPrint->addActions(actions);
@@ -408,7 +408,7 @@ void TManageChildFm::RefreshRecordRights()
         enable(m_onClosed, *state != ListingState::Open);
     }
 
-    SetEditorsEditable(m_rowEditable);
+    setEditorsEditable(m_rowEditable);
     // The base leaves the commission calculator to its enabling, but a
     // commission is part of the row: it may be changed only where the rest
     // of the row may.

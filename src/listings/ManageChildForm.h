@@ -60,7 +60,7 @@ public:
     TManageChildFm(const QString &table, QWidget *parent = nullptr);
     ~TManageChildFm() override;
 
-    DataSet *NavigatorDataSet() const override { return m_query; }
+    DataSet *navigatorDataSet() const override { return m_query; }
     /// Narrows the main window's add, edit and delete commands for the
     /// current row, makes the boxes read-only when the row may not be
     /// modified, enables the print button and the state commands, and masks
@@ -93,8 +93,8 @@ public:
     Money commissionFor(Money amount) const;
     /// The print button's menu: the main window's sheets of this register.
     QMenu *pmPrint = nullptr;
-    QStringList PrintCommands() const override { return m_printCommands; }
-    void SetPrintActions(const QList<QAction *> &actions) override;
+    QStringList printCommands() const override { return m_printCommands; }
+    void setPrintActions(const QList<QAction *> &actions) override;
 
     /// How the state text shows a code the program does not know.
     enum class UnknownState { AsOpen, Blank };

@@ -46,7 +46,7 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
 
 TRentalManageFm::~TRentalManageFm() = default;
 
-RecordActivities TRentalManageFm::LogActivities() const
+RecordActivities TRentalManageFm::logActivities() const
 {
     return {tr("新增出租单"), tr("修改出租单"), tr("删除出租单")};
 }

@@ -20,7 +20,7 @@ public:
     explicit TRentalManageFm(QWidget *parent = nullptr);
     ~TRentalManageFm() override;
 
-    RecordActivities LogActivities() const override;
+    RecordActivities logActivities() const override;
 
     /// 房屋出租 (no question): the asking rent becomes the agreed rent, the
     /// commission follows at the rental rate, the clerk and today are

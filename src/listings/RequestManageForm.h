@@ -26,7 +26,7 @@ public:
 
     ~TRequestManageFm() override;
 
-    RecordActivities LogActivities() const override { return m_kind.activities; }
+    RecordActivities logActivities() const override { return m_kind.activities; }
     const Kind &requestKind() const { return m_kind; }
 
 protected:

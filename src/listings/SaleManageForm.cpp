@@ -39,7 +39,7 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
 
 TSaleManageFm::~TSaleManageFm() = default;
 
-RecordActivities TSaleManageFm::LogActivities() const
+RecordActivities TSaleManageFm::logActivities() const
 {
     return {tr("新增销售单"), tr("修改销售单"), tr("删除销售单")};
 }

@@ -19,7 +19,7 @@ public:
     explicit TSaleManageFm(QWidget *parent = nullptr);
     ~TSaleManageFm() override;
 
-    RecordActivities LogActivities() const override;
+    RecordActivities logActivities() const override;
 
     /// 房屋出售 (no question): the asking price becomes the purchase price
     /// (an empty one stays empty), the commission follows at the sale rate

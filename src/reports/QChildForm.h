@@ -53,7 +53,7 @@ public:
     using PrintDialog = std::function<bool(QPrinter &printer, int pageCount, QWidget *parent)>;
     static void setPrintDialog(PrintDialog dialog);
 
-    void RunNow() override { LoadReport(std::nullopt); }
+    void runNow() override { LoadReport(std::nullopt); }
 
     IdList ReportIds;
     int PageCount = 0;

@@ -147,7 +147,7 @@ TQSheetFm *PrintQBuyReturn(const IdList &ids)
 void registerSheetCommands()
 {
     for (const SheetInfo &info : sheets())
-        TMainFm::RegisterCommand(info.command, [sheet = info.sheet](QWidget *mainWindow) {
+        TMainFm::registerCommand(info.command, [sheet = info.sheet](QWidget *mainWindow) {
             // A search window's print item hands over its chosen rows while
             // the command runs; from a menu the sheet prints its state's rows.
             const QStringList &chosen = TSearchChildFm::sheetIds();

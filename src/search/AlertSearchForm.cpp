@@ -105,7 +105,7 @@ std::optional<Sql> TAlertSearchFm::BuildWhere()
     return Sql(QStringLiteral(" WHERE ") + due.text, due.values);
 }
 
-void TAlertSearchFm::RunNow()
+void TAlertSearchFm::runNow()
 {
     if (const std::optional<Sql> where = BuildWhere())
         RunSearch(*where, QStringLiteral("GZBJRQ"), QStringLiteral("ASC"), true, false);

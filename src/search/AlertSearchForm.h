@@ -23,7 +23,7 @@ public:
     /// consulted); nullopt after a date check failed, its message shown.
     std::optional<Sql> BuildWhere() override;
     /// Lists the alerts of the period by alert date, earliest first.
-    void RunNow() override;
+    void runNow() override;
     void OpenAdvanceSearch() override;
 
     QLabel *lbFrom = nullptr;

@@ -562,7 +562,7 @@ bool TSearchChildFm::isMatchPanelOpen() const
 
 // -------------------------------------------------------------------- rows
 
-qint64 TSearchChildFm::MatchedId() const
+qint64 TSearchChildFm::matchedId() const
 {
     return QMatch->isActive() ? QMatch->currentId() : 0;
 }

@@ -175,13 +175,13 @@ public:
     // ------------------------------------------------- the main window's
     THistoryObject *SearchHistory() override { return &m_history; }
     const THistoryObject &history() const { return m_history; }
-    void ReplaySearch() override { RunSearch(Sql(), QString(), QString(), false, false); }
-    DataSet *NavigatorDataSet() const override { return QSearch; }
-    QString ManageCommand(bool matchSide) const override { return matchSide ? m_matchManage : m_searchManage; }
-    qint64 MatchedId() const override;
-    void NavigatorStatesChanged(const DataNavigator &navigator) override;
-    bool ExportData() override { return ExportGrid(windowTitle()); }
-    RecordActivities LogActivities() const override { return m_activities; }
+    void replaySearch() override { RunSearch(Sql(), QString(), QString(), false, false); }
+    DataSet *navigatorDataSet() const override { return QSearch; }
+    QString manageCommand(bool matchSide) const override { return matchSide ? m_matchManage : m_searchManage; }
+    qint64 matchedId() const override;
+    void navigatorStatesChanged(const DataNavigator &navigator) override;
+    bool exportData() override { return ExportGrid(windowTitle()); }
+    RecordActivities logActivities() const override { return m_activities; }
 
 protected:
     /// The state range's items ("全部" first) and the default index.

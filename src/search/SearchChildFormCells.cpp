@@ -60,7 +60,7 @@ void TSearchChildFm::RefreshRecordRights()
     const QString branch = hasRow ? QSearch->asText(QStringLiteral("SSFD")) : QString();
     const QString enteredBy = hasRow ? QSearch->asText(QStringLiteral("LRR")) : QString();
     // The pop-up items took the navigator's states just before
-    // (NavigatorStatesChanged); the main window's commands follow the same rule.
+    // (navigatorStatesChanged); the main window's commands follow the same rule.
     const struct {
         QAction *item;
         const char *command;
@@ -80,7 +80,7 @@ void TSearchChildFm::RefreshRecordRights()
         a->setEnabled(print);
 }
 
-void TSearchChildFm::NavigatorStatesChanged(const DataNavigator &navigator)
+void TSearchChildFm::navigatorStatesChanged(const DataNavigator &navigator)
 {
     for (const auto &[action, button] : navigatorItems())
         action->setEnabled(navigator.isEnabled(button));

@@ -41,7 +41,7 @@ void TChildFm::DrawGridCell(int groupIndex, int column, QColor &background, QStr
     Q_UNUSED(row);
 }
 
-void TChildFm::SetEditorsEditable(bool allowed)
+void TChildFm::setEditorsEditable(bool allowed)
 {
     for (QWidget *w : findChildren<QWidget *>()) {
         // The commission calculator box follows its own enabling alone.

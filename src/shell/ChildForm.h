@@ -66,7 +66,7 @@ public:
     /// read-only otherwise: each box's read-only := !allowed. The management
     /// windows pass whether the user may modify the current row. The
     /// calculator box is left alone: its enabling governs it.
-    void SetEditorsEditable(bool allowed);
+    void setEditorsEditable(bool allowed);
 
     /// The control that gets the focus when the window is shown.
     void setFirstControl(QWidget *control) { m_firstControl = control; }

@@ -31,16 +31,16 @@ struct RecordActivities {
 class RecordWindow {
 public:
     virtual ~RecordWindow() = default;
-    virtual DataSet *NavigatorDataSet() const = 0;
+    virtual DataSet *navigatorDataSet() const = 0;
     /// The log lines of a management window's add, edit and delete; empty
     /// (nothing is logged) for other windows.
-    virtual RecordActivities LogActivities() const { return {}; }
+    virtual RecordActivities logActivities() const { return {}; }
     /// The main window's print commands (e.g. "atRentalRelease") the
     /// window's print button drops down; none for most windows.
-    virtual QStringList PrintCommands() const { return {}; }
-    /// The main window's actions of PrintCommands, in order, handed over as
+    virtual QStringList printCommands() const { return {}; }
+    /// The main window's actions of printCommands, in order, handed over as
     /// the window is shown: they carry the user's rights.
-    virtual void SetPrintActions(const QList<QAction *> &actions) { Q_UNUSED(actions) }
+    virtual void setPrintActions(const QList<QAction *> &actions) { Q_UNUSED(actions) }
 };
 
 /// A window of searches: kept when another window opens, its statement
@@ -52,18 +52,18 @@ public:
     /// The history of statements.
     virtual THistoryObject *SearchHistory() = 0;
     /// Runs the current history entry again and finds the row last clicked.
-    virtual void ReplaySearch() = 0;
+    virtual void replaySearch() = 0;
     /// The command (e.g. "atRentalManage") of the management window the
     /// current row goes to on insert or edit; matchSide when the request
     /// comes from the match grid.
-    virtual QString ManageCommand(bool matchSide) const = 0;
+    virtual QString manageCommand(bool matchSide) const = 0;
     /// The Id of the current row of the match result; 0 without one.
-    virtual qint64 MatchedId() const = 0;
+    virtual qint64 matchedId() const = 0;
     /// After the main window's record buttons changed: the pop-up items
     /// follow the same states.
-    virtual void NavigatorStatesChanged(const DataNavigator &navigator) = 0;
+    virtual void navigatorStatesChanged(const DataNavigator &navigator) = 0;
     /// Opened to list its result at once (the follow-up alerts at start-up).
-    virtual void RunNow() {}
+    virtual void runNow() {}
 };
 
 /// A window whose rows 导出数据 writes to a file.
@@ -71,9 +71,9 @@ class ExportSource {
 public:
     virtual ~ExportSource() = default;
     /// Whether there is something to export now.
-    virtual bool CanExport() const { return true; }
+    virtual bool canExport() const { return true; }
     /// Asks for the file and writes it; true when a file was written.
-    virtual bool ExportData() = 0;
+    virtual bool exportData() = 0;
 };
 
 /// A window that owns a report (the staff statistics): it is not closed
@@ -81,7 +81,7 @@ public:
 class ReportHolder {
 public:
     virtual ~ReportHolder() = default;
-    virtual void RunNow() = 0;
+    virtual void runNow() = 0;
 };
 
 } // namespace brel

@@ -168,7 +168,7 @@ void THelpFm::updateTitle()
     setWindowTitle(page.isEmpty() ? tr("Brelvanto 帮助") : tr("Brelvanto 帮助 - %1").arg(page));
 }
 
-THelpFm *ShowHelp(const QString &topic, QWidget *owner)
+THelpFm *showHelp(const QString &topic, QWidget *owner)
 {
     THelpFm *form = THelpFm::instance();
     if (!form) {

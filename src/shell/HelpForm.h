@@ -11,7 +11,7 @@ namespace brel {
 
 /// The help window: the product's own pages from AppDir + "/Help", shown in
 /// a browser with back, forward and home buttons. One instance at most;
-/// ShowHelp opens it or brings it forward.
+/// showHelp opens it or brings it forward.
 class THelpFm : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +50,6 @@ private:
 /// once, owned by owner, and raising it afterwards. Returns the window, or
 /// nullptr when the page is missing and no window was open (the message has
 /// been shown).
-THelpFm *ShowHelp(const QString &topic = THelpFm::entryPage(), QWidget *owner = nullptr);
+THelpFm *showHelp(const QString &topic = THelpFm::entryPage(), QWidget *owner = nullptr);
 
 } // namespace brel

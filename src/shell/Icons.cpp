@@ -51,17 +51,17 @@ QIcon icon(const QString &path, int size)
 
 } // namespace
 
-QIcon SideIcon(const QString &name)
+QIcon sideIcon(const QString &name)
 {
     return icon(picturePath("side", name), 40);
 }
 
-QIcon ToolIcon(const QString &name)
+QIcon toolIcon(const QString &name)
 {
     return icon(picturePath("tool", name), 32);
 }
 
-QImage BrelvantoLogo()
+QImage brelvantoLogo()
 {
     const QString path = picture(QStringLiteral("logo.svg"));
     QImage image(QSvgRenderer(path).defaultSize(), QImage::Format_RGB32);

@@ -10,18 +10,18 @@ namespace brel {
 /// resources/icons/side/<name>.svg. Known names: rentalManage, saleManage,
 /// requestManage, search, alert, loan, calculator, dataFile, settings, login,
 /// maintenance, log. An unknown name gives a plain framed square.
-QIcon SideIcon(const QString &name);
+QIcon sideIcon(const QString &name);
 
 /// The pictures of the main window's tool bar, 32 pixels square, from
 /// resources/icons/tool/<name>.svg. Known names: login, away, add, edit,
 /// delete, save, cancel, refresh, forward, backward, first, prior, next,
 /// last, export, sync, help. An unknown name gives a plain framed square.
-QIcon ToolIcon(const QString &name);
+QIcon toolIcon(const QString &name);
 
 /// The product's narrow upright logo for the side band of the first menu
 /// (resources/icons/logo.svg): the name written bottom to top above a small
 /// house, light on black. The black is meant to be see-through where the
 /// logo is laid on colour.
-QImage BrelvantoLogo();
+QImage brelvantoLogo();
 
 } // namespace brel

@@ -75,7 +75,7 @@ bool isKeptCommand(const QString &command)
 
 } // namespace
 
-void TMainFm::RegisterChild(const QString &command, ChildFactory makes)
+void TMainFm::registerChild(const QString &command, ChildFactory makes)
 {
     if (makes)
         childFactories().insert(command, std::move(makes));
@@ -83,7 +83,7 @@ void TMainFm::RegisterChild(const QString &command, ChildFactory makes)
         childFactories().remove(command);
 }
 
-void TMainFm::RegisterCommand(const QString &command, CommandHandler runs)
+void TMainFm::registerCommand(const QString &command, CommandHandler runs)
 {
     if (runs)
         commandHandlers().insert(command, std::move(runs));
@@ -91,19 +91,19 @@ void TMainFm::RegisterCommand(const QString &command, CommandHandler runs)
         commandHandlers().remove(command);
 }
 
-void TMainFm::SetLoginDialog(std::function<bool(bool allowChooseUser)> dialog)
+void TMainFm::setLoginDialog(std::function<bool(bool allowChooseUser)> dialog)
 {
     loginDialog() = std::move(dialog);
 }
 
-void TMainFm::ClearRegistrations()
+void TMainFm::clearRegistrations()
 {
     childFactories().clear();
     commandHandlers().clear();
     loginDialog() = nullptr;
 }
 
-bool TMainFm::IsBound(const QString &command)
+bool TMainFm::isBound(const QString &command)
 {
     return childFactories().contains(command) || commandHandlers().contains(command);
 }
@@ -137,7 +137,7 @@ TMainFm::TMainFm(QWidget *parent) : QMainWindow(parent)
     connect(this, &TMainFm::workingFileMissing, this, [this] {
         EnableAllCommands(false);
         if (childFactories().contains(QStringLiteral("atDataLink")))
-            OpenChild(QStringLiteral("atDataLink"));
+            openChild(QStringLiteral("atDataLink"));
     });
     // Remembered at once, not only on a clean close: after a crash or a kill
     // the next start still finds the file.
@@ -170,17 +170,17 @@ TMainFm::~TMainFm()
         disconnect(child, nullptr, this, nullptr);
 }
 
-QString TMainFm::InitialWorkingFile()
+QString TMainFm::initialWorkingFile()
 {
     if (Settings && Settings->ReadBeginer() == 1)
         return Settings->ReadDefaultDb();
     return AppDir + QStringLiteral("/Data/例子数据文件.mdb");
 }
 
-void TMainFm::OpenInitialWorkingFile()
+void TMainFm::openInitialWorkingFile()
 {
     // Set before opening: a cancelled first login still stores the path tried.
-    WorkingFile = InitialWorkingFile();
+    WorkingFile = initialWorkingFile();
     if (!dataModule() || WorkingFile.isEmpty() || !QFileInfo(WorkingFile).isFile()) {
         emit workingFileMissing();
         return;
@@ -199,7 +199,7 @@ void TMainFm::OpenInitialWorkingFile()
     if (!followLogin(loggedIn))
         return;
     emit workingFileOpened();
-    OpenFirstWindow();
+    openFirstWindow();
 }
 
 bool TMainFm::followLogin(bool loggedIn)
@@ -211,7 +211,7 @@ bool TMainFm::followLogin(bool loggedIn)
     EnableAllCommands(true);
     ApplyRights();
     UpdateCaption();
-    ShowLoginStatus();
+    showLoginStatus();
     return true;
 }
 
@@ -222,7 +222,7 @@ void TMainFm::showEvent(QShowEvent *event)
         return;
     m_shownOnce = true;
     // Once the window is on screen, so a closing login can close it normally.
-    QTimer::singleShot(0, this, &TMainFm::OpenInitialWorkingFile);
+    QTimer::singleShot(0, this, &TMainFm::openInitialWorkingFile);
 }
 
 void TMainFm::closeEvent(QCloseEvent *event)
@@ -272,18 +272,18 @@ void TMainFm::resizeEvent(QResizeEvent *event)
     limitSideBar();
 }
 
-void TMainFm::Relogin()
+void TMainFm::relogin()
 {
     // The row being typed belongs to whoever typed it: settled before
     // somebody else may take over the window.
     const int before = CurrentUser.Id;
-    if (!loginDialog() || !SettleUnsavedRow() || !loginDialog()(true))
+    if (!loginDialog() || !settleUnsavedRow() || !loginDialog()(true))
         return;
     // The rights of whoever logged in, from none; the working file and the
     // options stay, the windows follow the new rights.
     LoadRights(CurrentUser.Id);
     ApplyRights();
-    ShowLoginStatus();
+    showLoginStatus();
     QString remake;
     if (CurrentUser.Id != before) {
         // A search window lays out its columns for the user it was made for
@@ -311,7 +311,7 @@ void TMainFm::Relogin()
         if (remake == QLatin1String("atAlertSearch"))
             OpenAlertSearch(true);
         else
-            OpenChild(remake);
+            openChild(remake);
     }
     applyLoginToWindows();
 }
@@ -341,7 +341,7 @@ void TMainFm::applyLoginToWindows()
             kept->RefreshRecordRights();
         ++it;
     }
-    for (TChildFm *held : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
+    for (TChildFm *held : m_pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
         if (held != m_currentChild && HoldsReport(held) && !mayOpen(held->property("command").toString()))
             held->deleteLater();
     }
@@ -359,25 +359,25 @@ void TMainFm::applyLoginToWindows()
         refused->deleteLater();
     }
     if (!m_currentChild)
-        OpenFirstWindow();
+        openFirstWindow();
     // The grids show their cells anew, masked for the new user.
-    for (TChildFm *window : pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
+    for (TChildFm *window : m_pnClient->findChildren<TChildFm *>(Qt::FindDirectChildrenOnly)) {
         for (DataGrid *grid : window->findChildren<DataGrid *>())
             grid->gridModel()->sync();
     }
     RefreshToolbar();
 }
 
-QString TMainFm::UnsavedRowText()
+QString TMainFm::unsavedRowText()
 {
     return tr("当前记录已修改，是否保存？");
 }
 
-bool TMainFm::SettleUnsavedRow()
+bool TMainFm::settleUnsavedRow()
 {
     TChildFm *child = m_currentChild;
     auto *records = qobject_cast<RecordWindow *>(child);
-    DataSet *ds = records ? records->NavigatorDataSet() : nullptr;
+    DataSet *ds = records ? records->navigatorDataSet() : nullptr;
     if (!ds || !ds->isEditing())
         return true;
     // A row opened for editing and left as it was (a double-click in a
@@ -394,7 +394,7 @@ bool TMainFm::SettleUnsavedRow()
         ds->cancel();
         return true;
     }
-    switch (Messages::askYesNoCancel(UnsavedRowText())) {
+    switch (Messages::askYesNoCancel(unsavedRowText())) {
     case Messages::Answer::Yes:
         try {
             // The window's checks run before the write; a failed one has
@@ -412,9 +412,9 @@ bool TMainFm::SettleUnsavedRow()
     }
 }
 
-void TMainFm::StepAway()
+void TMainFm::stepAway()
 {
-    if (AwayMode || !SettleUnsavedRow())
+    if (AwayMode || !settleUnsavedRow())
         return;
     AwayMode = true;
     m_stateBeforeAway = windowState() & ~Qt::WindowMinimized;
@@ -444,21 +444,21 @@ void TMainFm::ResumeFromAway()
 
 void TMainFm::notYet()
 {
-    Messages::information(NotYetText());
+    Messages::information(notYetText());
 }
 
-QString TMainFm::NotYetText()
+QString TMainFm::notYetText()
 {
     return tr("该功能将在后续版本中提供。");
 }
 
-QString TMainFm::NoCalculatorText()
+QString TMainFm::noCalculatorText()
 {
     return tr(
         "没有找到计算器程序。请安装 gnome-calculator、kcalc、galculator、mate-calc、qalculate-gtk 或 xcalc 中的一个。");
 }
 
-QString TMainFm::CopyrightLine()
+QString TMainFm::copyrightLine()
 {
     return tr("版权所有 © Quorvane 软件");
 }
@@ -478,7 +478,7 @@ void TMainFm::ShowStatus(const QString &first, const QString &user, const QStrin
     m_status[2]->setText(tr("登录时间：") + time);
 }
 
-QString TMainFm::StatusTime(const QDateTime &when)
+QString TMainFm::statusTime(const QDateTime &when)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     // Weekday, the long date, then the 12-hour clock with AM/PM.
@@ -486,9 +486,9 @@ QString TMainFm::StatusTime(const QDateTime &when)
            QLocale(QLocale::English).toString(when.time(), QStringLiteral("hh:mm AP"));
 }
 
-void TMainFm::ShowLoginStatus()
+void TMainFm::showLoginStatus()
 {
-    ShowStatus(CopyrightLine(), CurrentUser.YHXM, StatusTime(QDateTime::currentDateTime()));
+    ShowStatus(copyrightLine(), CurrentUser.YHXM, statusTime(QDateTime::currentDateTime()));
 }
 
 bool TMainFm::isCurrent(const QString &command) const
@@ -501,7 +501,7 @@ bool TMainFm::leaveCurrent()
     TChildFm *child = m_currentChild;
     if (!child)
         return true;
-    if (!SettleUnsavedRow())
+    if (!settleUnsavedRow())
         return false;
     // Only the register searches are kept (the alert search is a search
     // window too, but is made anew each time and so must go).
@@ -547,23 +547,23 @@ void TMainFm::ShowChild(TChildFm *child, const OpenRequest &request)
             list->lineEdit()->setAccessibleName(label->text().remove(QLatin1Char('&')).remove(QChar(0xFF1A)).trimmed());
     }
     auto *records = qobject_cast<RecordWindow *>(child);
-    if (DataSet *ds = records ? records->NavigatorDataSet() : nullptr; ds && dataModule())
+    if (DataSet *ds = records ? records->navigatorDataSet() : nullptr; ds && dataModule())
         dataModule()->dsNavigator->setDataSet(ds);
     if (records) {
         QList<QAction *> printing;
-        for (const QString &name : records->PrintCommands())
+        for (const QString &name : records->printCommands())
             if (QAction *action = command(name))
                 printing << action;
-        records->SetPrintActions(printing);
+        records->setPrintActions(printing);
     }
-    if (child->parentWidget() != pnClient)
-        child->setParent(pnClient);
+    if (child->parentWidget() != m_pnClient)
+        child->setParent(m_pnClient);
     child->show();
     child->raise();
     // A search window shown again runs its statement again and finds the row last clicked.
     if (auto *search = qobject_cast<SearchWindow *>(child);
         search && !search->SearchHistory()->Current().text.isEmpty())
-        search->ReplaySearch();
+        search->replaySearch();
     RefreshToolbar();
     QApplication::restoreOverrideCursor();
 }
@@ -577,7 +577,7 @@ void TMainFm::forgetChild(TChildFm *gone)
         dm->dsNavigator->setDataSet(nullptr);
 }
 
-bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
+bool TMainFm::openChild(const QString &command, const OpenRequest &request)
 {
     if (isCurrent(command))
         return true;
@@ -592,7 +592,7 @@ bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
         return false;
     TChildFm *child = isKeptCommand(command) ? m_kept.value(command).data() : nullptr;
     if (!child) {
-        child = makes(pnClient);
+        child = makes(m_pnClient);
         if (!child)
             return false;
         child->setProperty("command", command);
@@ -603,7 +603,7 @@ bool TMainFm::OpenChild(const QString &command, const OpenRequest &request)
         }
     }
     ShowChild(child, request);
-    SelectSideItem(CommandTag(command));
+    SelectSideItem(commandTag(command));
     return m_currentChild == child;
 }
 
@@ -611,7 +611,7 @@ void TMainFm::listenTo(TChildFm *child)
 {
     connect(child, &TChildFm::toolbarChanged, this, &TMainFm::childToolbarChanged, Qt::UniqueConnection);
     connect(child, &TChildFm::captionChanged, this, &TMainFm::UpdateCaption, Qt::UniqueConnection);
-    connect(child, &TChildFm::navigatorPressed, this, &TMainFm::PressNavigator, Qt::UniqueConnection);
+    connect(child, &TChildFm::navigatorPressed, this, &TMainFm::pressNavigator, Qt::UniqueConnection);
     connect(child, &TChildFm::commandRequested, this, &TMainFm::childRequestsCommand, Qt::UniqueConnection);
     connect(child, &TChildFm::commandRefused, this, &TMainFm::childRefusesCommand, Qt::UniqueConnection);
     connect(child, &TChildFm::workingFileSwitched, this, &TMainFm::followLogin, Qt::UniqueConnection);
@@ -637,18 +637,18 @@ void TMainFm::childRefusesCommand(const QString &name)
         action->setEnabled(false);
 }
 
-void TMainFm::RunNow(TChildFm *child)
+void TMainFm::runNow(TChildFm *child)
 {
     if (auto *search = qobject_cast<SearchWindow *>(child))
-        search->RunNow();
+        search->runNow();
     else if (auto *report = qobject_cast<ReportHolder *>(child))
-        report->RunNow();
+        report->runNow();
 }
 
-void TMainFm::OpenAlertSearch(bool runNow)
+void TMainFm::OpenAlertSearch(bool runAtOnce)
 {
-    if (OpenChild(QStringLiteral("atAlertSearch")) && runNow)
-        RunNow(m_currentChild);
+    if (openChild(QStringLiteral("atAlertSearch")) && runAtOnce)
+        runNow(m_currentChild);
 }
 
 void TMainFm::OpenDataMaint()
@@ -657,10 +657,10 @@ void TMainFm::OpenDataMaint()
         Messages::information(tr("只有管理员才能使用此功能，请以管理员身份登录。"));
         return;
     }
-    OpenChild(QStringLiteral("atData"));
+    openChild(QStringLiteral("atData"));
 }
 
-void TMainFm::RunCommand(const QString &command)
+void TMainFm::runCommand(const QString &command)
 {
     if (const auto runs = commandHandlers().value(command))
         runs(this);
@@ -670,10 +670,10 @@ void TMainFm::RunCommand(const QString &command)
 
 void TMainFm::OpenLog()
 {
-    OpenChild(QStringLiteral("aLog"));
+    openChild(QStringLiteral("aLog"));
 }
 
-void TMainFm::OpenFirstWindow()
+void TMainFm::openFirstWindow()
 {
     // A window opens only for a user who may open it, and once it exists.
     auto usable = [this](const char *name) {
@@ -683,10 +683,10 @@ void TMainFm::OpenFirstWindow()
     if (usable("atAlertSearch") && HasAlertsSoon())
         OpenAlertSearch(true);
     else if (usable("atRentalManage"))
-        OpenChild(QStringLiteral("atRentalManage"));
+        openChild(QStringLiteral("atRentalManage"));
 }
 
-QStringList TMainFm::CalculatorPrograms()
+QStringList TMainFm::calculatorPrograms()
 {
     return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),         QStringLiteral("galculator"),
             QStringLiteral("mate-calc"),        QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
@@ -695,8 +695,8 @@ QStringList TMainFm::CalculatorPrograms()
 bool TMainFm::OpenCalculator()
 {
     // A calculator already running comes to the front rather than a second one.
-    bool ok = RaiseWindowTitled(tr("计算器"));
-    for (const QString &name : CalculatorPrograms()) {
+    bool ok = raiseWindowTitled(tr("计算器"));
+    for (const QString &name : calculatorPrograms()) {
         if (ok)
             break;
         const QString path = QStandardPaths::findExecutable(name);
@@ -705,7 +705,7 @@ bool TMainFm::OpenCalculator()
     }
     SelectSideItem(42);
     if (!ok)
-        Messages::information(NoCalculatorText());
+        Messages::information(noCalculatorText());
     return ok;
 }
 

@@ -43,36 +43,36 @@ public:
 
     /// The file to open at start: the previous run's file once the login
     /// dialog has been shown on this machine, else the sample data file.
-    static QString InitialWorkingFile();
+    static QString initialWorkingFile();
     /// Start-up with a chosen file: a missing file leaves the window without
     /// a working file; otherwise the file is opened, and a cancelled or
     /// refused login closes the window. Runs once, after the first show.
-    void OpenInitialWorkingFile();
+    void openInitialWorkingFile();
 
     /// Makes a child window of a higher layer (the administrator's windows
     /// live above this one). Registered once at start by the program.
     using ChildFactory = std::function<TChildFm *(QWidget *parent)>;
     /// Binds the command named command (e.g. "aLog") to the window factory
     /// makes; an empty factory removes the binding.
-    static void RegisterChild(const QString &command, ChildFactory makes);
+    static void registerChild(const QString &command, ChildFactory makes);
     /// What a command that opens no child window runs, given the main window
     /// it runs from (the owner of any window it shows).
     using CommandHandler = std::function<void(QWidget *mainWindow)>;
     /// Binds a command that opens no child window (a printed sheet, the tips,
     /// the version check) to what it runs; an empty handler removes it.
-    static void RegisterCommand(const QString &command, CommandHandler runs);
+    static void registerCommand(const QString &command, CommandHandler runs);
     /// The login dialog of 系统登录 (allowChooseUser) and of the return from
     /// 暂时离开 (only the current user): true when somebody logged in.
-    static void SetLoginDialog(std::function<bool(bool allowChooseUser)> dialog);
+    static void setLoginDialog(std::function<bool(bool allowChooseUser)> dialog);
     /// Removes every binding above (tests start from none).
-    static void ClearRegistrations();
+    static void clearRegistrations();
     /// The commands that open a child window of a higher layer, and those
     /// that run what a higher layer bound to them.
-    static QStringList ChildCommands();
-    static QStringList PlainCommands();
+    static QStringList childCommands();
+    static QStringList plainCommands();
     /// Whether a window or handler is bound to command; an unbound command
     /// only says "该功能将在后续版本中提供。".
-    static bool IsBound(const QString &command);
+    static bool isBound(const QString &command);
     /// The one main window, nullptr when none exists.
     static TMainFm *instance();
 
@@ -91,12 +91,12 @@ public:
     /// "登录时间：" + time.
     void ShowStatus(const QString &first, const QString &user, const QString &time);
     /// The status line after a login: copyright, current user, now.
-    void ShowLoginStatus();
+    void showLoginStatus();
     /// Now in the long Chinese form of the status line: weekday, long date,
     /// "时间：" and the 12-hour clock.
-    static QString StatusTime(const QDateTime &when);
+    static QString statusTime(const QDateTime &when);
     /// The copyright line of the first status panel.
-    static QString CopyrightLine();
+    static QString copyrightLine();
 
     /// Makes child the window shown in the client panel, with its caption
     /// on the caption strip; it gets the request's PassId as its Tag when
@@ -108,16 +108,16 @@ public:
     static bool HoldsReport(const QObject *window) { return qobject_cast<const ReportHolder *>(window); }
     /// Leaves the current child, leaving the client panel empty: a register
     /// search or a report holder is hidden and kept, any other is closed.
-    /// A row still being typed is settled first (SettleUnsavedRow). False
+    /// A row still being typed is settled first (settleUnsavedRow). False
     /// when the user stays or the child refused to close.
     bool leaveCurrent();
     /// Before the work in the current window is left (another window, a
     /// login, quitting, stepping away): a row being added or edited is
     /// never dropped unasked. 是 saves it with the window's checks, 否
     /// discards it, 取消 keeps it. True when no row is pending any more.
-    bool SettleUnsavedRow();
-    /// The question SettleUnsavedRow asks.
-    static QString UnsavedRowText();
+    bool settleUnsavedRow();
+    /// The question settleUnsavedRow asks.
+    static QString unsavedRowText();
 
     /// Opens the child window of a command by the open rule: the window
     /// already shown stays as it is; the current one is closed unless it is
@@ -125,19 +125,19 @@ public:
     /// shown and its side-bar item selected. A management window that refuses
     /// to close (a failed check) keeps the program where it was. Returns
     /// whether the command's window is now current.
-    bool OpenChild(const QString &command, const OpenRequest &request = {});
-    /// 跟踪报警; with runNow the window lists its result at once.
-    void OpenAlertSearch(bool runNow);
+    bool openChild(const QString &command, const OpenRequest &request = {});
+    /// 跟踪报警; with runAtOnce the window lists its result at once.
+    void OpenAlertSearch(bool runAtOnce);
     /// 数据文件维护: the administrator's alone.
     void OpenDataMaint();
     /// After a login at start-up: the alerts window when a follow-up is due
     /// within seven days, else the rental window, each when the user may
     /// open it and the window exists.
-    void OpenFirstWindow();
+    void openFirstWindow();
     /// The side-bar tag of a command's window; 0 for none.
-    static int CommandTag(const QString &command);
+    static int commandTag(const QString &command);
     /// The command of a side-bar tag; empty for none.
-    static QString TagCommand(int tag);
+    static QString tagCommand(int tag);
 
     /// Opens the group (tag div 10) - 1 of the side bar and selects its item
     /// (tag mod 10) - 1.
@@ -156,19 +156,19 @@ public:
     /// management window on the current row of the side's grid (an
     /// OpenRequest); a delete is logged before its question; then the
     /// press acts on the navigator's data set.
-    void PressNavigator(DataNavigator::Button button, GridSide side = GridSide::Search);
+    void pressNavigator(DataNavigator::Button button, GridSide side = GridSide::Search);
     /// The operation-log entries of entering edit and insert state in a
     /// management window (while the options keep the log).
     void LogStateChange(DataSet::State state);
     /// 前进 (older) and 后退 (newer) through the current search window's history.
-    void StepHistory(bool older);
+    void stepHistory(bool older);
     /// 导出数据 of the current search or log window.
-    void ExportCurrent();
+    void exportCurrent();
 
     /// 系统登录: another login on the working file, any user.
-    void Relogin();
+    void relogin();
     /// 暂时离开: minimise and hide the work until the password is given again.
-    void StepAway();
+    void stepAway();
     /// Run when the window is restored while away: the current user's
     /// password, else back to minimised.
     void ResumeFromAway();
@@ -178,11 +178,11 @@ public:
     SideBar *sbLeft = nullptr;
     QSplitter *VSplitter = nullptr;
     /// The text shown for a command whose window is not built yet.
-    static QString NotYetText();
+    static QString notYetText();
     /// The text shown when no calculator program is installed.
-    static QString NoCalculatorText();
+    static QString noCalculatorText();
     /// The calculator programs looked for on PATH, in order of preference.
-    static QStringList CalculatorPrograms();
+    static QStringList calculatorPrograms();
     /// 数字计算器: a window titled "计算器" is brought to the front; else the
     /// first calculator found on PATH is started; says so when none is
     /// installed. Returns whether a calculator is now there.
@@ -218,7 +218,7 @@ protected:
 private:
     /// Lists the result of a window opened to do so at once: the follow-up
     /// alerts at start-up, the staff statistics.
-    static void RunNow(TChildFm *child);
+    static void runNow(TChildFm *child);
     /// What a child window asks of the main window, by its signals.
     void listenTo(TChildFm *child);
     void childToolbarChanged();
@@ -240,7 +240,7 @@ private:
     /// Shows the not-yet message: the command's window comes later.
     void notYet();
     /// Runs what a higher layer bound to a command without a child window.
-    void RunCommand(const QString &command);
+    void runCommand(const QString &command);
     /// The current window is being freed without having been left.
     void forgetChild(TChildFm *gone);
     /// Keeps the side bar narrower than a third of the window.
@@ -271,7 +271,7 @@ private:
     bool m_pendingInsert = false;
     Qt::WindowStates m_stateBeforeAway;
     QWidget *pnBase = nullptr;
-    QWidget *pnClient = nullptr;
+    QWidget *m_pnClient = nullptr;
     QLabel *m_status[3] = {nullptr, nullptr, nullptr};
 };
 

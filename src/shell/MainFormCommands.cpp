@@ -62,7 +62,7 @@ const SideItem SideItems[] = {
 
 } // namespace
 
-int TMainFm::CommandTag(const QString &command)
+int TMainFm::commandTag(const QString &command)
 {
     for (const SideItem &item : SideItems) {
         if (command == QLatin1String(item.command))
@@ -71,7 +71,7 @@ int TMainFm::CommandTag(const QString &command)
     return 0;
 }
 
-QString TMainFm::TagCommand(int tag)
+QString TMainFm::tagCommand(int tag)
 {
     for (const SideItem &item : SideItems) {
         if (item.tag == tag)
@@ -88,11 +88,11 @@ void TMainFm::buildSideBar()
     for (const char *group : SideGroups)
         sbLeft->addGroup(tr(group));
     for (const SideItem &item : SideItems)
-        sbLeft->addItem(item.tag / 10 - 1, tr(item.caption), item.tag, SideIcon(QString::fromLatin1(item.icon)));
+        sbLeft->addItem(item.tag / 10 - 1, tr(item.caption), item.tag, sideIcon(QString::fromLatin1(item.icon)));
     sbLeft->setOpenGroup(0);
     // A click runs the item's command, which follows its own enabling.
     connect(sbLeft, &SideBar::itemClicked, this, [this](int tag) {
-        if (QAction *a = command(TagCommand(tag)))
+        if (QAction *a = command(tagCommand(tag)))
             a->trigger();
     });
 }
@@ -224,7 +224,7 @@ void TMainFm::buildCommands()
     for (const Def &d : defs) {
         QAction *a = addCommand(QString::fromLatin1(d.name), tr(d.caption), d.key);
         if (d.icon)
-            a->setIcon(ToolIcon(QString::fromLatin1(d.icon)));
+            a->setIcon(toolIcon(QString::fromLatin1(d.icon)));
         if (!d.key.isEmpty())
             a->setToolTip(tr(d.caption) + QStringLiteral(" (") + d.key.toString(QKeySequence::NativeText) +
                           QLatin1Char(')'));
@@ -245,7 +245,7 @@ void TMainFm::buildMenus()
 
     // The business menu carries the product's band down its left side.
     auto *work = new BandMenu(tr("业务操作(&B)"), bar);
-    work->setBandLogo(BrelvantoLogo());
+    work->setBandLogo(brelvantoLogo());
     bar->addMenu(work);
     work->setObjectName(QStringLiteral("mnWork"));
     add(work, "atRentalManage");
@@ -363,9 +363,9 @@ void TMainFm::buildClient()
     stripLayout->addStretch();
     layout->addWidget(strip);
     // The child windows cover this area below the strip by themselves.
-    pnClient = new QWidget(pnBase);
-    pnClient->setObjectName(QStringLiteral("pnClient"));
-    layout->addWidget(pnClient, 1);
+    m_pnClient = new QWidget(pnBase);
+    m_pnClient->setObjectName(QStringLiteral("pnClient"));
+    layout->addWidget(m_pnClient, 1);
 
     VSplitter = new QSplitter(Qt::Horizontal, this);
     VSplitter->setObjectName(QStringLiteral("VSplitter"));

@@ -47,36 +47,36 @@ void TMainFm::wireCommands()
         connect(command(QString::fromLatin1(name)), &QAction::triggered, this, std::forward<decltype(runs)>(runs));
     };
     on("atQuit", [this] { close(); });
-    on("atLogin", [this] { Relogin(); });
-    on("atAlway", [this] { StepAway(); });
-    on("atHelp", [this] { ShowHelp(THelpFm::entryPage(), this); });
+    on("atLogin", [this] { relogin(); });
+    on("atAlway", [this] { stepAway(); });
+    on("atHelp", [this] { showHelp(THelpFm::entryPage(), this); });
     on("atCalculate", [this] { OpenCalculator(); });
     on("atAlertSearch", [this] { OpenAlertSearch(false); });
     on("atData", [this] { OpenDataMaint(); });
-    on("btnForword", [this] { StepHistory(true); });
-    on("btnBackword", [this] { StepHistory(false); });
-    on("btnExp", [this] { ExportCurrent(); });
+    on("btnForword", [this] { stepHistory(true); });
+    on("btnBackword", [this] { stepHistory(false); });
+    on("btnExp", [this] { exportCurrent(); });
     for (const NavigatorButton &b : NavigatorButtons)
-        on(b.action, [this, button = b.button] { PressNavigator(button); });
+        on(b.action, [this, button = b.button] { pressNavigator(button); });
 
     // Every other command opens its child window by the open rule, or runs
     // what a higher layer bound to it; until then it says it comes later.
     // 跟踪报警, 数据文件维护 and 员工业绩统计 have their own ways in above and below.
     const QStringList ownWays = {QStringLiteral("atAlertSearch"), QStringLiteral("atData"),
                                  QStringLiteral("atPieceStat")};
-    for (const QString &name : ChildCommands())
+    for (const QString &name : childCommands())
         if (!ownWays.contains(name))
-            connect(command(name), &QAction::triggered, this, [this, name] { OpenChild(name); });
+            connect(command(name), &QAction::triggered, this, [this, name] { openChild(name); });
     on("atPieceStat", [this] {
         // Made anew each time; it loads its report at once.
-        if (OpenChild(QStringLiteral("atPieceStat")))
-            RunNow(m_currentChild);
+        if (openChild(QStringLiteral("atPieceStat")))
+            runNow(m_currentChild);
     });
-    for (const QString &name : PlainCommands())
-        connect(command(name), &QAction::triggered, this, [this, name] { RunCommand(name); });
+    for (const QString &name : plainCommands())
+        connect(command(name), &QAction::triggered, this, [this, name] { runCommand(name); });
 }
 
-QStringList TMainFm::ChildCommands()
+QStringList TMainFm::childCommands()
 {
     return {QStringLiteral("atRentalManage"), QStringLiteral("atRentalSearch"),  QStringLiteral("atSaleManage"),
             QStringLiteral("atSaleSearch"),   QStringLiteral("atQRentalManage"), QStringLiteral("atQRentalSearch"),
@@ -86,7 +86,7 @@ QStringList TMainFm::ChildCommands()
             QStringLiteral("atData")};
 }
 
-QStringList TMainFm::PlainCommands()
+QStringList TMainFm::plainCommands()
 {
     return {QStringLiteral("atRentalRelease"),
             QStringLiteral("atRentalReturn"),
@@ -126,12 +126,12 @@ void TMainFm::RefreshToolbar()
     TChildFm *child = m_currentChild;
     if (child) {
         if (auto *search = qobject_cast<SearchWindow *>(child)) {
-            search->NavigatorStatesChanged(*DBNavigator);
+            search->navigatorStatesChanged(*DBNavigator);
             older = search->SearchHistory()->CanStepOlder();
             newer = search->SearchHistory()->CanStepNewer();
         }
         auto *source = qobject_cast<ExportSource *>(child);
-        exports = source && source->CanExport();
+        exports = source && source->canExport();
     }
     command(QStringLiteral("btnForword"))->setEnabled(older);
     command(QStringLiteral("btnBackword"))->setEnabled(newer);
@@ -141,25 +141,25 @@ void TMainFm::RefreshToolbar()
         child->RefreshRecordRights();
 }
 
-void TMainFm::PressNavigator(DataNavigator::Button button, GridSide side)
+void TMainFm::pressNavigator(DataNavigator::Button button, GridSide side)
 {
     DataSet *ds = DBNavigator->dataSource() ? DBNavigator->dataSource()->dataSet() : nullptr;
     if (!ds || !ds->isActive())
         return;
     auto *search = qobject_cast<SearchWindow *>(m_currentChild);
     const bool matchSide = side == GridSide::Match;
-    const OpenRequest request{matchSide && search ? search->MatchedId() : ds->currentId(), matchSide};
+    const OpenRequest request{matchSide && search ? search->matchedId() : ds->currentId(), matchSide};
     bool handedOver = true;
     if ((button == DataNavigator::Insert || button == DataNavigator::Edit) && search) {
-        const QString manage = search->ManageCommand(request.MatchSide);
+        const QString manage = search->manageCommand(request.MatchSide);
         // The row goes to its management window; when that does not open,
         // nothing is changed in the search result itself.
-        handedOver = !manage.isEmpty() && OpenChild(manage, request);
+        handedOver = !manage.isEmpty() && openChild(manage, request);
     }
     const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
-    if (handedOver && button == DataNavigator::Delete && records && !records->LogActivities().isEmpty()) {
+    if (handedOver && button == DataNavigator::Delete && records && !records->logActivities().isEmpty()) {
         // Before the question: the attempt is logged also when it is then cancelled.
-        writeRecordLog(records->LogActivities().deleted, receiptLogDetails(receiptNo(ds)));
+        writeRecordLog(records->logActivities().deleted, receiptLogDetails(receiptNo(ds)));
     }
     if (!handedOver)
         return;
@@ -175,7 +175,7 @@ void TMainFm::LogStateChange(DataSet::State state)
     const auto *records = qobject_cast<RecordWindow *>(m_currentChild);
     if (!ds || !records)
         return;
-    const RecordActivities activities = records->LogActivities();
+    const RecordActivities activities = records->logActivities();
     if (activities.isEmpty())
         return;
     // Noted now, written once the row is stored (watchNavigatorSet): a row
@@ -219,7 +219,7 @@ bool TMainFm::recordCommandTakesKey(QObject *watched, const QKeyEvent *key) cons
     return false;
 }
 
-void TMainFm::StepHistory(bool older)
+void TMainFm::stepHistory(bool older)
 {
     auto *search = qobject_cast<SearchWindow *>(m_currentChild);
     if (!search)
@@ -229,14 +229,14 @@ void TMainFm::StepHistory(bool older)
         history->StepOlder();
     else
         history->StepNewer();
-    search->ReplaySearch();
+    search->replaySearch();
     RefreshToolbar();
 }
 
-void TMainFm::ExportCurrent()
+void TMainFm::exportCurrent()
 {
-    if (auto *source = qobject_cast<ExportSource *>(m_currentChild); source && source->CanExport())
-        source->ExportData();
+    if (auto *source = qobject_cast<ExportSource *>(m_currentChild); source && source->canExport())
+        source->exportData();
 }
 
 } // namespace brel

@@ -103,7 +103,7 @@ TLoanFm::TLoanFm(QWidget *parent) : TDesktopChildFm(parent)
     connect(btnOk, &QPushButton::clicked, this, &TLoanFm::calculate);
     connect(btnPrint, &QPushButton::clicked, this, &TLoanFm::printTable);
     connect(btnPdf, &QPushButton::clicked, this, &TLoanFm::exportPdf);
-    connect(btnExport, &QPushButton::clicked, this, &TLoanFm::ExportData);
+    connect(btnExport, &QPushButton::clicked, this, &TLoanFm::exportData);
     setOption(PaymentOption);
     updateTableCommands();
 }
@@ -268,12 +268,12 @@ void TLoanFm::updateTableCommands()
     emit toolbarChanged();
 }
 
-bool TLoanFm::CanExport() const
+bool TLoanFm::canExport() const
 {
     return m_schedule.has_value();
 }
 
-bool TLoanFm::ExportData()
+bool TLoanFm::exportData()
 {
     if (!m_schedule)
         return false;

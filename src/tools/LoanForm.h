@@ -56,9 +56,9 @@ public:
     };
     static QList<TextRun> textRuns(const QString &line);
 
-    bool CanExport() const override;
+    bool canExport() const override;
     /// The repayment table as a workbook (or text, HTML, XML).
-    bool ExportData() override;
+    bool exportData() override;
 
 public slots:
     /// 计算: checks the chosen option's boxes, then computes.

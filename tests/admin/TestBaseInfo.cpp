@@ -57,7 +57,7 @@ private:
     QString cellText(DataGrid *grid, int row, const QString &field);
     /// Opens the cell's editor as a double click does; nullptr when there is none.
     template <typename T> T *openEditor(DataGrid *grid, const QModelIndex &index);
-    void press(DataNavigator::Button button) { m_form->PressNavigator(button); }
+    void press(DataNavigator::Button button) { m_form->pressNavigator(button); }
     /// What the listing windows offer for a lookup table's entries.
     QStringList offered(const QString &where);
 
@@ -67,11 +67,11 @@ private:
 void TestBaseInfo::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atBaseInfo"), [](QWidget *parent) { return new TBaseInfoFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atRentalManage"),
                            [](QWidget *parent) { return new TRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
 }
 
 void TestBaseInfo::cleanup()
@@ -134,7 +134,7 @@ QStringList TestBaseInfo::offered(const QString &where)
         return m_window->branchList()->items();
     }
     const QStringList parts = where.split(QLatin1Char(':'));
-    if (!m_form->OpenChild(parts.at(0)))
+    if (!m_form->openChild(parts.at(0)))
         return {};
     TChildFm *child = m_form->CurrentChild();
     if (auto *pick = child->findChild<DbPickBox *>(parts.at(1))) {
@@ -573,7 +573,7 @@ void TestBaseInfo::commissionRateReadByNextRentalWindow()
     QCOMPARE(rows->state(), DataSet::State::Browse);
     QCOMPARE(cellText(grid, rows->recNo(), QStringLiteral("CSZ")), QStringLiteral("3.50"));
 
-    QVERIFY(m_form->OpenChild(QStringLiteral("atRentalManage")));
+    QVERIFY(m_form->openChild(QStringLiteral("atRentalManage")));
     auto *rental = dynamic_cast<TRentalManageFm *>(m_form->CurrentChild());
     QVERIFY(rental);
     QCOMPARE(rental->CommissionRate, Money::fromRaw(35000));
@@ -631,10 +631,10 @@ void TestBaseInfo::optionsTakeEffect()
 
         // Numbering and logging follow in the next management window.
         const int logRows = count(QStringLiteral("TbLog"));
-        QVERIFY(m_form->OpenChild(QStringLiteral("atRentalManage")));
+        QVERIFY(m_form->openChild(QStringLiteral("atRentalManage")));
         command("btnAdd")->trigger();
         const QString receipt =
-            qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet()->asText(QStringLiteral("SJH"));
+            qobject_cast<RecordWindow *>(m_form->CurrentChild())->navigatorDataSet()->asText(QStringLiteral("SJH"));
         QCOMPARE(receipt, r.numbers ? QStringLiteral("00000001") : QString());
         command("btnCancel")->trigger();
         // Only a stored row is logged: not the new row cancelled, but a saved edit.

@@ -249,7 +249,7 @@ void TestLogManage::exportsWhatIsShown()
     TLogManageFm form;
     const QString target = m_dir.filePath(QStringLiteral("日志.txt"));
     dialogs.setNextFileName(target);
-    QVERIFY(form.ExportData());
+    QVERIFY(form.exportData());
     QCOMPARE(dialogs.lastCaption(), QStringLiteral("当前显示数据导出到..."));
     QCOMPARE(dialogs.requests.last().fileName, QFileInfo(m_file).absolutePath() + QStringLiteral("/操作日志查询"));
     QFile file(target);
@@ -261,7 +261,7 @@ void TestLogManage::exportsWhatIsShown()
     QVERIFY(text.contains(QStringLiteral("操作详细情况")));
 
     dialogs.setNextCancel();
-    QVERIFY(!form.ExportData());
+    QVERIFY(!form.exportData());
     QCOMPARE(messages.messages.size(), 0);
 }
 

@@ -46,16 +46,16 @@ private slots:
         unwireProgram();
         QCOMPARE(Messages::handler(), nullptr);
         QCOMPARE(FileDialogs::handler(), nullptr);
-        QVERIFY(!TMainFm::IsBound(QStringLiteral("atRentalManage")));
+        QVERIFY(!TMainFm::isBound(QStringLiteral("atRentalManage")));
     }
 
     void everyCommandIsBound()
     {
         // None answers "该功能将在后续版本中提供。".
         TMainFm main;
-        for (const QString &name : TMainFm::ChildCommands() + TMainFm::PlainCommands()) {
+        for (const QString &name : TMainFm::childCommands() + TMainFm::plainCommands()) {
             QVERIFY2(main.command(name), qPrintable(name));
-            QVERIFY2(TMainFm::IsBound(name), qPrintable(name));
+            QVERIFY2(TMainFm::isBound(name), qPrintable(name));
         }
     }
 

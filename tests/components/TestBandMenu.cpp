@@ -55,7 +55,7 @@ private:
 
 void TestBandMenu::makeMenu(int actions, int bandWidth)
 {
-    m_logo = BrelvantoLogo();
+    m_logo = brelvantoLogo();
     m_menu = std::make_unique<BandMenu>(QStringLiteral("业务操作"));
     m_menu->setBandWidth(bandWidth);
     m_menu->setBandLogo(m_logo);
@@ -72,7 +72,7 @@ QImage TestBandMenu::shot()
 
 void TestBandMenu::logoIsNarrowAndUpright()
 {
-    const QImage logo = BrelvantoLogo();
+    const QImage logo = brelvantoLogo();
     QVERIFY(!logo.isNull());
     QVERIFY2(logo.width() >= 16 && logo.width() <= BandMenu::DefaultBandWidth,
              qPrintable(QString::number(logo.width())));

@@ -437,7 +437,7 @@ void TestRegisterCounts::resortedSearchIsNotCountedAgain()
 {
     startMainWindow();
     m_windowOpen = true;
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
     Database &db = *m_dm->DbBase;
     for (int i = 0; i < 300; ++i)
         addRow(db, QStringLiteral("TbRental"), QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')),

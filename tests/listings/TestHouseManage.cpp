@@ -656,7 +656,7 @@ void TestHouseManage::closing()
     m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);
-    QCOMPARE(m_messages->texts(), QStringList{TMainFm::UnsavedRowText()});
+    QCOMPARE(m_messages->texts(), QStringList{TMainFm::unsavedRowText()});
     QCOMPARE(count(w), 1);
 
     // An edit that fails a check keeps the window and what was typed.

@@ -138,7 +138,7 @@ void TestRegisterBoxes::commissionFollowsRowRights()
     clearBox(commission);
     typeText(commission, QStringLiteral("1"));
     command("btnSave")->trigger();
-    QCOMPARE(m_window->NavigatorDataSet()->state(), DataSet::State::Browse);
+    QCOMPARE(m_window->navigatorDataSet()->state(), DataSet::State::Browse);
     QCOMPARE(Money::parse(stored(table, "YJJE")).value_or(Money()),
              canChange ? Money::fromRaw(10000) : Money::fromRaw(450000));
     QVERIFY(m_messages->messages.isEmpty());

@@ -115,11 +115,11 @@ void TestRequestManage::init()
     startMainWindow();
     // Only the request group's rights count here.
     setUser(1, QStringLiteral("admin"), QString(), "amdptg");
-    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atQRentalManage"),
                            [](QWidget *parent) { return new TQRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atQBuyManage"), [](QWidget *parent) { return new TQBuyManageFm(parent); });
     // Another window to switch to, so a request window is closed by the main window.
-    TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
 }
 
 void TestRequestManage::cleanup()
@@ -505,7 +505,7 @@ void TestRequestManage::closing()
     m_messages->setNextAnswer(Messages::Answer::No);
     command("atLoan")->trigger();
     QVERIFY(m_form->CurrentChild() != first);
-    QCOMPARE(m_messages->texts(), QStringList{TMainFm::UnsavedRowText()});
+    QCOMPARE(m_messages->texts(), QStringList{TMainFm::unsavedRowText()});
     QCOMPARE(count(w.table), 1);
 
     // An edit that fails a check keeps the window and what was typed.

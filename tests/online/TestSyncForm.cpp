@@ -56,7 +56,7 @@ void TestSyncForm::cleanupTestCase()
 void TestSyncForm::init()
 {
     startMainWindow();
-    TMainFm::RegisterCommand(QStringLiteral("btnSync"), &TSyncFm::run);
+    TMainFm::registerCommand(QStringLiteral("btnSync"), &TSyncFm::run);
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbSetings SET WLTXZ='QV-7' WHERE Id=1")));
     m_servers.pointAtService();
     m_servers.replyAccount();

@@ -63,8 +63,8 @@ void TestVersionCheck::init()
     startMainWindow();
     qputenv("BRELVANTO_SETTINGS", QFile::encodeName(m_dir->filePath(QStringLiteral("online.ini"))));
     qunsetenv(MakerSite::AddressVariable);
-    TMainFm::RegisterCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
-    TMainFm::RegisterCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
+    TMainFm::registerCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
+    TMainFm::registerCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
     m_dm->ExecSql(Sql(QStringLiteral("UPDATE TbVersion SET BBH='Build1.05'")));
     m_browser = std::make_unique<BrowserRecorder>();
     m_site = m_dir->filePath(QStringLiteral("site"));

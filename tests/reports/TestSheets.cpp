@@ -459,9 +459,9 @@ void TestSheets::pdfIsNamedAfterCaptionAndDate()
 
 void TestSheets::managementWindowPrintsThroughTheCommands()
 {
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atRentalManage"),
                            [](QWidget *parent) { return new TRentalManageFm(parent); });
-    QVERIFY(m_form->OpenChild(QStringLiteral("atRentalManage")));
+    QVERIFY(m_form->openChild(QStringLiteral("atRentalManage")));
     auto *print = m_form->CurrentChild()->findChild<QPushButton *>(QStringLiteral("btnPrint"));
     QVERIFY(print && print->menu());
     QAction *archive = nullptr;
@@ -472,7 +472,7 @@ void TestSheets::managementWindowPrintsThroughTheCommands()
     TQSheetFm *form = sheetWindow(Sheet::RentalSave);
     QVERIFY(form && form->isVisible());
     QCOMPARE(form->QReport->recordCount(), 1);
-    QVERIFY(!m_messages->texts().contains(TMainFm::NotYetText()));
+    QVERIFY(!m_messages->texts().contains(TMainFm::notYetText()));
 }
 
 namespace {
@@ -629,11 +629,11 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
         command(info.command.toLatin1().constData())->trigger();
         break;
     case Entry::Management: {
-        TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *p) { return new TSaleManageFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atQRentalManage"), [](QWidget *p) { return new TQRentalManageFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *p) { return new TQBuyManageFm(p); });
-        QVERIFY(m_form->OpenChild(QString::fromLatin1(reg.manage)));
+        TMainFm::registerChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
+        TMainFm::registerChild(QStringLiteral("atSaleManage"), [](QWidget *p) { return new TSaleManageFm(p); });
+        TMainFm::registerChild(QStringLiteral("atQRentalManage"), [](QWidget *p) { return new TQRentalManageFm(p); });
+        TMainFm::registerChild(QStringLiteral("atQBuyManage"), [](QWidget *p) { return new TQBuyManageFm(p); });
+        QVERIFY(m_form->openChild(QString::fromLatin1(reg.manage)));
         auto *button = m_form->CurrentChild()->findChild<QPushButton *>(QStringLiteral("btnPrint"));
         QVERIFY(button && button->menu());
         QAction *item = nullptr;
@@ -644,10 +644,10 @@ void TestSheets::sheetsPrintOnlyWhatTheUserMaySee()
         break;
     }
     case Entry::Search: {
-        TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atSaleSearch"), [](QWidget *p) { return new TSaleSearchFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
-        TMainFm::RegisterChild(QStringLiteral("atQBuySearch"), [](QWidget *p) { return new TQBuySearchFm(p); });
+        TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+        TMainFm::registerChild(QStringLiteral("atSaleSearch"), [](QWidget *p) { return new TSaleSearchFm(p); });
+        TMainFm::registerChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
+        TMainFm::registerChild(QStringLiteral("atQBuySearch"), [](QWidget *p) { return new TQBuySearchFm(p); });
         command(reg.search)->trigger();
         auto *search = qobject_cast<TRegisterSearchFm *>(m_form->CurrentChild());
         QVERIFY(search);

@@ -60,9 +60,9 @@ private:
 void TestAlertSearch::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [](QWidget *p) { return new TAlertSearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) {
+    TMainFm::registerChild(QStringLiteral("atAlertSearch"), [](QWidget *p) { return new TAlertSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) {
         auto *w = new TRentalSearchFm(p);
         TAdvanceSearchFm::attach(w);
         return w;
@@ -135,7 +135,7 @@ void TestAlertSearch::startUpListsTheWeeksAlerts()
     addHouse(QStringLiteral("已作废"), day(1), true, QStringLiteral("02"));
 
     // The start-up path itself: open the working file, log in, first window.
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     TAlertSearchFm *w = alerts();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("房屋出租报警查询"));
@@ -174,7 +174,7 @@ void TestAlertSearch::startUpWithoutAlertsOpensTheRentals()
 {
     addHouse(QStringLiteral("昨天"), day(-1, "18:00:00"));
     addHouse(QStringLiteral("八天"), day(8, "00:00:00"));
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     QVERIFY(m_form->CurrentChild());
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), QStringLiteral("atRentalManage"));
 }
@@ -233,7 +233,7 @@ void TestAlertSearch::doubleClickOpensTheHouse()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), QStringLiteral("atRentalManage"));
-    QCOMPARE(qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet()->currentId(), id);
+    QCOMPARE(qobject_cast<RecordWindow *>(m_form->CurrentChild())->navigatorDataSet()->currentId(), id);
 }
 
 void TestAlertSearch::builderFromTheAlertsSearchesEveryHouse()
@@ -254,9 +254,9 @@ void TestAlertSearch::builderFromTheAlertsSearchesEveryHouse()
     QCOMPARE(w->history().Entries().size(), 2);
     QCOMPARE(w->dgSearch->footerText(1), QStringLiteral("2 条"));
     // 后退 and 前进 walk between the alerts and the builder's result.
-    m_form->StepHistory(true);
+    m_form->stepHistory(true);
     QCOMPARE(receipts(w->QSearch), (QStringList{"今天", "城西"}));
-    m_form->StepHistory(false);
+    m_form->stepHistory(false);
     QCOMPARE(receipts(w->QSearch), (QStringList{"城东未出租", "今天"}));
 }
 
@@ -296,7 +296,7 @@ void TestAlertSearch::builderInTheRentalSearchIsAStepOfItsHistory()
     w->dgSearch->clickHeader(w->dgSearch->columnOfCaption(QStringLiteral("收件号")));
     QCOMPARE(receipts(w->QSearch), (QStringList{"R4", "R1"}));
     QCOMPARE(w->history().Entries().size(), 2);
-    m_form->StepHistory(true);
+    m_form->stepHistory(true);
     QCOMPARE(receipts(w->QSearch), (QStringList{"R1"}));
 
     // A fault stops the search and names its row; the grid keeps its rows.
@@ -319,7 +319,7 @@ void TestAlertSearch::sampleFileOpensOnItsAlerts()
         QSKIP("the build has made no sample file");
     // The sample's alerts fall in the coming week: the start-up lists them.
     m_settings->WriteDefaultDb(sample);
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     TAlertSearchFm *w = alerts();
     QVERIFY(w);
     QVERIFY(w->QSearch->recordCount() > 0);

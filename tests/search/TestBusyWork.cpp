@@ -100,7 +100,7 @@ private:
 void TestBusyWork::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
 }
 
 void TestBusyWork::cleanup()
@@ -300,7 +300,7 @@ void TestBusyWork::cancelledLastRowStaysPut()
     const qint64 id = w->QSearch->currentId();
 
     test::BusyWatcher watcher;
-    m_form->PressNavigator(DataNavigator::Last);
+    m_form->pressNavigator(DataNavigator::Last);
 
     QCOMPARE(watcher.shown, 1);
     QCOMPARE(watcher.cursors, QList<Qt::CursorShape>{Qt::WaitCursor});
@@ -310,7 +310,7 @@ void TestBusyWork::cancelledLastRowStaysPut()
     QCOMPARE(w->QSearch->currentId(), id);
     QCOMPARE(m_messages->texts(), QStringList());
     // The rows already read are read as before.
-    m_form->PressNavigator(DataNavigator::First);
+    m_form->pressNavigator(DataNavigator::First);
     QCOMPARE(w->QSearch->recNo(), 0);
     QCOMPARE(w->QSearch->asText(QStringLiteral("SJH")), QStringLiteral("00000001"));
     QVERIFY(w->QSearch->next());

@@ -90,14 +90,14 @@ private:
 void TestSearchWindows::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleSearch"), [](QWidget *p) { return new TSaleSearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuySearch"), [](QWidget *p) { return new TQBuySearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *p) { return new TSaleManageFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalManage"), [](QWidget *p) { return new TQRentalManageFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atQBuyManage"), [](QWidget *p) { return new TQBuyManageFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atSaleSearch"), [](QWidget *p) { return new TSaleSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atQBuySearch"), [](QWidget *p) { return new TQBuySearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalManage"), [](QWidget *p) { return new TRentalManageFm(p); });
+    TMainFm::registerChild(QStringLiteral("atSaleManage"), [](QWidget *p) { return new TSaleManageFm(p); });
+    TMainFm::registerChild(QStringLiteral("atQRentalManage"), [](QWidget *p) { return new TQRentalManageFm(p); });
+    TMainFm::registerChild(QStringLiteral("atQBuyManage"), [](QWidget *p) { return new TQBuyManageFm(p); });
 }
 
 void TestSearchWindows::cleanup()
@@ -478,7 +478,7 @@ void TestSearchWindows::doubleClickOpensTheManagementWindow()
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), manage);
-    DataSet *shown = qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet();
+    DataSet *shown = qobject_cast<RecordWindow *>(m_form->CurrentChild())->navigatorDataSet();
     QCOMPARE(shown->currentId(), idOf(table, sjh));
     QCOMPARE(shown->state(), DataSet::State::Edit);
 }
@@ -753,7 +753,7 @@ void TestSearchWindows::printItemsHandTheIds()
     // Printing is for the rows of the own branch.
     test::setUser(1, QStringLiteral("admin"), QStringLiteral("总店"), "amdptg");
     QStringList handed;
-    TMainFm::RegisterCommand(QStringLiteral("atRentalRelease"),
+    TMainFm::registerCommand(QStringLiteral("atRentalRelease"),
                              [&handed](QWidget *) { handed = TSearchChildFm::sheetIds(); });
     TRegisterSearchFm *w = open("atRentalSearch");
     w->setAreaIndex(0);

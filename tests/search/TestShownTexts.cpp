@@ -69,8 +69,8 @@ private:
 void TestShownTexts::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
-    TMainFm::RegisterChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [](QWidget *p) { return new TRentalSearchFm(p); });
+    TMainFm::registerChild(QStringLiteral("atQRentalSearch"), [](QWidget *p) { return new TQRentalSearchFm(p); });
     auto request = [this](const char *sjh, const char *branch, const char *clerk, const QString &phone,
                           const char *rough, const char *full) {
         test::insertRow(*m_dm, QStringLiteral("TbQRental"),

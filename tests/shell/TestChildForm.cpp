@@ -142,8 +142,8 @@ void TestChildForm::editorsEditable()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     calc->setDataReadOnly(allowed);
-    window.SetEditorsEditable(!allowed);
-    window.SetEditorsEditable(allowed);
+    window.setEditorsEditable(!allowed);
+    window.setEditorsEditable(allowed);
 
     const auto shown = [&] {
         return QStringList{address->text(), date->text(), pick->currentText(),

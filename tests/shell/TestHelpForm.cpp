@@ -122,7 +122,7 @@ void TestHelpForm::installedPagesAreTheSources()
 
 void TestHelpForm::entryPageOpensByDefault()
 {
-    THelpFm *form = ShowHelp();
+    THelpFm *form = showHelp();
     QVERIFY(form);
     QCOMPARE(form->objectName(), QStringLiteral("HelpFm"));
     QVERIFY(form->isVisible());
@@ -137,7 +137,7 @@ void TestHelpForm::everyLinkLeadsToAPage()
     // Walks the pages from the entry page along their links: each link opens
     // an existing page (and an existing anchor), and every installed page can
     // be reached, so none is left without a way in.
-    THelpFm *form = ShowHelp();
+    THelpFm *form = showHelp();
     QVERIFY(form);
     QStringList queue{THelpFm::entryPage()};
     QSet<QString> reached{THelpFm::entryPage()};
@@ -198,7 +198,7 @@ void TestHelpForm::missingHelpGivesAMessage()
             writePage(THelpFm::helpDir() + QLatin1Char('/') + page, QStringLiteral("<p>首页</p>"));
     }
 
-    QCOMPARE(ShowHelp(topic), nullptr);
+    QCOMPARE(showHelp(topic), nullptr);
     QCOMPARE(THelpFm::instance(), nullptr);
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages.first().icon, Messages::Icon::Error);
@@ -211,7 +211,7 @@ void TestHelpForm::brokenLinkKeepsThePage()
     QVERIFY(QDir(AppDir).mkpath(QStringLiteral("Help")));
     writePage(THelpFm::helpDir() + QLatin1Char('/') + THelpFm::entryPage(),
               QStringLiteral("<p>首页</p><a href=\"丢失.htm\">丢失</a>"));
-    THelpFm *form = ShowHelp();
+    THelpFm *form = showHelp();
     QVERIFY(form);
 
     QVERIFY(!form->followLink(QUrl(QStringLiteral("丢失.htm"))));
@@ -221,17 +221,17 @@ void TestHelpForm::brokenLinkKeepsThePage()
     QVERIFY(form->browser()->toPlainText().contains(QStringLiteral("首页")));
 
     // Asking the open window for a missing topic keeps it open on its page.
-    QCOMPARE(ShowHelp(QStringLiteral("丢失.htm")), form);
+    QCOMPARE(showHelp(QStringLiteral("丢失.htm")), form);
     QCOMPARE(m_messages->messages.size(), 2);
     QCOMPARE(shownPage(form), THelpFm::entryPage());
 }
 
 void TestHelpForm::openingAgainKeepsOneWindow()
 {
-    THelpFm *first = ShowHelp();
+    THelpFm *first = showHelp();
     QVERIFY(first);
     first->showMinimized();
-    THelpFm *second = ShowHelp(QStringLiteral("键盘操作.htm"));
+    THelpFm *second = showHelp(QStringLiteral("键盘操作.htm"));
     QCOMPARE(second, first);
     QVERIFY(!second->isMinimized());
     QCOMPARE(shownPage(second), QStringLiteral("键盘操作.htm"));
@@ -246,7 +246,7 @@ void TestHelpForm::openingAgainKeepsOneWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(closed.isNull());
     QCOMPARE(THelpFm::instance(), nullptr);
-    THelpFm *third = ShowHelp();
+    THelpFm *third = showHelp();
     QVERIFY(third);
     QCOMPARE(shownPage(third), THelpFm::entryPage());
     QCOMPARE(m_messages->texts(), QStringList());
@@ -254,7 +254,7 @@ void TestHelpForm::openingAgainKeepsOneWindow()
 
 void TestHelpForm::buttonsAndKeysStepThroughTheHistory()
 {
-    THelpFm *form = ShowHelp();
+    THelpFm *form = showHelp();
     QVERIFY(form);
     auto *back = form->findChild<QPushButton *>(QStringLiteral("btnBackward"));
     auto *forward = form->findChild<QPushButton *>(QStringLiteral("btnForward"));
@@ -302,7 +302,7 @@ void TestHelpForm::buttonsAndKeysStepThroughTheHistory()
 
 void TestHelpForm::entryPageRenders()
 {
-    THelpFm *form = ShowHelp();
+    THelpFm *form = showHelp();
     QVERIFY(form);
     QVERIFY(QTest::qWaitForWindowExposed(form));
     const QImage shot = form->grab().toImage();

@@ -103,7 +103,7 @@ void TestMainForm::init()
 void TestMainForm::cleanup()
 {
     delete THelpFm::instance();
-    TMainFm::ClearRegistrations();
+    TMainFm::clearRegistrations();
     delete m_form.data();
     m_messages.reset();
     m_settings.reset();
@@ -151,7 +151,7 @@ void TestMainForm::choiceOfTheWorkingFile()
     QFETCH(QString, defaultDb);
     QFETCH(bool, expectSample);
     setBeginer(beginer, defaultDb);
-    QCOMPARE(TMainFm::InitialWorkingFile(), expectSample ? sampleFile() : defaultDb);
+    QCOMPARE(TMainFm::initialWorkingFile(), expectSample ? sampleFile() : defaultDb);
 }
 
 void TestMainForm::missingFileLeavesTheWindowEmpty()
@@ -159,7 +159,7 @@ void TestMainForm::missingFileLeavesTheWindowEmpty()
     setBeginer(1, m_appDir->filePath(QStringLiteral("deleted.mdb")));
     QSignalSpy missing(m_form.data(), &TMainFm::workingFileMissing);
     QSignalSpy opened(m_form.data(), &TMainFm::workingFileOpened);
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(m_form);
     QCOMPARE(missing.count(), 1);
@@ -197,7 +197,7 @@ void TestMainForm::switchedFileIsStoredAtLogin()
     test::makeBlankFile(other);
     bool refuse = false;
     m_dm->hooks.login = [&] { return !refuse; };
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     QVERIFY(m_dm->OpenWorkingFile(other, false));
     QCOMPARE(storedDefaultDb(), other);
     // A refused login to a third file keeps the stored one.
@@ -228,7 +228,7 @@ void TestMainForm::engineErrorAtStartIsShown()
         loginShown = true;
         return true;
     };
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     QCOMPARE(m_messages->messages.size(), 1);
     QCOMPARE(m_messages->messages[0].icon, Messages::Icon::Error);
     QVERIFY2(m_messages->lastText().contains(QStringLiteral("例子数据文件.mdb")), qPrintable(m_messages->lastText()));
@@ -412,7 +412,7 @@ void TestMainForm::pictures()
     int sideItems = 0;
     for (int g = 0; g < side->groupCount(); ++g) {
         QListWidget *list = side->itemList(g);
-        const QImage frame = shown(SideIcon(QString()), list->iconSize());
+        const QImage frame = shown(sideIcon(QString()), list->iconSize());
         QVERIFY(visiblePixels(frame) > 0);
         for (int i = 0; i < list->count(); ++i, ++sideItems) {
             const QString fault = pictureFault(list->item(i)->icon(), frame, list->iconSize());
@@ -421,7 +421,7 @@ void TestMainForm::pictures()
     }
     QCOMPARE(sideItems, 16);
     const QSize toolSize = m_form->ToolBar->iconSize();
-    const QImage frame = shown(ToolIcon(QStringLiteral("无此图")), toolSize);
+    const QImage frame = shown(toolIcon(QStringLiteral("无此图")), toolSize);
     QVERIFY(visiblePixels(frame) > 0);
     for (QAction *a : m_form->ToolBar->actions()) {
         if (a->isSeparator())
@@ -545,7 +545,7 @@ void TestMainForm::helpWindowStandsOverTheMainWindow()
     m_form->setGeometry(mainWindow);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
-    THelpFm *help = ShowHelp(THelpFm::entryPage(), m_form);
+    THelpFm *help = showHelp(THelpFm::entryPage(), m_form);
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowExposed(help));
     // A window of its own, with a title bar to move and close it by, kept above the main window.
@@ -566,7 +566,7 @@ void TestMainForm::helpWindowStandsOverTheMainWindow()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(THelpFm::instance(), nullptr);
     // Left open, it goes with the main window: the program does not linger on as a help window.
-    QVERIFY(ShowHelp(THelpFm::entryPage(), m_form));
+    QVERIFY(showHelp(THelpFm::entryPage(), m_form));
     delete m_form.data();
     QCOMPARE(THelpFm::instance(), nullptr);
 }
@@ -583,7 +583,7 @@ void TestMainForm::logWindowThroughItsBinding()
     };
     setBeginer(1, file);
     int made = 0;
-    TMainFm::RegisterChild(QStringLiteral("aLog"), [&made](QWidget *parent) {
+    TMainFm::registerChild(QStringLiteral("aLog"), [&made](QWidget *parent) {
         ++made;
         return new TLogManageFm(parent);
     });
@@ -612,7 +612,7 @@ void TestMainForm::logWindowThroughItsBinding()
 void TestMainForm::noWorkingFileDisablesCommands()
 {
     setBeginer(1, m_appDir->filePath(QStringLiteral("deleted.mdb")));
-    m_form->OpenInitialWorkingFile();
+    m_form->openInitialWorkingFile();
     for (QAction *a : m_form->commands())
         QCOMPARE_NE(a->isEnabled(), a->objectName() != QLatin1String("atQuit"));
     QVERIFY(!m_form->PrintRentalMenu->isEnabled());
@@ -654,8 +654,8 @@ void TestMainForm::calculator()
     qputenv("PATH", oldPath);
     QCOMPARE(started, !programs.isEmpty());
     if (programs.isEmpty()) {
-        QCOMPARE(m_messages->lastText(), TMainFm::NoCalculatorText());
-        QVERIFY(TMainFm::NoCalculatorText().contains(QStringLiteral("计算器")));
+        QCOMPARE(m_messages->lastText(), TMainFm::noCalculatorText());
+        QVERIFY(TMainFm::noCalculatorText().contains(QStringLiteral("计算器")));
         return;
     }
     QCOMPARE(m_messages->messages.size(), 0);
@@ -690,7 +690,7 @@ void TestMainForm::captionAndStatus()
     QVERIFY(panel(3)->minimumWidth() >= 50);
 
     const QDateTime when(QDate(2026, 12, 10), QTime(15, 7));
-    QCOMPARE(TMainFm::StatusTime(when), QStringLiteral("星期四, 2026年12月10日 时间：03:07 PM"));
+    QCOMPARE(TMainFm::statusTime(when), QStringLiteral("星期四, 2026年12月10日 时间：03:07 PM"));
 }
 
 void TestMainForm::screenshot()
@@ -707,7 +707,7 @@ void TestMainForm::screenshot()
         LoadRights(1);
         return true;
     };
-    TMainFm::RegisterChild(QStringLiteral("aLog"), [](QWidget *parent) { return new TLogManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("aLog"), [](QWidget *parent) { return new TLogManageFm(parent); });
     QSignalSpy opened(m_form.data(), &TMainFm::workingFileOpened);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));

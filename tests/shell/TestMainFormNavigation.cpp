@@ -36,8 +36,8 @@ public:
         rows->setSql(Sql("SELECT * FROM TbRental ORDER BY SJH"));
         rows->open();
     }
-    DataSet *NavigatorDataSet() const override { return rows; }
-    RecordActivities LogActivities() const override
+    DataSet *navigatorDataSet() const override { return rows; }
+    RecordActivities logActivities() const override
     {
         return {QStringLiteral("新增出租单"), QStringLiteral("修改出租单"), QStringLiteral("删除出租单")};
     }
@@ -75,19 +75,19 @@ public:
         rows->setSql(Sql("SELECT * FROM TbRental ORDER BY SJH"));
         rows->open();
     }
-    DataSet *NavigatorDataSet() const override { return rows; }
+    DataSet *navigatorDataSet() const override { return rows; }
     THistoryObject *SearchHistory() override { return &history; }
-    void ReplaySearch() override { replays << history.Current().text; }
-    QString ManageCommand(bool matchSide) const override
+    void replaySearch() override { replays << history.Current().text; }
+    QString manageCommand(bool matchSide) const override
     {
         return matchSide ? QStringLiteral("atQRentalManage") : QStringLiteral("atRentalManage");
     }
-    qint64 MatchedId() const override { return matchedId; }
-    void NavigatorStatesChanged(const DataNavigator &navigator) override
+    qint64 matchedId() const override { return matched; }
+    void navigatorStatesChanged(const DataNavigator &navigator) override
     {
         popupAdd = navigator.isEnabled(DataNavigator::Insert);
     }
-    bool ExportData() override
+    bool exportData() override
     {
         ++exports;
         return true;
@@ -95,7 +95,7 @@ public:
     DataSet *rows = nullptr;
     THistoryObject history;
     QStringList replays;
-    qint64 matchedId = 0;
+    qint64 matched = 0;
     bool popupAdd = false;
     int exports = 0;
 };
@@ -106,7 +106,7 @@ class StubReport : public TChildFm, public ReportHolder {
     Q_INTERFACES(brel::ReportHolder)
 public:
     explicit StubReport(QWidget *parent) : TChildFm(parent) { setWindowTitle(QStringLiteral("收件统计报表")); }
-    void RunNow() override { ++loads; }
+    void runNow() override { ++loads; }
     void AppMessage(QEvent *event) override
     {
         if (event->type() == QEvent::User)
@@ -213,7 +213,7 @@ QStringList TestMainFormNavigation::logLines()
 void TestMainFormNavigation::registerWindows()
 {
     auto manage = [this](const QString &command, const QString &caption) {
-        TMainFm::RegisterChild(command, [this, command, caption](QWidget *parent) {
+        TMainFm::registerChild(command, [this, command, caption](QWidget *parent) {
             ++m_made[command];
             auto *w = new StubManage(parent, caption, QStringLiteral("房屋出租"));
             m_lastManage = w;
@@ -222,15 +222,15 @@ void TestMainFormNavigation::registerWindows()
     };
     manage(QStringLiteral("atRentalManage"), QStringLiteral("出租单管理"));
     manage(QStringLiteral("atQRentalManage"), QStringLiteral("房屋求租管理"));
-    TMainFm::RegisterChild(QStringLiteral("atRentalSearch"), [this](QWidget *parent) {
+    TMainFm::registerChild(QStringLiteral("atRentalSearch"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atRentalSearch")];
         return new StubSearch(parent);
     });
-    TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [this](QWidget *parent) {
+    TMainFm::registerChild(QStringLiteral("atPieceStat"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atPieceStat")];
         return new StubReport(parent);
     });
-    TMainFm::RegisterChild(QStringLiteral("atAlertSearch"), [this](QWidget *parent) {
+    TMainFm::registerChild(QStringLiteral("atAlertSearch"), [this](QWidget *parent) {
         ++m_made[QStringLiteral("atAlertSearch")];
         return new StubReport(parent);
     });
@@ -346,8 +346,8 @@ void TestMainFormNavigation::sideBar()
     QCOMPARE(bar->selectedTag(), tag);
     QCOMPARE(bar->itemCaption(group, tag % 10 - 1), caption);
     // A click runs the item's command.
-    QCOMPARE(TMainFm::TagCommand(tag), command);
-    QCOMPARE(TMainFm::CommandTag(command), tag);
+    QCOMPARE(TMainFm::tagCommand(tag), command);
+    QCOMPARE(TMainFm::commandTag(command), tag);
     QAction *action = m_form->command(command);
     QVERIFY(action);
     QSignalSpy runs(action, &QAction::triggered);
@@ -441,7 +441,7 @@ void TestMainFormNavigation::navigatorButtonStates()
     };
     QCOMPARE(mask(), QStringLiteral("0000000000"));
     // Pressed without a data set: nothing happens.
-    m_form->PressNavigator(DataNavigator::Insert);
+    m_form->pressNavigator(DataNavigator::Insert);
     addRentals(3);
     registerWindows();
     command("atRentalManage")->trigger();
@@ -475,7 +475,7 @@ void TestMainFormNavigation::navigatorButtonStates()
     command("btnDel")->trigger();
     QCOMPARE(m_dm->GetValue(Sql("SELECT COUNT(*) AS N FROM TbRental"), QStringLiteral("N")), QStringLiteral("2"));
     // Another window without a data set leaves every button off.
-    TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
     command("atLoan")->trigger();
     QCOMPARE(mask(), QStringLiteral("0000000000"));
 }
@@ -503,8 +503,8 @@ void TestMainFormNavigation::handOverToManagementWindow()
     QVERIFY(search->popupAdd);
     search->rows->last();
     const qint64 resultId = search->rows->currentId();
-    search->matchedId = resultId - 1;
-    m_form->PressNavigator(DataNavigator::Button(button), matchSide ? GridSide::Match : GridSide::Search);
+    search->matched = resultId - 1;
+    m_form->pressNavigator(DataNavigator::Button(button), matchSide ? GridSide::Match : GridSide::Search);
 
     StubManage *manage = m_lastManage;
     QVERIFY(manage);
@@ -617,7 +617,7 @@ void TestMainFormNavigation::relogin()
     StubManage *current = m_lastManage;
     QList<bool> asked;
     bool accept = false;
-    TMainFm::SetLoginDialog([&](bool allowChooseUser) {
+    TMainFm::setLoginDialog([&](bool allowChooseUser) {
         asked << allowChooseUser;
         if (accept) {
             CurrentUser.Id = 7;
@@ -659,7 +659,7 @@ void TestMainFormNavigation::stepAwayAndResume()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.data()));
     QList<bool> asked;
     bool accept = false;
-    TMainFm::SetLoginDialog([&](bool allowChooseUser) {
+    TMainFm::setLoginDialog([&](bool allowChooseUser) {
         asked << allowChooseUser;
         return accept;
     });
@@ -721,7 +721,7 @@ void TestMainFormNavigation::firstWindowAfterLogin()
     registerWindows();
     m_form->EnableAllCommands(true);
     m_form->ApplyRights();
-    m_form->OpenFirstWindow();
+    m_form->openFirstWindow();
     QVERIFY(m_form->CurrentChild());
     QCOMPARE(m_form->CurrentChild()->property("command").toString(), opens);
     if (opens == QLatin1String("atAlertSearch")) {
@@ -729,11 +729,11 @@ void TestMainFormNavigation::firstWindowAfterLogin()
         QCOMPARE(m_form->sbLeft->selectedTag(), 13);
     }
     // A user who may not open the rental windows gets none of them.
-    m_form->OpenChild(QStringLiteral("atPieceStat"));
+    m_form->openChild(QStringLiteral("atPieceStat"));
     CurrentUser.Res[1].LLQX = false;
     m_form->ApplyRights();
     const TChildFm *before = m_form->CurrentChild();
-    m_form->OpenFirstWindow();
+    m_form->openFirstWindow();
     QCOMPARE(m_form->CurrentChild(), before);
 }
 

@@ -45,7 +45,7 @@ private:
     {
         return m_form && m_form->CurrentChild() ? m_form->CurrentChild()->property("command").toString() : QString();
     }
-    DataSet *rows() const { return qobject_cast<RecordWindow *>(m_form->CurrentChild())->NavigatorDataSet(); }
+    DataSet *rows() const { return qobject_cast<RecordWindow *>(m_form->CurrentChild())->navigatorDataSet(); }
     template <typename T = QLineEdit> T *box(const char *name) const
     {
         T *w = m_form->CurrentChild()->findChild<T *>(QString::fromLatin1(name));
@@ -144,7 +144,7 @@ void TestMainFormWork::windowsAfterLogin()
             search->setAreaIndex(0);
             search->btnStart->click();
             search->pDetail->trigger();
-            QCOMPARE(search->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
+            QCOMPARE(search->navigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
             // The administrator sees the full address.
             QCOMPARE(search->dgSearch->gridModel()->cellText(
                          0, search->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
@@ -154,7 +154,7 @@ void TestMainFormWork::windowsAfterLogin()
     QPointer<TChildFm> window = m_form->CurrentChild();
     m_messages->clear();
 
-    TMainFm::SetLoginDialog([](bool) {
+    TMainFm::setLoginDialog([](bool) {
         CurrentUser.Id = 7;
         CurrentUser.YHXM = QStringLiteral("王五");
         CurrentUser.SSFD = QStringLiteral("中州路总店");
@@ -192,7 +192,7 @@ void TestMainFormWork::windowsAfterLogin()
         now->setAreaIndex(0);
         now->btnStart->click();
         now->pDetail->trigger();
-        QCOMPARE(now->NavigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
+        QCOMPARE(now->navigatorDataSet()->asText(QStringLiteral("SJH")), QStringLiteral("A1"));
         QCOMPARE(now->dgSearch->gridModel()->cellText(0, now->dgSearch->columnOfCaption(QStringLiteral("房屋地址"))),
                  QStringLiteral("解放路"));
     }
@@ -226,7 +226,7 @@ void TestMainFormWork::leavingARowBeingTyped()
     QFETCH(QString, row);
     const qint64 id = addRental(QStringLiteral("A1"), QString());
     int logins = 0;
-    TMainFm::SetLoginDialog([&logins](bool) {
+    TMainFm::setLoginDialog([&logins](bool) {
         ++logins;
         return true;
     });
@@ -342,7 +342,7 @@ void TestMainFormWork::leavingARowLeftAsItWas()
     QFETCH(int, way);
     QFETCH(QString, typed);
     addRental(QStringLiteral("A1"), QString());
-    TMainFm::SetLoginDialog([](bool) { return true; });
+    TMainFm::setLoginDialog([](bool) { return true; });
     command("atRentalManage")->trigger();
     QPointer<TChildFm> window = m_form->CurrentChild();
     command("btnEdit")->trigger();

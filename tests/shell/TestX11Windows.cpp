@@ -38,12 +38,12 @@ int runAsClient(int argc, char **argv)
     const QString title = args.at(3);
     QTextStream out(stdout);
     if (command == QLatin1String("find")) {
-        for (quint32 window : brel::FindWindowsTitled(title))
+        for (quint32 window : brel::findWindowsTitled(title))
             out << window << '\n';
         return 0;
     }
     if (command == QLatin1String("raise"))
-        return brel::RaiseWindowTitled(title) ? 0 : 1;
+        return brel::raiseWindowTitled(title) ? 0 : 1;
     if (command == QLatin1String("hidden-window")) {
         QWidget window;
         window.setWindowTitle(title);
@@ -241,9 +241,9 @@ void TestX11Windows::nothingOnAPlatformOtherThanX11()
     own.show();
     QVERIFY(QTest::qWaitForWindowExposed(&own));
 
-    QVERIFY(brel::FindWindowsTitled(kTitle).isEmpty());
-    QVERIFY(!brel::RaiseWindowTitled(kTitle));
-    QVERIFY(!brel::RaiseWindow(hidden));
+    QVERIFY(brel::findWindowsTitled(kTitle).isEmpty());
+    QVERIFY(!brel::raiseWindowTitled(kTitle));
+    QVERIFY(!brel::raiseWindow(hidden));
     QCOMPARE(mapState(hidden), XCB_MAP_STATE_UNMAPPED);
 }
 

@@ -146,10 +146,10 @@ void bothHouseWindows()
 void HouseWindowFixture::startHouseWindows()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atRentalManage"),
+    TMainFm::registerChild(QStringLiteral("atRentalManage"),
                            [](QWidget *parent) { return new TRentalManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
-    TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atSaleManage"), [](QWidget *parent) { return new TSaleManageFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TChildFm(parent); });
 }
 
 TManageChildFm *HouseWindowFixture::open(const HouseWindow &w, qint64 passId)
@@ -157,7 +157,7 @@ TManageChildFm *HouseWindowFixture::open(const HouseWindow &w, qint64 passId)
     if (passId == 0)
         command(w.command)->trigger();
     else
-        m_form->OpenChild(QString::fromLatin1(w.command), {passId, false});
+        m_form->openChild(QString::fromLatin1(w.command), {passId, false});
     m_window = dynamic_cast<TManageChildFm *>(m_form->CurrentChild());
     return m_window;
 }

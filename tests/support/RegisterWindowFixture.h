@@ -14,7 +14,7 @@ namespace brel::test {
 
 class RegisterWindowFixture : public MainWindowFixture {
 protected:
-    DataSet *rows() const { return m_window->NavigatorDataSet(); }
+    DataSet *rows() const { return m_window->navigatorDataSet(); }
     /// The window's child called name; a missing one ends the test program.
     template <typename T = QLineEdit> T *box(const QString &name) const
     {

@@ -11,7 +11,7 @@ void ReportFixture::startReports()
 {
     startMainWindow();
     registerSheetCommands();
-    TMainFm::RegisterChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atPieceStat"), [](QWidget *parent) { return new TQPieceStatFm(parent); });
     m_dialogs = std::make_unique<FileDialogRecorder>();
     exec("UPDATE TbCompanyInfo SET QYMC='安居房产经纪', LXDH='010-88886666' WHERE ID=1");
     exec("INSERT INTO TbUser (ID, YHDM, YHXM, YHMM) VALUES (2, 'zhang', '张三', '')");

@@ -54,7 +54,7 @@ private:
 void TestLoanForm::init()
 {
     startMainWindow();
-    TMainFm::RegisterChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
+    TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
     command("atLoan")->trigger();
     m_window = qobject_cast<TLoanFm *>(m_form->CurrentChild());
     QVERIFY(m_window);

@@ -33,7 +33,7 @@ void TestTipForm::init()
 {
     qunsetenv(MakerSite::AddressVariable);
     startMainWindow();
-    TMainFm::RegisterCommand(QStringLiteral("atTip"), &TTipFm::Run);
+    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::Run);
 }
 
 void TestTipForm::cleanup()

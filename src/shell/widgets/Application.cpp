@@ -78,7 +78,7 @@ const QtText PreferredTexts[] = {
 
 } // namespace
 
-void UseChineseSystemLocale()
+void useChineseSystemLocale()
 {
     // Qt's file dialog writes dates in the machine's own locale, read from
     // the environment when the application starts.

@@ -24,6 +24,6 @@ bool installChineseTexts();
 /// Makes the machine's locale Chinese for this program, whatever it is set
 /// to: the texts Qt takes from it (the file dialog's dates) follow. Call
 /// before the application object is made.
-void UseChineseSystemLocale();
+void useChineseSystemLocale();
 
 } // namespace brel

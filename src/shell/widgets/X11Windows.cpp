@@ -110,7 +110,7 @@ std::optional<QString> titleText(const xcb_get_property_reply_t *reply, xcb_atom
 
 } // namespace
 
-QList<quint32> FindWindowsTitled(const QString &title)
+QList<quint32> findWindowsTitled(const QString &title)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
@@ -147,7 +147,7 @@ QList<quint32> FindWindowsTitled(const QString &title)
     return found;
 }
 
-bool RaiseWindow(quint32 window)
+bool raiseWindow(quint32 window)
 {
     xcb_connection_t *connection = x11Connection();
     if (!connection)
@@ -185,10 +185,10 @@ bool RaiseWindow(quint32 window)
     return !mapError && !stackError;
 }
 
-bool RaiseWindowTitled(const QString &title)
+bool raiseWindowTitled(const QString &title)
 {
-    const QList<quint32> windows = FindWindowsTitled(title);
-    return !windows.isEmpty() && RaiseWindow(windows.first());
+    const QList<quint32> windows = findWindowsTitled(title);
+    return !windows.isEmpty() && raiseWindow(windows.first());
 }
 
 } // namespace brel

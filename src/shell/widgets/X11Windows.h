@@ -15,14 +15,14 @@ namespace brel {
 
 /// The top-level windows whose title is exactly `title`, in the order the
 /// window manager (or the X server's stacking, bottom first) lists them.
-QList<quint32> FindWindowsTitled(const QString &title);
+QList<quint32> findWindowsTitled(const QString &title);
 
 /// Maps `window`, stacks it above its siblings and asks the window manager to
 /// activate it. False when the window does not exist or no X display is used.
-bool RaiseWindow(quint32 window);
+bool raiseWindow(quint32 window);
 
-/// Raises the first top-level window titled exactly `title` (see RaiseWindow).
+/// Raises the first top-level window titled exactly `title` (see raiseWindow).
 /// False when there is no such window.
-bool RaiseWindowTitled(const QString &title);
+bool raiseWindowTitled(const QString &title);
 
 } // namespace brel
