@@ -61,7 +61,7 @@ void registerWindows()
     TMainFm::registerChild(QStringLiteral("atAlertSearch"), [](QWidget *parent) { return new TAlertSearchFm(parent); });
     TMainFm::registerChild(QStringLiteral("atChgPwd"), [](QWidget *parent) { return new TChgPwdFm(parent); });
     TMainFm::registerChild(QStringLiteral("atLoan"), [](QWidget *parent) { return new TLoanFm(parent); });
-    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::Run);
+    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::run);
     TMainFm::registerCommand(QStringLiteral("atGetLastest"), [](QWidget *) { checkLatestVersion(); });
     TMainFm::registerCommand(QStringLiteral("atHomePage"), [](QWidget *) { openHomePage(); });
     TMainFm::registerCommand(QStringLiteral("btnSync"), &TSyncFm::run);

@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
     // Only this instance runs now, and no data file is open yet: what a run
     // that was cut short left behind goes before anything reads it.
     removeStaleWorkFilesAtStart(TMainFm::initialWorkingFile());
-    TTipFm::ShowAfterFirstLogin(mainForm, firstStart);
+    TTipFm::showAfterFirstLogin(mainForm, firstStart);
     // The splash is the only window for a moment; its closing must not end the program.
     app.setQuitOnLastWindowClosed(false);
     ShowSplash();

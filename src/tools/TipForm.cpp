@@ -11,7 +11,7 @@
 
 namespace brel {
 
-TTipFm::TTipFm(QWidget *parent) : TEnterFm(parent), m_tips(UsageTips())
+TTipFm::TTipFm(QWidget *parent) : TEnterFm(parent), m_tips(usageTips())
 {
     setObjectName(QStringLiteral("TipFm"));
     setWindowTitle(tr("使用小窍门"));
@@ -73,13 +73,13 @@ void TTipFm::showTip(int index)
         (btnPre->isEnabled() ? btnPre : btnNext->isEnabled() ? btnNext : btnClose)->setFocus();
 }
 
-void TTipFm::Run(QWidget *parent)
+void TTipFm::run(QWidget *parent)
 {
     TTipFm dialog(parent);
     dialog.exec();
 }
 
-void TTipFm::ShowAfterFirstLogin(TMainFm *mainForm, bool firstStart)
+void TTipFm::showAfterFirstLogin(TMainFm *mainForm, bool firstStart)
 {
     if (!mainForm || !firstStart)
         return;
@@ -88,7 +88,7 @@ void TTipFm::ShowAfterFirstLogin(TMainFm *mainForm, bool firstStart)
         mainForm, &TMainFm::workingFileOpened, mainForm,
         [main] {
             // After the first window has opened, over it.
-            QTimer::singleShot(0, main, [main] { Run(main); });
+            QTimer::singleShot(0, main, [main] { run(main); });
         },
         Qt::SingleShotConnection);
 }

@@ -26,10 +26,10 @@ public:
     int current() const { return m_index; }
 
     /// 软件使用小窍门: the dialog, modal over parent.
-    static void Run(QWidget *parent);
+    static void run(QWidget *parent);
     /// Shows the tips once after the first login of the program's first
     /// start on this machine (firstStart: the login dialog had never been shown).
-    static void ShowAfterFirstLogin(TMainFm *mainForm, bool firstStart);
+    static void showAfterFirstLogin(TMainFm *mainForm, bool firstStart);
 
 private:
     void showTip(int index);

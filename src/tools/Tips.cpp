@@ -13,7 +13,7 @@ QString tr(const char *text)
 }
 } // namespace
 
-QVector<UsageTip> UsageTips()
+QVector<UsageTip> usageTips()
 {
     return {
         {tr("获得最佳显示效果"), tr("将显示模式设置为800x600,16位或者24位真彩色将会获得更佳的的显示效果。")},

@@ -12,6 +12,6 @@ struct UsageTip {
 
 /// The seven usage tips, in the order they are shown; the last names the
 /// product and the maker's web and e-mail addresses.
-QVector<UsageTip> UsageTips();
+QVector<UsageTip> usageTips();
 
 } // namespace brel

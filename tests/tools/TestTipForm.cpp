@@ -33,7 +33,7 @@ void TestTipForm::init()
 {
     qunsetenv(MakerSite::AddressVariable);
     startMainWindow();
-    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::Run);
+    TMainFm::registerCommand(QStringLiteral("atTip"), &TTipFm::run);
 }
 
 void TestTipForm::cleanup()
@@ -138,7 +138,7 @@ void TestTipForm::shownOnceAfterTheFirstLogin_data()
 void TestTipForm::shownOnceAfterTheFirstLogin()
 {
     QFETCH(bool, firstStart);
-    TTipFm::ShowAfterFirstLogin(m_form, firstStart);
+    TTipFm::showAfterFirstLogin(m_form, firstStart);
     auto login = [this] { emit m_form->workingFileOpened(); };
     QCOMPARE(whileOpen(login, [](TTipFm *d) { QCOMPARE(d->current(), 0); }), firstStart);
     // Another working file later on shows no tips.
