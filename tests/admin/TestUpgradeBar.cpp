@@ -91,7 +91,7 @@ void TestUpgradeBar::open(const QString &path)
 
 void TestUpgradeBar::shownWhileUpgradingAndGoneBeforeLogin()
 {
-    const QString path = test::OldBuildFile(m_dir.path(), QStringLiteral("Build1.02"), QStringLiteral("work.mdb"));
+    const QString path = test::oldBuildFile(m_dir.path(), QStringLiteral("Build1.02"), QStringLiteral("work.mdb"));
     QVERIFY(!path.isEmpty());
     open(path);
     QCOMPARE(m_seen, QStringList{QStringLiteral("数据文件升级|正在进行数据文件升级，请不要终止此过程...|1|0-100|500")});
@@ -146,7 +146,7 @@ void TestUpgradeBar::windowWhileIndexesOrCountsAreMade()
 
 void TestUpgradeBar::failedUpgradeClosesTheWindow()
 {
-    const QString path = test::OldBuildFile(m_dir.path(), QStringLiteral("Build1.00"), QStringLiteral("blocked.mdb"));
+    const QString path = test::oldBuildFile(m_dir.path(), QStringLiteral("Build1.00"), QStringLiteral("blocked.mdb"));
     {
         Database db;
         db.open(path, test::DataPassword);
@@ -169,7 +169,7 @@ void TestUpgradeBar::upgradeMovesToTheCurrentPageSize_data()
 void TestUpgradeBar::upgradeMovesToTheCurrentPageSize()
 {
     QFETCH(bool, heldElsewhere);
-    const QString path = test::OldBuildFile(m_dir.path(), QStringLiteral("Build1.03"), QStringLiteral("pages.mdb"));
+    const QString path = test::oldBuildFile(m_dir.path(), QStringLiteral("Build1.03"), QStringLiteral("pages.mdb"));
     QVERIFY(!path.isEmpty());
     // Earlier builds wrote their files on the earlier page size.
     QCOMPARE(test::pageSizeOf(path), Database::EarlierPageSize);

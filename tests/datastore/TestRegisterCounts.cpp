@@ -148,7 +148,7 @@ void TestRegisterCounts::countsFollowEveryWrite()
 {
     QFETCH(QString, change);
     if (change == QLatin1String("old build upgraded")) {
-        const QString old = OldBuildFile(m_dir->path(), QStringLiteral("Build1.00"), QStringLiteral("old.mdb"));
+        const QString old = oldBuildFile(m_dir->path(), QStringLiteral("Build1.00"), QStringLiteral("old.mdb"));
         QVERIFY(!old.isEmpty());
         clearGlobals();
         TDM dm;

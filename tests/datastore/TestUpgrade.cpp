@@ -106,7 +106,7 @@ private slots:
 private:
     QString oldFile(const QString &build)
     {
-        return test::OldBuildFile(m_made.path(), build, QStringLiteral("work-%1.mdb").arg(build));
+        return test::oldBuildFile(m_made.path(), build, QStringLiteral("work-%1.mdb").arg(build));
     }
     /// Opens path as the working file with the upgrade as its only step before login.
     void openWorkingFile(const QString &path);
@@ -120,7 +120,7 @@ private:
 void TestUpgrade::initTestCase()
 {
     QVERIFY(m_made.isValid());
-    QVERIFY2(QFileInfo(test::DataGenerator()).isExecutable(), qPrintable(test::DataGenerator()));
+    QVERIFY2(QFileInfo(test::dataGenerator()).isExecutable(), qPrintable(test::dataGenerator()));
 }
 
 void TestUpgrade::init()

@@ -21,7 +21,7 @@ private slots:
     void rentAgain();
 
 private:
-    const HouseWindow &rental = houseWindow(QStringLiteral("rental"));
+    const HouseWindow &m_rental = houseWindow(QStringLiteral("rental"));
 };
 
 void TestRentalManage::init()
@@ -45,7 +45,7 @@ void TestRentalManage::rentAgain()
 {
     QFETCH(bool, numbering);
     SysOptions.ZDSJH = numbering;
-    QVariantMap row = offerRow(rental, QStringLiteral("A1"));
+    QVariantMap row = offerRow(m_rental, QStringLiteral("A1"));
     row.insert({{QStringLiteral("ZTW"), QStringLiteral("01")},
                 {QStringLiteral("CZRXM"), QStringLiteral("租客")},
                 {QStringLiteral("CZJG"), 1400.0},
@@ -57,8 +57,8 @@ void TestRentalManage::rentAgain()
                 {QStringLiteral("LRRQ"), QStringLiteral("2025-03-04")},
                 {QStringLiteral("SSFD"), QString()},
                 {QStringLiteral("FXT"), QStringLiteral("a.jpg")}});
-    const qint64 old = addRow(rental, row);
-    QVERIFY(open(rental));
+    const qint64 old = addRow(m_rental, row);
+    QVERIFY(open(m_rental));
     button("btnReRental")->click();
     QCOMPARE(m_messages->messages.first().text,
              QStringLiteral("您真的要再次出租当前房屋吗？\r\r再次出租将取消此房屋设置的“报警跟踪标记”。"));
@@ -79,17 +79,17 @@ void TestRentalManage::rentAgain()
     command("btnSave")->trigger();
     if (numbering) {
         QCOMPARE(rows()->state(), DataSet::State::Browse);
-        QCOMPARE(count(rental), 2);
+        QCOMPARE(count(m_rental), 2);
     } else {
         QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("收件号")));
         // Cancelled: no trace but the log line.
         command("btnCancel")->trigger();
-        QCOMPARE(count(rental), 1);
+        QCOMPARE(count(m_rental), 1);
     }
     // The old row is unchanged: still let, tenant and alert kept.
-    QCOMPARE(stored(rental, old, QStringLiteral("ZTW")), QStringLiteral("01"));
-    QCOMPARE(stored(rental, old, QStringLiteral("CZRXM")), QStringLiteral("租客"));
-    QCOMPARE(stored(rental, old, QStringLiteral("GZBJBZ")), QStringLiteral("1"));
+    QCOMPARE(stored(m_rental, old, QStringLiteral("ZTW")), QStringLiteral("01"));
+    QCOMPARE(stored(m_rental, old, QStringLiteral("CZRXM")), QStringLiteral("租客"));
+    QCOMPARE(stored(m_rental, old, QStringLiteral("GZBJBZ")), QStringLiteral("1"));
 }
 
 QTEST_MAIN(TestRentalManage)

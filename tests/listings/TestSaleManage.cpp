@@ -20,7 +20,7 @@ private slots:
     void undoDealFailingACheck();
 
 private:
-    const HouseWindow &sale = houseWindow(QStringLiteral("sale"));
+    const HouseWindow &m_sale = houseWindow(QStringLiteral("sale"));
 };
 
 void TestSaleManage::init()
@@ -35,10 +35,10 @@ void TestSaleManage::cleanup()
 
 void TestSaleManage::undoDealFailingACheck()
 {
-    QVariantMap row = closedRow(sale, QStringLiteral("A1"), QStringLiteral("01"));
+    QVariantMap row = closedRow(m_sale, QStringLiteral("A1"), QStringLiteral("01"));
     row.remove(QStringLiteral("LXR"));
-    const qint64 id = addRow(sale, row);
-    QVERIFY(open(sale));
+    const qint64 id = addRow(m_sale, row);
+    QVERIFY(open(m_sale));
     button("btnReSale")->click();
     QCOMPARE(m_messages->lastText(), notEmptyMessage(QStringLiteral("联系人")));
     // Left editing with the buyer already emptied, and no log line.
@@ -51,7 +51,7 @@ void TestSaleManage::undoDealFailingACheck()
     command("btnCancel")->trigger();
     QCOMPARE(rows()->asText(QStringLiteral("ZTW")), QStringLiteral("01"));
     QCOMPARE(rows()->asText(QStringLiteral("GMRXM")), QStringLiteral("买主"));
-    QCOMPARE(stored(sale, id, QStringLiteral("GMRXM")), QStringLiteral("买主"));
+    QCOMPARE(stored(m_sale, id, QStringLiteral("GMRXM")), QStringLiteral("买主"));
 }
 
 QTEST_MAIN(TestSaleManage)

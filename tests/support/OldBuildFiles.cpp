@@ -8,7 +8,7 @@
 
 namespace brel::test {
 
-QString DataGenerator()
+QString dataGenerator()
 {
     QString generator = qEnvironmentVariable("BRELVANTO_DATAGEN");
     if (generator.isEmpty())
@@ -16,7 +16,7 @@ QString DataGenerator()
     return generator;
 }
 
-QString OldBuildFile(const QString &folder, const QString &build, const QString &copyName, int rows)
+QString oldBuildFile(const QString &folder, const QString &build, const QString &copyName, int rows)
 {
     const QString made = QDir(folder).filePath(QStringLiteral("made-%1-%2.mdb").arg(build).arg(rows));
     if (!QFileInfo::exists(made)) {
@@ -25,7 +25,7 @@ QString OldBuildFile(const QString &folder, const QString &build, const QString 
         QStringList args = {QStringLiteral("--build"), build, made};
         if (rows > 0)
             args << QString::number(rows);
-        datagen.start(DataGenerator(), args);
+        datagen.start(dataGenerator(), args);
         if (!datagen.waitForFinished(600000) || datagen.exitStatus() != QProcess::NormalExit || datagen.exitCode() != 0)
             return {};
     }
