@@ -132,7 +132,7 @@ QString sourceOf(const TableDef &table, const ColumnDef &col, int b)
 
 } // namespace
 
-QStringList OldBuilds()
+QStringList oldBuilds()
 {
     return Builds;
 }

@@ -7,7 +7,7 @@
 namespace brel::datagen {
 
 /// Builds whose files can be made: those older than the current one.
-QStringList OldBuilds();
+QStringList oldBuilds();
 
 /// Makes a data file of an older build at path: the tables and columns that
 /// build had (the current schema with each later upgrade step undone), filled
