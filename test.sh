@@ -4,6 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 bash scripts/setup-deps.sh
 bash scripts/check-format.sh
+python3 scripts/check-names.py
 cmake -S . -B build -G Ninja
 cmake --build build
 cd build

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config clang-format-14
+  build-essential cmake ninja-build pkg-config clang-format-14 universal-ctags
   qt6-base-dev qt6-base-dev-tools libqt6sql6 libqt6printsupport6 libqt6opengl6-dev
   qt6-svg-dev libqt6svg6
   libgl-dev libxkbcommon-dev libxcb1-dev
