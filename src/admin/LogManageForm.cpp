@@ -2,6 +2,7 @@
 
 #include "ui_LogManageForm.h"
 
+#include "admin/Login.h"
 #include "base/Messages.h"
 #include "components/widgets/DataBoxes.h"
 #include "components/widgets/DataGrid.h"
@@ -74,9 +75,8 @@ void TLogManageFm::fillOperators()
 {
     cbCZRY->clear();
     cbCZRY->addItem(allOperators(), 0);
-    auto st = dataModule()->DbBase->prepare(Sql(QStringLiteral("SELECT Id, YHXM FROM TbUser ORDER BY Id ASC")));
-    while (st->step())
-        cbCZRY->addItem(st->value(1).toString(), st->value(0).toLongLong());
+    for (const LoginUser &user : loginUsers())
+        cbCZRY->addItem(user.name, qlonglong(user.id));
     cbCZRY->setCurrentIndex(0);
 }
 
