@@ -65,7 +65,7 @@ Result<QString> writeAutoBackup(const QString &workingFile, const QString &folde
         return Outcome::refused(QCoreApplication::translate(
                                     "DataFiles", "备份文件夹“%1”不存在（移动磁盘没有插好，或者网络共享没有连接？）。")
                                     .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
-    removeStaleWorkFiles(folder);
+    removeStalePartFiles(folder, QRegularExpression::escape(autoBackupStem(workingFile)));
     Result<QString> written = writeStampedCopy(workingFile, folder, autoBackupStem(workingFile), when, progress);
     if (written)
         removeStampedCopies(beyondKeep(autoBackupsOf(folder, workingFile), keep));

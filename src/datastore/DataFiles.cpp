@@ -431,6 +431,20 @@ QStringList removeStaleWorkFiles(const QString &folder)
     return removed;
 }
 
+QStringList removeStalePartFiles(const QString &folder, const QString &stemPattern)
+{
+    QStringList removed;
+    const QRegularExpression partFile(QStringLiteral("^\\.%1-\\d{8}-\\d{6}(-\\d+)?\\.mdb\\.part$").arg(stemPattern),
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (partFile.match(name).hasMatch())
+            removeUnlessHeld(dir.filePath(name), {}, &removed);
+    }
+    return removed;
+}
+
 QStringList removeStaleWorkFilesAtStart(const QString &workingFile)
 {
     QStringList removed = removeStaleWorkFiles(dataFolder());

@@ -81,6 +81,10 @@ Outcome restoreDataFile(const QString &source, const QString &target, const Copy
 /// a writer still holds locked (another copy of the program at work), a link
 /// and any other file are left alone. Returns the paths removed.
 QStringList removeStaleWorkFiles(const QString &folder);
+/// The hidden part files of stamped copies (".STEM-yyyyMMdd-HHmmss.mdb.part")
+/// whose stem matches stemPattern, left in folder by a copy cut short; only
+/// those, so that a folder of the user's keeps every file of its own.
+QStringList removeStalePartFiles(const QString &folder, const QString &stemPattern);
 /// The same for the Data folder and the folder of workingFile, as the
 /// program does at its start.
 QStringList removeStaleWorkFilesAtStart(const QString &workingFile);

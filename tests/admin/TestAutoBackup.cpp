@@ -134,17 +134,26 @@ void TestAutoBackup::keepsDailyAndWeeklyCopiesAndNothingElse()
     // What the program did not write stays, even under a name like its own.
     const QString elsewhere = m_dir->filePath(QStringLiteral("elsewhere.mdb"));
     makeBlankFile(elsewhere);
-    const QStringList foreign = {"办公-自动备份-20200101-080000.txt",     "分店-自动备份-20200101-080000.mdb",
-                                 "办公-自动备份-20201301-080000.mdb",     "办公-20200101-080000.mdb",
-                                 "办公-自动备份-20200101-080000.mdb.bak", "备份说明.txt",
+    const QStringList foreign = {"办公-自动备份-20200101-080000.txt",
+                                 "分店-自动备份-20200101-080000.mdb",
+                                 "办公-自动备份-20201301-080000.mdb",
+                                 "办公-20200101-080000.mdb",
+                                 "办公-自动备份-20200101-080000.mdb.bak",
+                                 "备份说明.txt",
+                                 "Tmp_mdb.mdb",
+                                 ".分店-自动备份-20200101-080000.mdb.part",
                                  "办公-自动备份-20200102-080000.mdb"};
-    for (const QString &name : foreign.mid(0, 6)) {
+    const QStringList plainFiles = foreign.mid(0, foreign.size() - 1);
+    for (const QString &name : plainFiles) {
         QFile f(QDir(folder).filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(name.toUtf8());
     }
     QVERIFY(QFile::link(elsewhere, QDir(folder).filePath(foreign.last())));
     QVERIFY(QDir().mkpath(QDir(folder).filePath(QStringLiteral("办公-自动备份-20200103-080000.mdb"))));
+    // A copy of ours cut short is cleared away before the next one.
+    const QString cutShort = QDir(folder).filePath(QStringLiteral(".办公-自动备份-20200104-080000.mdb.part"));
+    QVERIFY(QFile(cutShort).open(QIODevice::WriteOnly));
 
     for (const QString &stamp : written) {
         const Result<QString> copy =
@@ -159,12 +168,14 @@ void TestAutoBackup::keepsDailyAndWeeklyCopiesAndNothingElse()
     for (const StampedCopy &copy : autoBackupsOf(folder, WorkingFile))
         ours << QFileInfo(copy.path).fileName();
     QCOMPARE(ours, expected);
-    for (const QString &name : foreign.mid(0, 6))
+    for (const QString &name : plainFiles)
         QCOMPARE(QFile(QDir(folder).filePath(name)).size(), qint64(name.toUtf8().size()));
     QVERIFY(QFileInfo(QDir(folder).filePath(foreign.last())).isSymLink());
     QVERIFY(QFileInfo(elsewhere).isFile());
     QVERIFY(QFileInfo(QDir(folder).filePath(QStringLiteral("办公-自动备份-20200103-080000.mdb"))).isDir());
-    QVERIFY(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden).isEmpty());
+    QVERIFY(!QFileInfo::exists(cutShort));
+    QCOMPARE(QDir(folder).entryList({QStringLiteral(".*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral(".分店-自动备份-20200101-080000.mdb.part")});
 }
 
 // ------------------------------------------------------------ the day's copy
