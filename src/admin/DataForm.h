@@ -2,9 +2,13 @@
 
 #include "shell/DesktopChildForm.h"
 
+class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
+class QTreeWidget;
 
 namespace brel {
 
@@ -20,6 +24,14 @@ public:
     QPushButton *btnCompress = nullptr;
     QPushButton *btnCheck = nullptr;
     QProgressBar *pbWork = nullptr;
+    QLineEdit *edBackupFolder = nullptr;
+    QPushButton *btnBackupFolder = nullptr;
+    QSpinBox *seBackupDaily = nullptr;
+    QSpinBox *seBackupWeekly = nullptr;
+    QCheckBox *cbBackupAtExit = nullptr;
+    /// The automatic copies of the backup folder, newest first: file, date, time, size.
+    QTreeWidget *twBackups = nullptr;
+    QPushButton *btnRestoreBackup = nullptr;
 
     /// The message of the integrity check: sound, or what was found.
     static QString checkResultText(const QStringList &findings);
@@ -33,8 +45,20 @@ public slots:
     void compress();
     /// 检查数据文件: the engine's integrity check of the working file.
     void check();
+    /// 恢复所选备份: the chosen automatic copy restored as 数据文件恢复 restores.
+    void restoreChosenBackup();
+    /// Lists the automatic copies of the backup folder anew.
+    void listBackups();
 
 private:
+    /// Restores source as 数据文件恢复 does once a file is chosen.
+    void restoreFrom(const QString &source);
+    /// The automatic copies' settings: shown from the store, stored when changed.
+    void bindBackupSettings();
+    void chooseBackupFolder();
+    void storeBackupFolder(const QString &folder);
+
+    QString m_shownFolder;
     /// Runs work with the buttons disabled, the cursor busy and the bar for
     /// anything over a second.
     template <typename Work> auto busy(Work &&work);

@@ -9,7 +9,8 @@
 /// answers from a script.
 namespace brel::FileDialogs {
 
-enum class Kind { Open, Save };
+/// Folder: an existing folder is chosen (filters and suffix do not apply).
+enum class Kind { Open, Save, Folder };
 
 struct Request {
     Kind kind = Kind::Open;

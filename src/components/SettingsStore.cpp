@@ -50,6 +50,12 @@ const SettingDef &definition(Setting setting)
         {Setting::WebServer, "WebServer", QStringLiteral("http://www.quorvane.com")},
         {Setting::HttpTimeout, "HttpTimeout", 10000},
         {Setting::FtpPassive, "FtpPassive", false},
+        {Setting::BackupFolder, "BackupFolder", QStringLiteral("Data/Backup")},
+        {Setting::BackupAtExit, "BackupAtExit", false},
+        {Setting::BackupDaily, "BackupDaily", 7},
+        {Setting::BackupWeekly, "BackupWeekly", 4},
+        {Setting::BackupDay, "BackupDay", QString()},
+        {Setting::BackupNote, "BackupNote", QString()},
     };
     Q_ASSERT(table[int(setting)].setting == setting);
     return table[int(setting)];

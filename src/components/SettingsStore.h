@@ -20,11 +20,17 @@ QString settingsKey(const QString &name);
 /// Every value the program keeps in the store besides the grids' layouts
 /// (those are kept under each grid's name).
 enum class Setting {
-    DefaultDb,   ///< the working data file of the previous run
-    Beginer,     ///< 1 once the login dialog has been shown on this machine
-    WebServer,   ///< the maker's server (version check, account service)
-    HttpTimeout, ///< milliseconds a request to that server may take
-    FtpPassive   ///< 1 or true: passive FTP transfers
+    DefaultDb,    ///< the working data file of the previous run
+    Beginer,      ///< 1 once the login dialog has been shown on this machine
+    WebServer,    ///< the maker's server (version check, account service)
+    HttpTimeout,  ///< milliseconds a request to that server may take
+    FtpPassive,   ///< 1 or true: passive FTP transfers
+    BackupFolder, ///< where the automatic copies go; a relative folder is below the program folder
+    BackupAtExit, ///< true: an automatic copy also when the program ends
+    BackupDaily,  ///< how many daily automatic copies are kept (the administrator's)
+    BackupWeekly, ///< how many weekly automatic copies are kept beyond those
+    BackupDay,    ///< yyyy-MM-dd of the last automatic copy at the start of a day
+    BackupNote    ///< why the last automatic copy failed, said at the next login
 };
 
 /// The setting's name below SettingsRoot, e.g. "DefaultDb".

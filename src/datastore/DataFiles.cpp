@@ -431,6 +431,20 @@ QStringList removeStaleWorkFiles(const QString &folder)
     return removed;
 }
 
+QStringList removeStalePartFiles(const QString &folder, const QString &stemPattern)
+{
+    QStringList removed;
+    const QRegularExpression partFile(QStringLiteral("^\\.%1-\\d{8}-\\d{6}(-\\d+)?\\.mdb\\.part$").arg(stemPattern),
+                                      QRegularExpression::CaseInsensitiveOption);
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : names) {
+        if (partFile.match(name).hasMatch())
+            removeUnlessHeld(dir.filePath(name), {}, &removed);
+    }
+    return removed;
+}
+
 QStringList removeStaleWorkFilesAtStart(const QString &workingFile)
 {
     QStringList removed = removeStaleWorkFiles(dataFolder());
@@ -467,58 +481,102 @@ QString syncBackupFolder()
 
 namespace {
 
-/// Removes the copies of the working file called base in folder beyond the
-/// newest SyncBackupsKept; only names of the form the copies are given.
-void pruneSyncBackups(const QString &folder, const QString &base)
+/// The name of a copy of stem written at when, in folder: "-2", "-3", ...
+/// after the stamp when that name is taken.
+QString freeStampedName(const QString &folder, const QString &stem, const QDateTime &when)
 {
-    const QRegularExpression copyName(QLatin1Char('^') + QRegularExpression::escape(base) +
-                                      QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.mdb$"));
-    struct Copy {
-        QString stamp;
-        int number;
-        QString path;
-    };
-    std::vector<Copy> copies;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QString &name : names) {
-        const QRegularExpressionMatch m = copyName.match(name);
-        if (!m.hasMatch() || !QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss")).isValid())
-            continue;
-        copies.push_back(
-            {m.captured(1), m.captured(2).isEmpty() ? 1 : m.captured(2).toInt(), QDir(folder).filePath(name)});
-    }
-    std::sort(copies.begin(), copies.end(), [](const Copy &a, const Copy &b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
-    });
-    QStringList removed;
-    for (size_t i = SyncBackupsKept; i < copies.size(); ++i)
-        removePlainFile(copies[i].path, &removed);
+    const QString start =
+        QDir(folder).filePath(stem + QLatin1Char('-') + when.toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    QString target = start + QStringLiteral(".mdb");
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = start + QStringLiteral("-%1.mdb").arg(n);
+    return target;
 }
 
 } // namespace
+
+Outcome makePrivateFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return {};
+    const bool dataFolderWasThere = QFileInfo(dataFolder()).isDir();
+    if (!QDir().mkpath(folder))
+        return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shown(folder)));
+    QFile::setPermissions(folder, PrivateFolder);
+    if (!dataFolderWasThere && QFileInfo(dataFolder()).isDir())
+        QFile::setPermissions(dataFolder(), PrivateFolder);
+    return {};
+}
+
+QList<StampedCopy> stampedCopies(const QString &folder, const QString &stemPattern)
+{
+    const QRegularExpression copyName(QStringLiteral("^(?:") + stemPattern + QLatin1Char(')') +
+                                      QStringLiteral("-(\\d{8}-\\d{6})(?:-(\\d{1,6}))?\\.mdb$"));
+    struct Found {
+        StampedCopy copy;
+        int number;
+    };
+    std::vector<Found> found;
+    const QDir dir(folder);
+    const QFileInfoList files = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &file : files) {
+        const QRegularExpressionMatch m = copyName.match(file.fileName());
+        const QDateTime written = QDateTime::fromString(m.captured(1), QStringLiteral("yyyyMMdd-HHmmss"));
+        if (!m.hasMatch() || !written.isValid())
+            continue;
+        found.push_back(
+            {{file.absoluteFilePath(), written, file.size()}, m.captured(2).isEmpty() ? 1 : m.captured(2).toInt()});
+    }
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.copy.written != b.copy.written ? a.copy.written > b.copy.written : a.number > b.number;
+    });
+    QList<StampedCopy> copies;
+    for (const Found &f : found)
+        copies.append(f.copy);
+    return copies;
+}
+
+QStringList removeStampedCopies(const QList<StampedCopy> &copies)
+{
+    QStringList removed;
+    for (const StampedCopy &copy : copies)
+        removePlainFile(copy.path, &removed);
+    return removed;
+}
 
 Result<QString> keepSyncBackup(const CopyProgress &progress)
 {
     if (!dataModule() || WorkingFile.isEmpty())
         return Outcome::refused(tr("没有打开的工作数据文件。"));
     const QString folder = syncBackupFolder();
-    const bool dataFolderWasThere = QFileInfo(dataFolder()).isDir();
-    if (!QFileInfo(folder).isDir()) {
-        if (!QDir().mkpath(folder))
-            return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shown(folder)));
-        QFile::setPermissions(folder, PrivateFolder);
-        if (!dataFolderWasThere)
-            QFile::setPermissions(dataFolder(), PrivateFolder);
-    }
+    if (Outcome made = makePrivateFolder(folder); !made)
+        return made;
     const QString base = QFileInfo(WorkingFile).completeBaseName();
-    const QString stem = QDir(folder).filePath(
-        base + QLatin1Char('-') + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
-    QString target = stem + QStringLiteral(".mdb");
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = stem + QStringLiteral("-%1.mdb").arg(n);
+    const QString target = freeStampedName(folder, base, QDateTime::currentDateTime());
     if (Outcome copied = backupWorkingFile(target, progress); !copied)
         return copied;
-    pruneSyncBackups(folder, base);
+    removeStampedCopies(stampedCopies(folder, QRegularExpression::escape(base)).mid(SyncBackupsKept));
+    return target;
+}
+
+Result<QString> writeStampedCopy(const QString &dataFile, const QString &folder, const QString &stem,
+                                 const QDateTime &when, const CopyProgress &progress)
+{
+    const QString target = freeStampedName(folder, stem, when);
+    if (QString why = folderProblem(target); !why.isEmpty())
+        return Outcome::refused(why);
+    try {
+        // A connection of its own: a connection serves only the thread that
+        // opened it, and this copy may be written off the window's thread.
+        Database source;
+        source.open(dataFile, TDM::Password);
+        source.backupTo(target, [&progress](qint64 done, qint64 total) {
+            if (progress && total > 0)
+                progress(int(done * 100 / total));
+        });
+    } catch (const EngineError &e) {
+        return Outcome::refused(e.message());
+    }
     return target;
 }
 

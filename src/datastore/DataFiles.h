@@ -2,6 +2,8 @@
 
 #include "base/Outcome.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -79,6 +81,10 @@ Outcome restoreDataFile(const QString &source, const QString &target, const Copy
 /// a writer still holds locked (another copy of the program at work), a link
 /// and any other file are left alone. Returns the paths removed.
 QStringList removeStaleWorkFiles(const QString &folder);
+/// The hidden part files of stamped copies (".STEM-yyyyMMdd-HHmmss.mdb.part")
+/// whose stem matches stemPattern, left in folder by a copy cut short; only
+/// those, so that a folder of the user's keeps every file of its own.
+QStringList removeStalePartFiles(const QString &folder, const QString &stemPattern);
 /// The same for the Data folder and the folder of workingFile, as the
 /// program does at its start.
 QStringList removeStaleWorkFilesAtStart(const QString &workingFile);
@@ -87,6 +93,33 @@ QStringList removeStaleWorkFilesAtStart(const QString &workingFile);
 /// them back into it. Refused with the reason when one could not be removed
 /// (the copy must not be opened then).
 Outcome removeForeignJournal(const QString &dataFile);
+
+/// Makes folder with its parents when it is not there, the user's alone
+/// (the Data folder too when it is made with it). Refused with the reason.
+Outcome makePrivateFolder(const QString &folder);
+
+/// A copy the program wrote under a stamped name, "<stem>-yyyyMMdd-HHmmss.mdb"
+/// ("-2", "-3", ... after the stamp when two fell in one second).
+struct StampedCopy {
+    QString path;
+    QDateTime written; ///< the stamp of its name
+    qint64 size = 0;   ///< bytes
+};
+/// The stamped copies in folder whose stem matches stemPattern (a regular
+/// expression; QRegularExpression::escape a plain stem), newest first. Only
+/// plain files of exactly that form with a valid stamp: anything else in
+/// the folder is not the program's.
+QList<StampedCopy> stampedCopies(const QString &folder, const QString &stemPattern);
+/// Removes copies (plain files only, never a link or a folder); returns the
+/// paths removed.
+QStringList removeStampedCopies(const QList<StampedCopy> &copies);
+/// Writes a consistent, encrypted copy of dataFile into folder, stamped
+/// with when, through its own connection (so also off the window's thread);
+/// the copy takes its name only once complete, never over another file.
+/// Returns the copy's path; refused with the reason (a missing or read-only
+/// folder, a full disk, a file that cannot be read).
+Result<QString> writeStampedCopy(const QString &dataFile, const QString &folder, const QString &stem,
+                                 const QDateTime &when, const CopyProgress &progress = {});
 
 /// The folder of the copies kept before each exchange: Data/同步备份.
 QString syncBackupFolder();

@@ -9,6 +9,7 @@
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "datastore/Rights.h"
+#include "shell/AutoBackupRunner.h"
 #include "shell/ChildForm.h"
 #include "shell/HelpForm.h"
 #include "shell/HistoryObject.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QProgressBar>
 #include <QScreen>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -127,7 +129,10 @@ TMainFm::TMainFm(QWidget *parent) : QMainWindow(parent)
     buildMenus();
     buildToolBar();
     buildClient();
+    m_backups = new AutoBackupRunner(this);
     buildStatusBar();
+    connect(m_backups, &AutoBackupRunner::progress, this, &TMainFm::showBackupProgress);
+    connect(m_backups, &AutoBackupRunner::finished, this, &TMainFm::showBackupEnd);
     wireCommands();
     wireNavigator();
     theMainForm = this;
@@ -159,6 +164,9 @@ TMainFm::~TMainFm()
     if (theMainForm == this)
         theMainForm = nullptr;
     qApp->removeEventFilter(this);
+    // A copy still being written is finished, but its end is no longer shown here.
+    disconnect(m_backups, nullptr, this, nullptr);
+    m_backups->waitForCopy();
     // The children's data sets go with them: nothing of this half-destroyed
     // window may follow the navigator any more.
     DBNavigator->disconnect(this);
@@ -198,6 +206,7 @@ void TMainFm::openInitialWorkingFile()
     }
     if (!followLogin(loggedIn))
         return;
+    startDailyBackup();
     emit workingFileOpened();
     openFirstWindow();
 }
@@ -240,7 +249,40 @@ void TMainFm::closeEvent(QCloseEvent *event)
     }
     if (Settings)
         Settings->WriteDefaultDb(WorkingFile);
+    // A failed copy at exit is said at the next login, like any other.
+    const bool working = dataModule() && dataModule()->hasWorkingFile();
+    if (m_backups->isRunning() || (working && AutoBackupRunner::atExitChosen())) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_backupNote->setText(tr("正在自动备份数据文件……"));
+        (void)m_backups->backupAtExit(working ? WorkingFile : QString());
+        QApplication::restoreOverrideCursor();
+    }
     event->accept();
+}
+
+void TMainFm::startDailyBackup()
+{
+    if (m_backups->startIfDue(WorkingFile))
+        showBackupProgress(0);
+    const QString note = AutoBackupRunner::takeNote();
+    if (!note.isEmpty()) {
+        m_backupNote->setText(note);
+        Messages::warning(note);
+    }
+}
+
+void TMainFm::showBackupProgress(int percent)
+{
+    m_backupNote->setText(tr("正在自动备份数据文件……"));
+    m_backupBar->setValue(percent);
+    m_backupBar->show();
+}
+
+void TMainFm::showBackupEnd(const QString &text)
+{
+    m_backupBar->hide();
+    m_backupNote->setText(text);
+    m_backupNote->setToolTip(text);
 }
 
 void TMainFm::changeEvent(QEvent *event)

@@ -13,12 +13,14 @@ class QAction;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QProgressBar;
 class QSplitter;
 class QToolBar;
 class QWidget;
 
 namespace brel {
 
+class AutoBackupRunner;
 class SideBar;
 
 /// What opens a window on a row: a search window's insert or edit hands its
@@ -190,6 +192,11 @@ public:
     /// 操作日志查询: the log window when the program registered it.
     void OpenLog();
 
+    /// The automatic copies of the working file: the day's first start writes
+    /// one in the background (progress in the status line), the end of the
+    /// program one when the settings ask for it.
+    AutoBackupRunner *autoBackups() const { return m_backups; }
+
     /// Set while the program is stepped away from (暂时离开).
     bool AwayMode = false;
 
@@ -228,6 +235,12 @@ private:
     /// the rights, the caption and status bar saying who works on which
     /// file. Without a login the program ends. Returns loggedIn.
     bool followLogin(bool loggedIn);
+    /// After the start-up login: says why the last automatic copy failed, if
+    /// it did, and starts the day's copy when it is due.
+    void startDailyBackup();
+    /// The status line's part for the automatic copy.
+    void showBackupProgress(int percent);
+    void showBackupEnd(const QString &text);
     QAction *addCommand(const QString &name, const QString &caption, const QKeySequence &key = {});
     void buildCommands();
     void buildMenus();
@@ -273,6 +286,9 @@ private:
     QWidget *pnBase = nullptr;
     QWidget *m_pnClient = nullptr;
     QLabel *m_status[3] = {nullptr, nullptr, nullptr};
+    AutoBackupRunner *m_backups = nullptr;
+    QLabel *m_backupNote = nullptr;
+    QProgressBar *m_backupBar = nullptr;
 };
 
 } // namespace brel

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -394,6 +395,17 @@ void TMainFm::buildStatusBar()
         if (i < 2)
             m_status[i]->setFixedWidth(widths[i]);
     }
+    // The automatic copy speaks here only while it runs and once it ended.
+    m_backupNote = new QLabel(bar);
+    m_backupNote->setObjectName(QStringLiteral("lbBackup"));
+    m_backupBar = new QProgressBar(bar);
+    m_backupBar->setObjectName(QStringLiteral("pbBackup"));
+    m_backupBar->setAccessibleName(tr("自动备份进度"));
+    m_backupBar->setRange(0, 100);
+    m_backupBar->setMaximumWidth(160);
+    m_backupBar->hide();
+    bar->addWidget(m_backupNote);
+    bar->addWidget(m_backupBar);
 }
 
 void TMainFm::EnableAllCommands(bool on)

@@ -67,6 +67,16 @@ void TSettings::WriteBeginer(int value)
     writeSetting(Setting::Beginer, value, *open());
 }
 
+QVariant TSettings::value(Setting setting) const
+{
+    return readSetting(setting, *open());
+}
+
+void TSettings::setValue(Setting setting, const QVariant &value)
+{
+    writeSetting(setting, value, *open());
+}
+
 void TSettings::SetDateFormat()
 {
 }

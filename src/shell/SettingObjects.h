@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <memory>
+#include "components/SettingsStore.h"
 
-class QSettings;
+#include <QString>
+#include <QVariant>
+#include <memory>
 
 namespace brel {
 
@@ -33,6 +34,11 @@ public:
     void SetDateFormat();
 
     QString fileName() const;
+
+    /// A value of the settings table (components/SettingsStore.h) in this
+    /// store: the stored one, or its default when missing or blank.
+    QVariant value(Setting setting) const;
+    void setValue(Setting setting, const QVariant &value);
 
 private:
     std::unique_ptr<QSettings> open() const;

@@ -124,6 +124,14 @@ void TestSettingObjects::settingsTable_data()
     row(Setting::HttpTimeout, "HttpTimeout", "2500", QStringLiteral("2500"));
     row(Setting::FtpPassive, "FtpPassive", "-", false);
     row(Setting::FtpPassive, "FtpPassive", "1", QStringLiteral("1"));
+    row(Setting::BackupFolder, "BackupFolder", "-", QStringLiteral("Data/Backup"));
+    row(Setting::BackupFolder, "BackupFolder", "/media/u盘/备份", QStringLiteral("/media/u盘/备份"));
+    row(Setting::BackupAtExit, "BackupAtExit", "-", false);
+    row(Setting::BackupDaily, "BackupDaily", "-", 7);
+    row(Setting::BackupDaily, "BackupDaily", "10", QStringLiteral("10"));
+    row(Setting::BackupWeekly, "BackupWeekly", "-", 4);
+    row(Setting::BackupDay, "BackupDay", "-", QString());
+    row(Setting::BackupNote, "BackupNote", "-", QString());
 }
 
 void TestSettingObjects::settingsTable()

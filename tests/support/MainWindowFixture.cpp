@@ -19,6 +19,9 @@ void MainWindowFixture::startMainWindow()
     m_settings = std::make_unique<TSettings>(m_dir->filePath(QStringLiteral("settings.ini")));
     m_settings->WriteBeginer(1);
     m_settings->WriteDefaultDb(file);
+    // Today's automatic copy counts as made: the tests of the automatic
+    // copies start theirs themselves, and no other test meets a copy at work.
+    m_settings->setValue(Setting::BackupDay, QDate::currentDate().toString(Qt::ISODate));
     wireProgram(*m_dm);
     // Over the real services: nothing may wait for a person.
     m_messages = std::make_unique<MessageRecorder>();

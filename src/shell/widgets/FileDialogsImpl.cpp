@@ -9,7 +9,11 @@ FileDialogs::Result FileDialogHandler::ask(const FileDialogs::Request &request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.caption, request.fileName);
     dialog.setAcceptMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.kind == FileDialogs::Kind::Save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.kind == FileDialogs::Kind::Save     ? QFileDialog::AnyFile
+                       : request.kind == FileDialogs::Kind::Folder ? QFileDialog::Directory
+                                                                   : QFileDialog::ExistingFile);
+    if (request.kind == FileDialogs::Kind::Folder)
+        dialog.setOption(QFileDialog::ShowDirsOnly);
     if (!request.filters.isEmpty()) {
         dialog.setNameFilters(request.filters);
         if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
