@@ -115,7 +115,7 @@ void TDataFm::listBackups()
         item->setText(0, QFileInfo(copy.path).fileName());
         item->setText(1, copy.written.toString(QStringLiteral("yyyy-MM-dd")));
         item->setText(2, copy.written.toString(QStringLiteral("HH:mm:ss")));
-        item->setText(3, chinese.toString((copy.size + 1023) / 1024) + QStringLiteral(" KB"));
+        item->setText(3, tr("%1 千字节").arg(chinese.toString((copy.size + 1023) / 1024)));
         item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, copy.path);
     }

@@ -382,7 +382,8 @@ void TestAutoBackup::dataPageListsTheCopiesNewestFirstAndRestoresOne()
         const QTreeWidgetItem *item = page->twBackups->topLevelItem(i);
         rows << QStringLiteral("%1 %2 %3").arg(item->text(0), item->text(1), item->text(2));
         const qint64 size = QFileInfo(QDir(backupFolder()).filePath(item->text(0))).size();
-        QCOMPARE(item->text(3), QLocale(QLocale::Chinese).toString((size + 1023) / 1024) + QStringLiteral(" KB"));
+        QCOMPARE(item->text(3),
+                 QStringLiteral("%1 千字节").arg(QLocale(QLocale::Chinese).toString((size + 1023) / 1024)));
     }
     QCOMPARE(rows, (QStringList{"办公-自动备份-20260602-173000.mdb 2026-06-02 17:30:00",
                                 "分店-自动备份-20260601-120000.mdb 2026-06-01 12:00:00",

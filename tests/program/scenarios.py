@@ -439,6 +439,46 @@ class DamagedWorkingFile(ProgramCase):
         # The next start opens the file chosen.
         self.assertNoEnglish()
 
+class DailyCopyOfTheWorkingFile(ProgramCase):
+    """The first start of a day copies the working file into the backup
+    folder without holding up the login. A chosen folder that is missing (a
+    removable disk not plugged in) is said in the status bar at once and in
+    a message at the next login, which makes the copy."""
+
+    def test_missing_folder_then_the_copy(self):
+        with self.session() as s:
+            folder = os.path.join(s.workdir, "U盘")
+            s.write_settings({"BackupFolder": folder, "BackupDay": "2000-01-01"})
+            self.start_as_administrator(s)
+            note = s.wait_for("label", contains="自动备份没有完成", timeout=60)
+            self.assertIn("U盘", note.name)
+            self.remember_texts(s)
+            self.assertEqual(driver.quit_program(s), 0)
+            self.assertFalse(os.path.exists(folder))
+
+            os.makedirs(folder)
+            s.start()
+            driver.login(s)
+            said = s.answer("确定", contains="自动备份没有完成")
+            self.seen_texts.append(said)
+            driver.close_tip_if_shown(s)
+            s.main_window()
+            s.wait_for("label", contains="自动备份完成", timeout=60)
+            copies = [name for name in os.listdir(folder)
+                      if re.fullmatch(r"例子数据文件-自动备份-\d{8}-\d{6}\.mdb", name)]
+            self.assertEqual(len(copies), 1, os.listdir(folder))
+            data = os.path.join(s.app_dir, SAMPLE)
+            self.assertEqual(inspect(os.path.join(folder, copies[0]), "SELECT COUNT(*) FROM TbRental"),
+                             inspect(data, "SELECT COUNT(*) FROM TbRental"))
+
+            # 数据文件维护 lists the copy for restoring.
+            s.menu("系统操作(S)", "数据文件维护")
+            s.wait_for(contains=copies[0], timeout=30)
+            self.remember_texts(s, files_listed=True)
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 class LongExportCancelled(ProgramCase):
     """A file of 300,000 more houses: the clerk searches them all, sorts
     them by 租金, and exports them to a workbook; the export shows the
