@@ -18,6 +18,7 @@ PACKAGES=(
   dbus at-spi2-core python3-pyatspi gir1.2-atspi-2.0 xdotool
   python3 python3-pyftpdlib
   unzip zip p7zip-full poppler-utils
+  dpkg-dev file lintian appstream
 )
 
 missing=()

@@ -1,9 +1,11 @@
 #include "app/ProgramWiring.h"
+#include "base/Messages.h"
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
 #include "shell/FlashForm.h"
 #include "shell/MainForm.h"
+#include "shell/ProgramFolder.h"
 #include "shell/SettingObjects.h"
 #include "shell/widgets/Application.h"
 #include "shell/widgets/SingleInstance.h"
@@ -32,6 +34,9 @@ int main(int argc, char *argv[])
     TSettings settings;
     settings.SetDateFormat();
     wireProgram(dataModule);
+    // An installed program folder is read-only: the user's first start makes
+    // the folder the data live in. Without it the working-file window opens.
+    Messages::check(prepareDataFolder(currentProgramFolders()));
 
     // Read before the login dialog marks the machine as known.
     const bool firstStart = settings.ReadBeginer() != 1;

@@ -2,7 +2,9 @@
 
 #include "base/Messages.h"
 #include "datastore/Globalvar.h"
+#include "shell/ProgramFolder.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +56,14 @@ QString THelpFm::entryPage()
 
 QString THelpFm::helpDir()
 {
-    return AppDir + QStringLiteral("/Help");
+    const QString own = AppDir + QStringLiteral("/Help");
+    if (QFileInfo(own).isDir())
+        return own;
+    // An installed program keeps the office's data in the user's folder, the
+    // pages where they were installed. Without either, the message names the
+    // folder a user can copy the pages into.
+    const QString installed = deliveredFolder(QCoreApplication::applicationDirPath()) + QStringLiteral("/Help");
+    return QFileInfo(installed).isDir() ? installed : own;
 }
 
 THelpFm::THelpFm(QWidget *parent)

@@ -17,7 +17,7 @@ class THelpFm : public QWidget {
 public:
     /// The page the help opens on and the home button returns to.
     static QString entryPage();
-    /// The folder of the pages: AppDir + "/Help".
+    /// The folder of the pages: AppDir + "/Help", else the installed pages.
     static QString helpDir();
 
     explicit THelpFm(QWidget *parent = nullptr);

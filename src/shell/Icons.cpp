@@ -70,4 +70,17 @@ QImage brelvantoLogo()
     return image;
 }
 
+QIcon programIcon()
+{
+    const QString path = picture(QStringLiteral("program.svg"));
+    QIcon result;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        render(path, pixmap);
+        result.addPixmap(pixmap);
+    }
+    return result;
+}
+
 } // namespace brel

@@ -24,4 +24,8 @@ QIcon toolIcon(const QString &name);
 /// logo is laid on colour.
 QImage brelvantoLogo();
 
+/// The program's icon (resources/icons/program.svg), which the menu entry
+/// of an installed program shows too, at the icon theme's sizes.
+QIcon programIcon();
+
 } // namespace brel

@@ -13,6 +13,7 @@
 #include "shell/ChildForm.h"
 #include "shell/HelpForm.h"
 #include "shell/HistoryObject.h"
+#include "shell/ProgramFolder.h"
 #include "shell/SettingObjects.h"
 #include "shell/widgets/X11Windows.h"
 
@@ -36,16 +37,6 @@
 namespace brel {
 
 namespace {
-
-/// The program folder; BRELVANTO_APP_DIR points tests at a program folder of their own.
-QString programFolder()
-{
-    const QString fromEnv = qEnvironmentVariable("BRELVANTO_APP_DIR");
-    QString dir = fromEnv.isEmpty() ? QCoreApplication::applicationDirPath() : fromEnv;
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    return dir;
-}
 
 /// Windows and commands of higher layers, by command name; filled once at start.
 QHash<QString, TMainFm::ChildFactory> &childFactories()
@@ -120,7 +111,7 @@ TMainFm::TMainFm(QWidget *parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("Brelvanto"));
     setAttribute(Qt::WA_DeleteOnClose);
     AwayMode = false;
-    AppDir = programFolder();
+    AppDir = currentProgramFolders().data;
     // The title is set on the window itself, not as the application's display
     // name: the toolkit appends that name to every window title, and a dialog's
     // title must be exactly its caption.

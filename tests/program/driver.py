@@ -61,11 +61,17 @@ def _start_session_bus(env):
 class Session:
     """One run of the program. Use as a context manager."""
 
-    def __init__(self, program_dir, data_file=None, settings=None, keep_on_failure=True):
+    def __init__(self, program_dir, data_file=None, settings=None, keep_on_failure=True, installed=None):
+        """installed names an installed program file, started where it is
+        instead of a copy of program_dir; its data folder is made in home."""
         self.workdir = tempfile.mkdtemp(prefix="brelvanto-program-")
-        self.app_dir = os.path.join(self.workdir, "app")
-        shutil.copytree(program_dir, self.app_dir)
-        self.program = os.path.join(self.app_dir, "brelvanto")
+        if installed:
+            self.app_dir = None
+            self.program = installed
+        else:
+            self.app_dir = os.path.join(self.workdir, "app")
+            shutil.copytree(program_dir, self.app_dir)
+            self.program = os.path.join(self.app_dir, "brelvanto")
         self.settings_file = os.path.join(self.workdir, "settings.ini")
         self.runtime_dir = os.path.join(self.workdir, "runtime")
         os.makedirs(self.runtime_dir, mode=0o700)
@@ -92,7 +98,7 @@ class Session:
         xvfb, display = _start_x_server(self.workdir)
         self._helpers.append(xvfb)
         env = dict(os.environ)
-        for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "BRELVANTO_APP_DIR"):
+        for key in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "BRELVANTO_APP_DIR", "XDG_DATA_HOME"):
             env.pop(key, None)
         env.update({
             "DISPLAY": display,

@@ -11,6 +11,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 import zipfile
@@ -833,6 +834,93 @@ class BranchesExchangeThroughTheDialog(ProgramCase):
         print("run time %.0f s" % (time.time() - started))
 
 
+class InstalledPackage(ProgramCase):
+    """The Debian package of this build, installed with dpkg: the menu entry,
+    icon and AppStream data are in place and pass their checkers, and the
+    installed program starts as a user starts it. Its own folder under /usr
+    stays as installed; the user's first start makes the data folder in the
+    home folder, with the sample file, and the program works on it."""
+
+    PACKAGE = "brelvanto"
+    APP_ID = "com.quorvane.Brelvanto"
+
+    def setUp(self):
+        super().setUp()
+        if os.geteuid() != 0:
+            self.skipTest("installing the package with dpkg needs root; CI runs this as root")
+        if subprocess.run(["dpkg-query", "-W", self.PACKAGE], capture_output=True).returncode == 0:
+            self.skipTest("brelvanto is installed on this machine already; this scenario would replace it")
+        self.packages = tempfile.mkdtemp(prefix="brelvanto-package-")
+        self.addCleanup(shutil.rmtree, self.packages, ignore_errors=True)
+
+    def build_package(self):
+        done = subprocess.run([os.environ["BRELVANTO_CPACK"], "-G", "DEB", "-B", self.packages],
+                              cwd=os.environ["BRELVANTO_BUILD_DIR"], capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stdout.decode("utf-8", "replace")[-3000:] +
+                         done.stderr.decode("utf-8", "replace")[-3000:])
+        arch = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True).stdout.strip()
+        name = "brelvanto_%s_%s.deb" % (os.environ["BRELVANTO_VERSION"], arch)
+        self.assertIn(name, os.listdir(self.packages))
+        return os.path.join(self.packages, name)
+
+    def test_install_start_and_remove(self):
+        deb = self.build_package()
+        lint = subprocess.run(["lintian", "--fail-on", "error", "--tag-display-limit", "0", deb],
+                              capture_output=True, text=True)
+        self.assertEqual(lint.returncode, 0, lint.stdout + lint.stderr)
+        self.assertNotIn("E: ", lint.stdout)
+
+        installed = subprocess.run(["dpkg", "-i", deb], capture_output=True, text=True)
+        self.addCleanup(subprocess.run, ["dpkg", "-r", self.PACKAGE], capture_output=True)
+        self.assertEqual(installed.returncode, 0, installed.stdout + installed.stderr)
+
+        files = subprocess.run(["dpkg", "-L", self.PACKAGE], capture_output=True, text=True).stdout.split("\n")
+        share = "/usr/share/brelvanto"
+        for path in ("/usr/bin/brelvanto", share + "/Data/Blank", share + "/" + SAMPLE,
+                     share + "/Picture/fxt01.jpg", share + "/Help/Brelvanto简介.htm",
+                     "/usr/share/applications/%s.desktop" % self.APP_ID,
+                     "/usr/share/metainfo/%s.metainfo.xml" % self.APP_ID,
+                     "/usr/share/icons/hicolor/scalable/apps/%s.svg" % self.APP_ID,
+                     "/usr/share/icons/hicolor/48x48/apps/%s.png" % self.APP_ID,
+                     "/usr/share/icons/hicolor/256x256/apps/%s.png" % self.APP_ID):
+            self.assertIn(path, files)
+        with open("/usr/share/applications/%s.desktop" % self.APP_ID, encoding="utf-8") as f:
+            entry = f.read()
+        self.assertIn("\nCategories=Office;\n", entry)
+        self.assertIn("\nIcon=%s\n" % self.APP_ID, entry)
+        self.assertIn("\nExec=brelvanto\n", entry)
+        valid = subprocess.run(["appstreamcli", "validate", "--no-net",
+                                "/usr/share/metainfo/%s.metainfo.xml" % self.APP_ID], capture_output=True, text=True)
+        self.assertEqual(valid.returncode, 0, valid.stdout + valid.stderr)
+        delivered = sorted(os.path.join(d, f) for d, _, names in os.walk(share) for f in names)
+
+        with Session(PROGRAM_DIR, installed="/usr/bin/brelvanto") as s:
+            data = os.path.join(s.home, ".local", "share", "Quorvane", "Brelvanto")
+            self.assertFalse(os.path.exists(data))
+            self.start_as_administrator(s)
+            self.remember_texts(s)
+            sample = os.path.join(data, SAMPLE)
+            self.assertTrue(os.path.isfile(sample), sample)
+            self.assertTrue(os.path.isfile(os.path.join(data, "Data", "Blank")))
+            self.assertTrue(os.path.isfile(os.path.join(data, "Picture", "fxt01.jpg")))
+            # The working file is the copy in the data folder, not the installed one.
+            with open(s.settings_file, encoding="utf-8", errors="replace") as f:
+                remembered = [line for line in f if "DefaultDb=" in line]
+            self.assertEqual(len(remembered), 1, remembered)
+            self.assertIn(os.path.join(data, "Data") + "/", remembered[0])
+            self.assertEqual(inspect(sample, "SELECT COUNT(*) > 0 FROM TbRental"), [["1"]])
+            # The help pages are read where they were installed: the caption names the page shown.
+            s.menu("帮助(H)", "帮助")
+            help_window = s.window(contains="Brelvanto 帮助")
+            self.assertEqual(help_window.name, "Brelvanto 帮助 - Brelvanto 简介")
+            self.remember_texts(s, help_window)
+            s.press("push button", "关闭(C)", within=help_window)
+            s.wait_gone(contains="Brelvanto 帮助")
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertEqual(sorted(os.path.join(d, f) for d, _, names in os.walk(share) for f in names), delivered)
+        self.assertNoEnglish()
+
+
 if __name__ == "__main__":
     names = sys.argv[1:]
     suite = unittest.TestSuite()
@@ -840,4 +928,7 @@ if __name__ == "__main__":
     for name in names:
         suite.addTests(loader.loadTestsFromTestCase(globals()[name]))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
+    # CTest shows a scenario that could not run here as skipped, not passed.
+    if result.wasSuccessful() and result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(77)
     sys.exit(0 if result.wasSuccessful() else 1)

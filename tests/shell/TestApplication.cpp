@@ -4,7 +4,9 @@
 #include "shell/widgets/Application.h"
 #include "support/MessageRecorder.h"
 
+#include <QPainter>
 #include <QPushButton>
+#include <QSvgRenderer>
 #include <QtTest>
 
 #include <memory>
@@ -42,6 +44,8 @@ private slots:
     void errorsFromEventHandlersBecomeMessages_data();
     void errorsFromEventHandlersBecomeMessages();
     void programRunsOnAfterAnErrorInAClickHandler();
+    void windowsShowTheProgramsIcon();
+    void desktopEntryIsTheInstalledOne();
 
 private:
     std::unique_ptr<TApplication> m_app;
@@ -104,6 +108,40 @@ void TestApplication::programRunsOnAfterAnErrorInAClickHandler()
     QCOMPARE(clicks, 2);
     QCOMPARE(messages.messages.size(), 1);
     QVERIFY(button.isVisible());
+}
+
+// Every window has the icon drawn from the program's SVG, at the small size
+// a task bar uses as at the large one.
+void TestApplication::windowsShowTheProgramsIcon()
+{
+    const QString svg =
+        qEnvironmentVariable("BRELVANTO_SOURCE_DIR") + QStringLiteral("/src/resources/icons/program.svg");
+    QSvgRenderer renderer(svg);
+    QVERIFY2(renderer.isValid(), qPrintable(svg));
+    QWidget window;
+    for (int size : {16, 48, 256}) {
+        QImage expected(size, size, QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        renderer.render(&painter);
+        painter.end();
+        const QImage shown =
+            window.windowIcon().pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(shown.size(), QSize(size, size));
+        QVERIFY2(shown == expected, qPrintable(QStringLiteral("%1 pixels").arg(size)));
+    }
+}
+
+// The name the desktop matches the windows by is the menu entry the package installs.
+void TestApplication::desktopEntryIsTheInstalledOne()
+{
+    const QString entry = qEnvironmentVariable("BRELVANTO_SOURCE_DIR") + QStringLiteral("/packaging/") +
+                          QGuiApplication::desktopFileName() + QStringLiteral(".desktop");
+    QFile file(entry);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(entry));
+    const QByteArray text = file.readAll();
+    QVERIFY(text.contains("\nExec=brelvanto\n"));
+    QVERIFY(text.contains("\nIcon=" + QGuiApplication::desktopFileName().toUtf8() + "\n"));
 }
 
 QTEST_APPLESS_MAIN(TestApplication)

@@ -2,6 +2,7 @@
 
 #include "base/Messages.h"
 #include "datastore/Engine.h"
+#include "shell/Icons.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -18,6 +19,9 @@ TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Brelvanto"));
     setOrganizationName(QStringLiteral("Quorvane"));
+    setWindowIcon(programIcon());
+    // The desktop matches the windows to the installed menu entry by this name.
+    setDesktopFileName(QStringLiteral("com.quorvane.Brelvanto"));
 }
 
 bool TApplication::notify(QObject *receiver, QEvent *event)

@@ -1,0 +1,114 @@
+#include "shell/ProgramFolder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace brel {
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProgramFolder", text);
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+QString withoutTrailingSlash(QString dir)
+{
+    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir;
+}
+
+bool hasWritableData(const QString &dir)
+{
+    const QFileInfo data(dir + QStringLiteral("/Data"));
+    return data.isDir() && data.isWritable();
+}
+
+/// Copies every file of from into to that is not there yet, readable and
+/// writable by the user alone: the delivered files may be read-only and
+/// readable by everyone.
+Outcome copyFiles(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shown(to)));
+    const QFileInfoList files = QDir(from).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files) {
+        const QString target = to + QLatin1Char('/') + file.fileName();
+        if (QFileInfo::exists(target))
+            continue;
+        const QString part = target + QStringLiteral(".part");
+        QFile::remove(part);
+        if (!QFile::copy(file.absoluteFilePath(), part) ||
+            !QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+            !QFile::rename(part, target)) {
+            QFile::remove(part);
+            return Outcome::refused(tr("不能把“%1”复制到“%2”。").arg(shown(file.absoluteFilePath()), shown(to)));
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString deliveredFolder(const QString &programDir)
+{
+    const QString dir = withoutTrailingSlash(programDir);
+    if (QFileInfo(dir + QStringLiteral("/Data")).isDir())
+        return dir;
+    return QDir::cleanPath(dir + QLatin1Char('/') + QStringLiteral(BRELVANTO_DELIVERED_FROM_PROGRAM));
+}
+
+ProgramFolders programFolders(const QString &programDir, const QString &chosen, const QString &userFolder)
+{
+    if (!chosen.isEmpty()) {
+        const QString dir = withoutTrailingSlash(chosen);
+        return {dir, dir};
+    }
+    const QString dir = withoutTrailingSlash(programDir);
+    if (hasWritableData(dir))
+        return {dir, dir};
+    return {deliveredFolder(dir), withoutTrailingSlash(userFolder)};
+}
+
+ProgramFolders currentProgramFolders()
+{
+    const QString userFolder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Quorvane/Brelvanto");
+    return programFolders(QCoreApplication::applicationDirPath(), qEnvironmentVariable("BRELVANTO_APP_DIR"),
+                          userFolder);
+}
+
+Outcome prepareDataFolder(const ProgramFolders &folders)
+{
+    if (QDir::cleanPath(folders.data) == QDir::cleanPath(folders.delivered))
+        return {};
+    const QString data = folders.data + QStringLiteral("/Data");
+    if (QFileInfo(data).isDir())
+        return {};
+    if (!QFileInfo(folders.delivered + QStringLiteral("/Data")).isDir())
+        return Outcome::refused(tr("程序的文件不全：没有找到文件夹“%1”。请重新安装程序。")
+                                    .arg(shown(folders.delivered + QStringLiteral("/Data"))));
+    if (Outcome pictures =
+            copyFiles(folders.delivered + QStringLiteral("/Picture"), folders.data + QStringLiteral("/Picture"));
+        !pictures)
+        return pictures;
+    // Data/ appears only complete: its presence is what tells a later start
+    // that this folder is ready.
+    const QString part = folders.data + QStringLiteral("/Data.part");
+    if (Outcome files = copyFiles(folders.delivered + QStringLiteral("/Data"), part); !files)
+        return files;
+    if (!QDir().rename(part, data))
+        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shown(data)));
+    return {};
+}
+
+} // namespace brel
