@@ -27,4 +27,6 @@ export QT_QPA_PLATFORM=offscreen
 
 cmake --build build-asan
 cd build-asan
-ctest -j2 --output-on-failure
+# The package scenario installs what it builds into /usr: the normal build's
+# package is the one users get, and ./test.sh installs and runs that.
+ctest -j2 --output-on-failure -E '^program_InstalledPackage$'
