@@ -404,7 +404,10 @@ void TMainFm::buildStatusBar()
     m_backupBar->setRange(0, 100);
     m_backupBar->setMaximumWidth(160);
     m_backupBar->hide();
-    bar->addWidget(m_backupNote);
+    // It takes only the room the panels leave: a long path or reason is cut
+    // on screen (the tip shows it whole), never the login time.
+    m_backupNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(m_backupNote, 1);
     bar->addWidget(m_backupBar);
 }
 
