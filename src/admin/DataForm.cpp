@@ -5,6 +5,7 @@
 #include "admin/CompactDbForm.h"
 #include "base/FileDialogs.h"
 #include "base/Messages.h"
+#include "base/ShownPath.h"
 #include "datastore/DataFiles.h"
 #include "datastore/DataModule.h"
 #include "datastore/Globalvar.h"
@@ -172,8 +173,7 @@ void TDataFm::backup()
         Messages::information(tr("数据文件备份成功！"));
     else
         Messages::error(
-            tr("数据文件备份失败！\n备份文件：%1\n原因：%2")
-                .arg(QDir::toNativeSeparators(QFileInfo(chosen.fileName).absoluteFilePath()), copied.message()));
+            tr("数据文件备份失败！\n备份文件：%1\n原因：%2").arg(shownPath(chosen.fileName), copied.message()));
 }
 
 void TDataFm::restore()

@@ -1,5 +1,7 @@
 #include "datastore/AutoBackup.h"
 
+#include "base/ShownPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -64,7 +66,7 @@ Result<QString> writeAutoBackup(const QString &workingFile, const QString &folde
     if (!QFileInfo(folder).isDir())
         return Outcome::refused(QCoreApplication::translate(
                                     "DataFiles", "备份文件夹“%1”不存在（移动磁盘没有插好，或者网络共享没有连接？）。")
-                                    .arg(QDir::toNativeSeparators(QFileInfo(folder).absoluteFilePath())));
+                                    .arg(shownPath(folder)));
     removeStalePartFiles(folder, QRegularExpression::escape(autoBackupStem(workingFile)));
     Result<QString> written = writeStampedCopy(workingFile, folder, autoBackupStem(workingFile), when, progress);
     if (written)

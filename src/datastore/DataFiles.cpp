@@ -1,5 +1,6 @@
 #include "datastore/DataFiles.h"
 
+#include "base/ShownPath.h"
 #include "datastore/DataModule.h"
 #include "datastore/Engine.h"
 #include "datastore/Globalvar.h"
@@ -29,11 +30,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("DataFiles", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 bool sameFile(const QString &a, const QString &b)
@@ -109,15 +105,15 @@ enum class Purpose { Backup, Restore };
 QString inUseText(const QString &target, Purpose purpose)
 {
     if (!QFileInfo(target).isReadable())
-        return tr("无法读取文件“%1”，不能确认它没有被其他程序使用，所以没有覆盖它。").arg(shown(target));
+        return tr("无法读取文件“%1”，不能确认它没有被其他程序使用，所以没有覆盖它。").arg(shownPath(target));
     return purpose == Purpose::Backup ? tr("数据文件“%"
                                            "1”正在被其他程序使用，不能备份到这个文件。请先关闭使用它的程序（例如另一台"
                                            "电脑上的本系统），或者另选一个文件名。")
-                                            .arg(shown(target))
+                                            .arg(shownPath(target))
                                       : tr("数据文件“%"
                                            "1”正在被其他程序使用，不能恢复到这个文件。请先关闭使用它的程序（例如另一台"
                                            "电脑上的本系统），然后再恢复。")
-                                            .arg(shown(target));
+                                            .arg(shownPath(target));
 }
 
 bool replaceWith(const QString &part, const QString &target)
@@ -180,7 +176,7 @@ Outcome copyOpenFile(Database &db, const QString &target, const CopyProgress &pr
     removeUnlessHeld(part, {}, &removed);
     if (QFileInfo::exists(part))
         return Outcome::refused(tr("另一个备份或恢复正在写入“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
-                                    .arg(shown(target), shown(part)));
+                                    .arg(shownPath(target), shownPath(part)));
     try {
         write(db, part, progress);
     } catch (const EngineError &e) {
@@ -191,7 +187,7 @@ Outcome copyOpenFile(Database &db, const QString &target, const CopyProgress &pr
         QFile::remove(part);
         return Outcome::refused(
             tr("复制好的文件不能放到“%1”（这个名称可能被一个文件夹占用，或者文件正被其他程序使用）。")
-                .arg(shown(target)));
+                .arg(shownPath(target)));
     }
     return {};
 }
@@ -272,9 +268,9 @@ Outcome createDataFile(const QString &target)
     }
     const QString blank = blankTemplate();
     if (!QFileInfo(blank).isFile())
-        return Outcome::refused(tr("找不到空白数据文件模板“%1”。").arg(shown(blank)));
+        return Outcome::refused(tr("找不到空白数据文件模板“%1”。").arg(shownPath(blank)));
     if (QFileInfo::exists(target))
-        return Outcome::refused(tr("文件“%1”已经存在。").arg(shown(target)));
+        return Outcome::refused(tr("文件“%1”已经存在。").arg(shownPath(target)));
     if (QString why = folderProblem(target); !why.isEmpty())
         return Outcome::refused(why);
     // Written under hidden names and put in place only once complete: a copy
@@ -287,16 +283,16 @@ Outcome createDataFile(const QString &target)
     removeUnlessHeld(moved, {}, &removed);
     if (QFileInfo::exists(part) || QFileInfo::exists(moved))
         return Outcome::refused(tr("另一个程序正在建立“%1”，或者无法删除上次留下的临时文件“%2”。请稍后再试。")
-                                    .arg(shown(target), shown(part)));
+                                    .arg(shownPath(target), shownPath(part)));
     QFile from(blank);
     if (!from.copy(part)) {
         QFile::remove(part);
-        return Outcome::refused(tr("无法把模板复制到“%1”：%2").arg(shown(target), from.errorString()));
+        return Outcome::refused(tr("无法把模板复制到“%1”：%2").arg(shownPath(target), from.errorString()));
     }
     // A copy keeps the template's mode, which others may read.
     if (!QFile::setPermissions(part, PrivateFile)) {
         QFile::remove(part);
-        return Outcome::refused(tr("无法设置文件“%1”的权限。").arg(shown(target)));
+        return Outcome::refused(tr("无法设置文件“%1”的权限。").arg(shownPath(target)));
     }
     // An installation of an earlier build may have left its template, on the
     // earlier page size: the new file is moved to the current one, as a
@@ -309,7 +305,7 @@ Outcome createDataFile(const QString &target)
     } catch (const EngineError &) {
         QFile::remove(part);
         return Outcome::refused(
-            tr("空白数据文件模板“%1”已损坏，或者不是本系统的数据文件，不能用它建立新文件。").arg(shown(blank)));
+            tr("空白数据文件模板“%1”已损坏，或者不是本系统的数据文件，不能用它建立新文件。").arg(shownPath(blank)));
     }
     QString ready = part;
     if (pageSize != Database::PageSize) {
@@ -317,7 +313,7 @@ Outcome createDataFile(const QString &target)
             Database::compact(part, moved, TDM::Password);
         } catch (const EngineError &e) {
             QFile::remove(part);
-            return Outcome::refused(tr("无法把新数据文件“%1”写成当前的格式：%2").arg(shown(target), e.message()));
+            return Outcome::refused(tr("无法把新数据文件“%1”写成当前的格式：%2").arg(shownPath(target), e.message()));
         }
         QFile::remove(part);
         ready = moved;
@@ -326,7 +322,7 @@ Outcome createDataFile(const QString &target)
     if (!QFile::rename(ready, target)) {
         QFile::remove(ready);
         return Outcome::refused(
-            tr("新数据文件不能放到“%1”（这个名称可能刚被另一个文件或文件夹占用）。").arg(shown(target)));
+            tr("新数据文件不能放到“%1”（这个名称可能刚被另一个文件或文件夹占用）。").arg(shownPath(target)));
     }
     return {};
 }
@@ -355,8 +351,8 @@ Outcome checkRestoreSource(const QString &source)
         if (!knownBuilds().contains(build))
             return Outcome::refused(
                 build.isEmpty()
-                    ? tr("“%1”不是本系统的数据文件（没有版本记录）。").arg(shown(source))
-                    : tr("“%1”的版本“%2”不是本程序认识的版本，它可能来自更新的程序。").arg(shown(source), build));
+                    ? tr("“%1”不是本系统的数据文件（没有版本记录）。").arg(shownPath(source))
+                    : tr("“%1”的版本“%2”不是本程序认识的版本，它可能来自更新的程序。").arg(shownPath(source), build));
     } catch (const EngineError &e) {
         return Outcome::refused(e.message());
     }
@@ -371,11 +367,11 @@ Result<RestoreTarget> restoreTargetOf(const QString &source)
             tr("“%"
                "1”是当前工作数据文件，正在使用中，不能用备份覆盖它。请先在“设置工作数据文件”中换用另一个数据文件"
                "，再恢复。")
-                .arg(shown(target)));
+                .arg(shownPath(target)));
     if (sameFile(source, target))
         return Outcome::refused(
             tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。请在“设置工作数据文件”中选择它开始使用。")
-                .arg(shown(target)));
+                .arg(shownPath(target)));
     if (QFileInfo(target).isFile()) {
         const ExclusiveFileUse sole(target);
         if (!sole.acquired())
@@ -389,7 +385,7 @@ Outcome restoreDataFile(const QString &source, const QString &target, const Copy
     if (sameFile(target, WorkingFile))
         return Outcome::refused(tr("不能覆盖当前工作数据文件。"));
     if (sameFile(source, target))
-        return Outcome::refused(tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shown(target)));
+        return Outcome::refused(tr("“%1”已经在工作数据文件所在的文件夹中，不需要恢复。").arg(shownPath(target)));
     try {
         Database file;
         file.open(source, TDM::Password);
@@ -469,7 +465,7 @@ Outcome removeForeignJournal(const QString &dataFile)
         // A folder of that name would be taken for no journal by the engine,
         // but it is no file of the program's: it stays and the copy is not opened.
         if (S_ISDIR(st.st_mode) || ::unlink(name.constData()) != 0)
-            return Outcome::refused(tr("无法删除文件“%1”，没有打开下载的数据文件。").arg(shown(path)));
+            return Outcome::refused(tr("无法删除文件“%1”，没有打开下载的数据文件。").arg(shownPath(path)));
     }
     return {};
 }
@@ -501,7 +497,7 @@ Outcome makePrivateFolder(const QString &folder)
         return {};
     const bool dataFolderWasThere = QFileInfo(dataFolder()).isDir();
     if (!QDir().mkpath(folder))
-        return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shown(folder)));
+        return Outcome::refused(tr("无法建立文件夹“%1”。").arg(shownPath(folder)));
     QFile::setPermissions(folder, PrivateFolder);
     if (!dataFolderWasThere && QFileInfo(dataFolder()).isDir())
         QFile::setPermissions(dataFolder(), PrivateFolder);

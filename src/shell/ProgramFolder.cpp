@@ -1,5 +1,7 @@
 #include "shell/ProgramFolder.h"
 
+#include "base/ShownPath.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -13,11 +15,6 @@ namespace {
 QString tr(const char *text)
 {
     return QCoreApplication::translate("ProgramFolder", text);
-}
-
-QString shown(const QString &path)
-{
-    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 QString withoutTrailingSlash(QString dir)
@@ -39,7 +36,7 @@ bool hasWritableData(const QString &dir)
 Outcome copyFiles(const QString &from, const QString &to)
 {
     if (!QDir().mkpath(to))
-        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shown(to)));
+        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shownPath(to)));
     const QFileInfoList files = QDir(from).entryInfoList(QDir::Files);
     for (const QFileInfo &file : files) {
         const QString target = to + QLatin1Char('/') + file.fileName();
@@ -51,7 +48,8 @@ Outcome copyFiles(const QString &from, const QString &to)
             !QFile::setPermissions(part, QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
             !QFile::rename(part, target)) {
             QFile::remove(part);
-            return Outcome::refused(tr("不能把“%1”复制到“%2”。").arg(shown(file.absoluteFilePath()), shown(to)));
+            return Outcome::refused(
+                tr("不能把“%1”复制到“%2”。").arg(shownPath(file.absoluteFilePath()), shownPath(to)));
         }
     }
     return {};
@@ -96,7 +94,7 @@ Outcome prepareDataFolder(const ProgramFolders &folders)
         return {};
     if (!QFileInfo(folders.delivered + QStringLiteral("/Data")).isDir())
         return Outcome::refused(tr("程序的文件不全：没有找到文件夹“%1”。请重新安装程序。")
-                                    .arg(shown(folders.delivered + QStringLiteral("/Data"))));
+                                    .arg(shownPath(folders.delivered + QStringLiteral("/Data"))));
     if (Outcome pictures =
             copyFiles(folders.delivered + QStringLiteral("/Picture"), folders.data + QStringLiteral("/Picture"));
         !pictures)
@@ -107,7 +105,7 @@ Outcome prepareDataFolder(const ProgramFolders &folders)
     if (Outcome files = copyFiles(folders.delivered + QStringLiteral("/Data"), part); !files)
         return files;
     if (!QDir().rename(part, data))
-        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shown(data)));
+        return Outcome::refused(tr("不能建立文件夹“%1”。").arg(shownPath(data)));
     return {};
 }
 
