@@ -17,13 +17,6 @@ QString tr(const char *text)
     return QCoreApplication::translate("ProgramFolder", text);
 }
 
-QString withoutTrailingSlash(QString dir)
-{
-    while (dir.size() > 1 && dir.endsWith(QLatin1Char('/')))
-        dir.chop(1);
-    return dir;
-}
-
 bool hasWritableData(const QString &dir)
 {
     const QFileInfo data(dir + QStringLiteral("/Data"));
@@ -59,7 +52,7 @@ Outcome copyFiles(const QString &from, const QString &to)
 
 QString deliveredFolder(const QString &programDir)
 {
-    const QString dir = withoutTrailingSlash(programDir);
+    const QString dir = QDir::cleanPath(programDir);
     if (QFileInfo(dir + QStringLiteral("/Data")).isDir())
         return dir;
     return QDir::cleanPath(dir + QLatin1Char('/') + QStringLiteral(BRELVANTO_DELIVERED_FROM_PROGRAM));
@@ -68,13 +61,13 @@ QString deliveredFolder(const QString &programDir)
 ProgramFolders programFolders(const QString &programDir, const QString &chosen, const QString &userFolder)
 {
     if (!chosen.isEmpty()) {
-        const QString dir = withoutTrailingSlash(chosen);
+        const QString dir = QDir::cleanPath(chosen);
         return {dir, dir};
     }
-    const QString dir = withoutTrailingSlash(programDir);
+    const QString dir = QDir::cleanPath(programDir);
     if (hasWritableData(dir))
         return {dir, dir};
-    return {deliveredFolder(dir), withoutTrailingSlash(userFolder)};
+    return {deliveredFolder(dir), QDir::cleanPath(userFolder)};
 }
 
 ProgramFolders currentProgramFolders()
