@@ -207,16 +207,8 @@ void TManageChildFm::setUpHouseForm(const HouseForm &form)
     m_picture = form.picture;
     connect(form.picture, &QPushButton::clicked, this, &TManageChildFm::browseFloorPlans);
 
-    const QString receipt = QStringLiteral("SJH"), contact = QStringLiteral("LXR"), commission = QStringLiteral("YJJE");
-    using C = RecordCheck;
-    setChecks({
-        check(C::NotEmpty, receipt),
-        check(C::ReceiptUnique, receipt),
-        check(C::Money, form.priceField),
-        check(C::NotEmpty, contact),
-        check(C::Money, form.agreedPrice->property("dataField").toString()),
-        check(C::Money, commission),
-    });
+    const QString commission = QStringLiteral("YJJE");
+    useSaveChecks();
     setSections(form.sections);
     setStateCommands({form.deal, form.voidRow}, {form.onOffer});
     setAgreedPrice(form.agreedPrice, commission);
@@ -240,9 +232,16 @@ void TManageChildFm::setPrintActions(const QList<QAction *> &actions)
     pmPrint->addActions(actions);
 }
 
-TManageChildFm::RecordCheck TManageChildFm::check(RecordCheck::Kind kind, const QString &field) const
+TManageChildFm::RecordCheck TManageChildFm::check(FieldCheck::Kind kind, const QString &field) const
 {
     return {kind, field, columnCaption(m_table, field), boxOf(field)};
+}
+
+void TManageChildFm::useSaveChecks()
+{
+    m_checks.clear();
+    for (const FieldCheck &rule : saveChecks(m_table))
+        m_checks.append(check(rule.kind, rule.field));
 }
 
 void TManageChildFm::stampDeal(const QString &dateField, const QString &action)
@@ -303,6 +302,9 @@ void TManageChildFm::onNewRecord()
     m_query->setValue(QStringLiteral("LRR"), CurrentUser.YHXM);
     m_query->setValue(QStringLiteral("LRRQ"), QDate::currentDate());
     m_query->setValue(QStringLiteral("SSFD"), CurrentUser.SSFD);
+    const QVariantHash defaults = newRowDefaults(m_table);
+    for (auto it = defaults.cbegin(); it != defaults.cend(); ++it)
+        m_query->setValue(it.key(), it.value());
     initNewRecord();
 }
 
@@ -321,19 +323,9 @@ bool TManageChildFm::runChecks()
 Outcome TManageChildFm::runCheck(const RecordCheck &check) const
 {
     const QString text = m_query->asText(check.field);
-    switch (check.kind) {
-    case RecordCheck::NotEmpty:
-        return CheckNotEmpty(check.caption, text);
-    case RecordCheck::ReceiptUnique:
+    if (check.kind == FieldCheck::ReceiptUnique)
         return ReceiptNoExists(m_query->state() == DataSet::State::Insert ? 0 : m_query->currentId(), text, m_table);
-    case RecordCheck::Money:
-        return CheckMoney(check.caption, text);
-    case RecordCheck::Integer:
-        return CheckInteger(check.caption, text);
-    case RecordCheck::Date:
-        return CheckDate(check.caption, text);
-    }
-    return Outcome();
+    return checkText(check.kind, check.caption, text);
 }
 
 void TManageChildFm::onBeforePost(DataSet::PostVeto *veto)

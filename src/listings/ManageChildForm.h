@@ -4,6 +4,7 @@
 #include "datastore/DataSet.h"
 #include "datastore/ListingState.h"
 #include "datastore/Money.h"
+#include "datastore/RegisterRules.h"
 #include "shell/DesktopChildForm.h"
 
 #include <QHash>
@@ -71,8 +72,7 @@ public:
     /// One check before a row is saved: the field's value is checked under
     /// the caption; on failure the focus goes to box.
     struct RecordCheck {
-        enum Kind { NotEmpty, ReceiptUnique, Money, Integer, Date };
-        Kind kind;
+        FieldCheck::Kind kind;
         QString field;
         QString caption;
         QWidget *box = nullptr;
@@ -116,7 +116,9 @@ protected:
     void fillPickBox(DbPickBox *box, const Sql &sql);
     /// Fills every bound pick box of a column with a lookup list.
     void fillPickBoxes();
-    void setChecks(const QList<RecordCheck> &checks) { m_checks = checks; }
+    /// The register's checks before a row is saved (saveChecks), each
+    /// taking the focus to its field's box when it fails.
+    void useSaveChecks();
     void setSections(const QList<Section> &sections) { m_sections = sections; }
     /// Commands usable on a row on offer and on a let, sold or voided row.
     void setStateCommands(const QList<QWidget *> &onOffer, const QList<QWidget *> &onClosed);
@@ -144,7 +146,6 @@ protected:
         QPushButton *picture = nullptr;
         QPushButton *print = nullptr;
         QStringList sheets; ///< the print button's sheet commands
-        QString priceField; ///< the asking price
         DbEdit *agreedPrice = nullptr;
         QList<Section> sections;
         QPushButton *deal = nullptr;    ///< records the deal, on a row on offer
@@ -166,7 +167,7 @@ protected:
     /// opened with its state text. The window connects deal and onOffer.
     void setUpHouseForm(const HouseForm &form);
     /// A check of field under its caption in the register, its box taking the focus.
-    RecordCheck check(RecordCheck::Kind kind, const QString &field) const;
+    RecordCheck check(FieldCheck::Kind kind, const QString &field) const;
     /// The deal is recorded: dateField and the handling date today, the
     /// clerk as handler, the row closed with its sections switched,
     /// and the log line action with the receipt number. Not saved.

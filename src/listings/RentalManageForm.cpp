@@ -27,7 +27,6 @@ TRentalManageFm::TRentalManageFm(QWidget *parent)
                     .print = m_ui->btnPrint,
                     .sheets = {QStringLiteral("atRentalRelease"), QStringLiteral("atRentalReturn"),
                                QStringLiteral("atRentalSave")},
-                    .priceField = QStringLiteral("ZJ"),
                     .agreedPrice = m_ui->edCZJG,
                     .sections =
                         {
@@ -53,19 +52,13 @@ RecordActivities TRentalManageFm::logActivities() const
 
 void TRentalManageFm::initNewRecord()
 {
-    const QDate today = QDate::currentDate();
-    if (RentAgainBuffer.isEmpty()) {
-        m_query->setValue(QStringLiteral("JFRQ"), today);
-    } else {
-        // The house and its landlord as they were, entering clerk and branch included.
-        for (int field = 2; field <= LastLandlordField && field < RentAgainBuffer.size(); ++field)
-            m_query->setValue(field, RentAgainBuffer.at(field));
-        m_query->setValue(QStringLiteral("GZBJBZ"), false);
-        RentAgainBuffer.clear();
-    }
-    m_query->setValue(QStringLiteral("CZJG"), QVariant::fromValue(Money()));
-    m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    setRowState(ListingState::Open);
+    if (RentAgainBuffer.isEmpty())
+        return;
+    // The house and its landlord as they were, entering clerk and branch included.
+    for (int field = 2; field <= LastLandlordField && field < RentAgainBuffer.size(); ++field)
+        m_query->setValue(field, RentAgainBuffer.at(field));
+    m_query->setValue(QStringLiteral("GZBJBZ"), false);
+    RentAgainBuffer.clear();
 }
 
 void TRentalManageFm::rentOut()

@@ -33,13 +33,7 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     fillPickBoxes();
 
     auto *receiptNo = formBox<QWidget>(QStringLiteral("edSJH"));
-    using C = RecordCheck;
-    setChecks({
-        check(C::NotEmpty, QStringLiteral("SJH")),
-        check(C::ReceiptUnique, QStringLiteral("SJH")),
-        check(C::Money, m_kind.priceField),
-        check(C::NotEmpty, QStringLiteral("LXR")),
-    });
+    useSaveChecks();
     // No states: only the entering clerk and date are never edited by hand.
     setSections({{{formBox<QWidget>(QStringLiteral("edLRR")), formBox<QWidget>(QStringLiteral("edLRRQ"))}, {}}});
     setMaskedBoxes({formBox<QWidget>(QStringLiteral("edFWDZ")), formBox<QWidget>(QStringLiteral("edLXRDH")),
@@ -59,7 +53,6 @@ TQRentalManageFm::TQRentalManageFm(QWidget *parent)
           {QStringLiteral("TbQRental"),
            tr("房屋求租管理"),
            {tr("新增求租单"), tr("修改求租单"), tr("删除求租单")},
-           QStringLiteral("ZJ"),
            {QStringLiteral("atQQRentalRelease"), QStringLiteral("atQQRentalReturn")}},
           [](QWidget *panel) { Ui::TQRentalManageFm().setupUi(panel); }, parent)
 {
@@ -70,7 +63,6 @@ TQBuyManageFm::TQBuyManageFm(QWidget *parent)
           {QStringLiteral("TbQBuy"),
            tr("房屋求购管理"),
            {tr("新增求购单"), tr("修改求购单"), tr("删除求购单")},
-           QStringLiteral("SJ"),
            {QStringLiteral("atQBuyRelease"), QStringLiteral("atQBuyReturn")}},
           [](QWidget *panel) { Ui::TQBuyManageFm().setupUi(panel); }, parent)
 {

@@ -20,7 +20,6 @@ public:
         QString table;               ///< TbQRental or TbQBuy
         QString caption;             ///< the window's caption
         RecordActivities activities; ///< the main window's log lines
-        QString priceField;          ///< the amount the request names (checked as money)
         QStringList printActions;    ///< the main window's sheets of these requests
     };
 

@@ -21,7 +21,6 @@ TSaleManageFm::TSaleManageFm(QWidget *parent)
          .picture = m_ui->btnPicture,
          .print = m_ui->btnPrint,
          .sheets = {QStringLiteral("atSaleRelease"), QStringLiteral("atSaleReturn"), QStringLiteral("atSaleSave")},
-         .priceField = QStringLiteral("SJ"),
          .agreedPrice = m_ui->edGMJG,
          .sections =
              {
@@ -42,14 +41,6 @@ TSaleManageFm::~TSaleManageFm() = default;
 RecordActivities TSaleManageFm::logActivities() const
 {
     return {tr("新增销售单"), tr("修改销售单"), tr("删除销售单")};
-}
-
-void TSaleManageFm::initNewRecord()
-{
-    m_query->setValue(QStringLiteral("JFRQ"), QDate::currentDate());
-    m_query->setValue(QStringLiteral("GMJG"), QVariant::fromValue(Money()));
-    m_query->setValue(QStringLiteral("YJJE"), QVariant::fromValue(Money()));
-    setRowState(ListingState::Open);
 }
 
 void TSaleManageFm::sell()

@@ -31,9 +31,6 @@ public:
     /// only when the save went through.
     void undoDeal();
 
-protected:
-    void initNewRecord() override;
-
 private:
     std::unique_ptr<Ui::TSaleManageFm> m_ui;
 };
