@@ -181,21 +181,34 @@ int branchNumber(Database &db)
     return no >= 1 && no <= MaxBranchNumber ? no : 0;
 }
 
-QString nextReceiptNo(Database &db, const QString &table)
+QStringList nextReceiptNos(Database &db, const QString &table, int count)
 {
     const qint64 maxId = scalar(db, Sql(QStringLiteral("SELECT ifnull(max(ID),0) FROM %1").arg(table))).toLongLong();
     const int branch = branchNumber(db);
-    if (branch == 0)
-        return FormatReceiptNo(maxId + 1);
-    const QString prefix = QStringLiteral("%1").arg(branch, 2, 10, QLatin1Char('0'));
-    // Numbers of this branch are the prefix and eight digits; the range
-    // condition lets the receipt-number index find the largest at once.
-    const qint64 issued = scalar(db, Sql(QStringLiteral("SELECT ifnull(max(CAST(substr(SJH,3) AS INTEGER)),0) FROM %1 "
-                                                        "WHERE SJH>=? AND SJH<=? AND length(SJH)=10")
-                                             .arg(table),
-                                         {prefix + QStringLiteral("00000000"), prefix + QStringLiteral("99999999")}))
-                              .toLongLong();
-    return prefix + FormatReceiptNo(std::max(maxId, issued) + 1);
+    QString prefix;
+    qint64 last = maxId;
+    if (branch != 0) {
+        prefix = QStringLiteral("%1").arg(branch, 2, 10, QLatin1Char('0'));
+        // Numbers of this branch are the prefix and eight digits; the range
+        // condition lets the receipt-number index find the largest at once.
+        const qint64 issued =
+            scalar(db, Sql(QStringLiteral("SELECT ifnull(max(CAST(substr(SJH,3) AS INTEGER)),0) FROM %1 "
+                                          "WHERE SJH>=? AND SJH<=? AND length(SJH)=10")
+                               .arg(table),
+                           {prefix + QStringLiteral("00000000"), prefix + QStringLiteral("99999999")}))
+                .toLongLong();
+        last = std::max(maxId, issued);
+    }
+    QStringList numbers;
+    numbers.reserve(count);
+    for (int i = 1; i <= count; ++i)
+        numbers << prefix + FormatReceiptNo(last + i);
+    return numbers;
+}
+
+QString nextReceiptNo(Database &db, const QString &table)
+{
+    return nextReceiptNos(db, table, 1).constFirst();
 }
 
 QList<ConflictRecord> conflictList(Database &db)

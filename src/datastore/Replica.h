@@ -84,6 +84,9 @@ int branchNumber(Database &db);
 /// the branch, then eight digits above both the largest ID and the largest
 /// number this branch issued, so two branches never offer the same one.
 QString nextReceiptNo(Database &db, const QString &table);
+/// count receipt numbers in a row from the one nextReceiptNo offers, for
+/// rows stored together (an import).
+QStringList nextReceiptNos(Database &db, const QString &table, int count);
 
 /// What the one running an exchange may be asked and may ask.
 struct SyncCallbacks {
