@@ -32,6 +32,8 @@ public:
     virtual ~BusySign() = default;
     /// The window appears, saying text.
     virtual void appear(const QString &text) = 0;
+    /// The window, already shown, says how far the work has come.
+    virtual void say(const QString &text) { Q_UNUSED(text) }
     /// Lets the window paint and take the clerk's click, nothing else;
     /// true once 取消 was pressed.
     virtual bool poll() = 0;

@@ -9,6 +9,7 @@
 #include "datastore/Replica.h"
 #include "datastore/Rights.h"
 #include "datastore/Schema.h"
+#include "listings/ImportForm.h"
 #include "listings/PicBrowserForm.h"
 #include "listings/PopupDlg.h"
 
@@ -204,6 +205,7 @@ void TManageChildFm::setUpHouseForm(const HouseForm &form)
     setFirstControl(boxOf(QStringLiteral("SJH")));
 
     setPrintButton(form.print, form.sheets);
+    setImportButton(pnDesktop->findChild<QPushButton *>(QStringLiteral("btnImport")));
     m_picture = form.picture;
     connect(form.picture, &QPushButton::clicked, this, &TManageChildFm::browseFloorPlans);
 
@@ -224,6 +226,21 @@ void TManageChildFm::setPrintButton(QPushButton *button, const QStringList &comm
     pmPrint = new QMenu(this);
     pmPrint->setObjectName(QStringLiteral("pmPrint"));
     button->setMenu(pmPrint);
+}
+
+void TManageChildFm::setImportButton(QPushButton *button)
+{
+    m_import = button;
+    button->setEnabled(false);
+    connect(button, &QPushButton::clicked, this, &TManageChildFm::importRows);
+}
+
+void TManageChildFm::importRows()
+{
+    if (!m_query || m_query->isEditing())
+        return;
+    if (TImportFm::run(*dataModule()->DbBase, m_table, this) > 0)
+        m_query->refresh();
 }
 
 void TManageChildFm::setPrintActions(const QList<QAction *> &actions)
@@ -376,6 +393,8 @@ void TManageChildFm::RefreshRecordRights()
     if (m_picture && m_query)
         m_picture->setText(tr("看房型图(%1)").arg(CountPictures(m_query->asText(QStringLiteral("FXT")))));
     const int g = RightsGroupIndex;
+    if (m_import)
+        m_import->setEnabled(g != 0 && m_query && !m_query->isEditing() && canAddRecord(g));
     if (g == 0 || !m_query)
         return;
     const bool inserting = m_query->state() == DataSet::State::Insert;

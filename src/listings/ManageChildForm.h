@@ -127,6 +127,10 @@ protected:
     /// The print button, enabled when the user may print the current row,
     /// drops down the main window's commands of these sheets.
     void setPrintButton(QPushButton *button, const QStringList &commands);
+    /// 导入数据, enabled for a user with the add right of the window's
+    /// group while no row is being edited: rows of a spreadsheet are
+    /// checked and stored as new rows of the register.
+    void setImportButton(QPushButton *button);
     /// The commission field follows every valid change of the price box
     /// (checked under its field's caption); an invalid text shows its
     /// message only.
@@ -210,6 +214,7 @@ private:
     void onBeforePost(DataSet::PostVeto *veto);
     void onDataChanged(int field);
     void onAgreedPriceText(const QString &text);
+    void importRows();
     void setMasked(bool masked);
     void narrow(const char *command, bool allowed);
 
@@ -222,6 +227,7 @@ private:
     QPointer<QWidget> m_print;
     QStringList m_printCommands;
     QPointer<QPushButton> m_picture;
+    QPointer<QPushButton> m_import;
     QHash<QString, QWidget *> m_boxes;
     QPointer<DbEdit> m_priceBox;
     QString m_priceCaption;

@@ -39,6 +39,7 @@ TRequestManageFm::TRequestManageFm(Kind kind, const std::function<void(QWidget *
     setMaskedBoxes({formBox<QWidget>(QStringLiteral("edFWDZ")), formBox<QWidget>(QStringLiteral("edLXRDH")),
                     formBox<QWidget>(QStringLiteral("edLXRSFZH"))});
     setPrintButton(formBox<QPushButton>(QStringLiteral("btnPrint")), m_kind.printActions);
+    setImportButton(formBox<QPushButton>(QStringLiteral("btnImport")));
     attachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edZWHJ")), ChoiceKind::Surroundings);
     attachMultiChoice(formBox<DbPopupEdit>(QStringLiteral("edFWSS")), ChoiceKind::Facilities);
     setFirstControl(receiptNo);

@@ -640,6 +640,86 @@ class NewRowIsNeverDroppedSilently(ProgramCase):
         self.assertNoEnglish()
 
 
+class ClerkImportsListings(ProgramCase):
+    """The administrator brings houses for rent from a spreadsheet as
+    Chinese Excel saves it (GB18030): the columns mapped by their captions,
+    every row checked, a duplicate skipped, a faulty row refused, an
+    unknown district added to the lookup list, the import confirmed and
+    its result saved."""
+
+    def test_imports_a_sheet_of_houses(self):
+        with self.session() as s:
+            data = os.path.join(s.app_dir, SAMPLE)
+            taken = inspect(data, "SELECT SJH FROM TbRental ORDER BY ID LIMIT 1")[0][0]
+            before = int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0])
+            sheet = os.path.join(s.workdir, "房源登记表.csv")
+            rows = [
+                "收件号,房屋地址,建筑面积（平方米）,租金,区域,联系人,电话,竣工日期",
+                "90000001,洛龙区开元大道1号,88.5,1800,新开发区,赵先生,13800000001,2010/5/1",
+                "90000002,洛龙区开元大道2号,\"1,200\",\"2,500\",新开发区,钱女士,13800000002,2012年3月4日",
+                "%s,洛龙区开元大道3号,70,1500,新开发区,孙先生,13800000003,2015-01-01" % taken,
+                "90000004,洛龙区开元大道4号,60,面议,新开发区,李女士,13800000004,2016-01-01",
+            ]
+            with open(sheet, "wb") as f:
+                f.write(("\r\n".join(rows) + "\r\n").encode("gb18030"))
+
+            self.start_as_administrator(s)
+            s.command_key("F1")
+            s.wait_for("label", "房屋出租管理")
+            s.press("push button", "导入数据")
+            self.open_through_dialog(s, "选择要导入的表格", sheet)
+            form = s.window("导入数据 - 出租登记")
+            s.wait_for("label", contains="4 行数据", within=form)
+            self.remember_texts(s, form)
+            s.screenshot("import-mapping")
+            s.press("push button", "下一步(N)", within=form)
+            counts = s.wait_for("label", contains="共 4 行", within=form)
+            # Every row names a district the list does not hold yet.
+            self.assertIn("可导入 0 行，重复 0 行", counts.name)
+            self.assertIn("被拒绝 4 行", counts.name)
+            # The unknown district is added to the list: three rows become ready.
+            lookups = s.wait_for("table", contains="不在基础数据中", within=form)
+            cell = lookups.queryTable().getAccessibleAt(0, 0)
+            s.click(cell)
+            s.key("space")
+            driver.wait_until(lambda: "可导入 2 行" in s.wait_for("label", contains="共 4 行", within=form).name)
+            counts = s.wait_for("label", contains="共 4 行", within=form)
+            self.assertIn("重复 1 行", counts.name)
+            self.assertIn("被拒绝 1 行", counts.name)
+            self.remember_texts(s, form)
+            s.screenshot("import-preview")
+            s.press("push button", "导入(I)", within=form)
+            self.assertIn("导入 2 条记录", s.answer("是"))
+            summary = s.wait_for("label", contains="导入完成", within=form)
+            self.assertIn("导入 2 条，跳过 1 条，拒绝 1 条", summary.name)
+            self.remember_texts(s, form)
+            s.press("push button", "保存导入结果(S)...", within=form)
+            report = os.path.join(s.workdir, "导入结果.csv")
+            self.save_through_dialog(s, "保存导入结果", report)
+            driver.wait_until(lambda: os.path.exists(report))
+            with open(report, encoding="utf-8-sig") as f:
+                lines = f.read().splitlines()
+            self.assertEqual(lines[0], "行号,结果,收件号,说明")
+            self.assertEqual([line.split(",")[1] for line in lines[1:]], ["已导入", "已导入", "已跳过", "被拒绝"])
+            s.press("push button", "关闭", within=form)
+            s.wait_gone("dialog", "导入数据 - 出租登记")
+
+            stored = inspect(data, "SELECT SJH, ZJ, JZMJ, QY, LRR, ZTW, JGRQ FROM TbRental "
+                                   "WHERE SJH IN ('90000001','90000002') ORDER BY SJH")
+            self.assertEqual([r[0] for r in stored], ["90000001", "90000002"])
+            self.assertEqual(float(stored[1][1]), 2500.0)
+            self.assertEqual(float(stored[1][2]), 1200.0)
+            self.assertEqual(stored[0][3:6], ["新开发区", "admin", "00"])
+            self.assertEqual(stored[1][6][:10], "2012-03-04")
+            self.assertEqual(int(inspect(data, "SELECT COUNT(*) FROM TbRental")[0][0]), before + 2)
+            self.assertEqual(inspect(data, "SELECT COUNT(*) FROM TbArea WHERE QY='新开发区'")[0][0], "1")
+            logged = inspect(data, "SELECT XXQK FROM TbLog WHERE CZHD='导入数据'")
+            self.assertEqual(len(logged), 1)
+            self.assertIn("导入 2 条，跳过 1 条，拒绝 1 条", logged[0][0])
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 class Branch:
     """One branch's own program folder, data file and settings file."""
 

@@ -102,6 +102,11 @@ void BusyWindow::appear(const QString &text)
     serveEvents();
 }
 
+void BusyWindow::say(const QString &text)
+{
+    m_text->setText(text);
+}
+
 bool BusyWindow::poll()
 {
     const qint64 seconds = 1 + m_clock.elapsed() / 1000;

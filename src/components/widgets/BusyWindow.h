@@ -22,6 +22,7 @@ public:
     ~BusyWindow() override;
 
     void appear(const QString &text) override;
+    void say(const QString &text) override;
     bool poll() override;
     void disappear() override;
 
