@@ -84,5 +84,8 @@ void runReportBenchmark(QTextStream &out);
 /// The replica exchange of two files of 100,000 rentals with 10,000 rows
 /// changed on each side, against copying both files (BRELVANTO_BENCH_ONLY=sync).
 void runReplicaBenchmark(QTextStream &out);
+/// The import of a workbook of 100,000 houses for rent against inserting
+/// the same stored rows bare (BRELVANTO_BENCH_ONLY=import).
+void runImportBenchmark(QTextStream &out);
 
 } // namespace brel::bench

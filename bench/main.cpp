@@ -114,6 +114,10 @@ int main(int argc, char **argv)
         printPeak();
         return 0;
     }
+    if (only == QLatin1String("import")) {
+        brel::bench::runImportBenchmark(out);
+        return 0;
+    }
     if (only == QLatin1String("sync")) {
         brel::bench::runReplicaBenchmark(out);
         return 0;
