@@ -720,6 +720,47 @@ class ClerkImportsListings(ProgramCase):
         self.assertNoEnglish()
 
 
+class LargeImportCancelled(ProgramCase):
+    """A sheet of 200,000 houses: each step shows its progress; 取消 while
+    the rows are stored leaves the register and the log as they were."""
+
+    def test_large_sheet_cancelled_while_storing(self):
+        houses = 200000
+        with self.session() as s:
+            data = os.path.join(s.app_dir, SAMPLE)
+            before = inspect(data, "SELECT COUNT(*), MAX(ID) FROM TbRental")[0]
+            logged = inspect(data, "SELECT COUNT(*) FROM TbLog")[0][0]
+            sheet = os.path.join(s.workdir, "全部房源.csv")
+            with open(sheet, "w", encoding="utf-8-sig", newline="") as f:
+                f.write("收件号,房屋地址,租金,联系人,联系人电话\r\n")
+                for i in range(houses):
+                    f.write("8%07d,人民路%d号,%d,王先生,139%08d\r\n" % (i, i, 800 + i % 5000, i))
+
+            self.start_as_administrator(s)
+            s.command_key("F1")
+            s.wait_for("label", "房屋出租管理")
+            s.press("push button", "导入数据")
+            self.open_through_dialog(s, "选择要导入的表格", sheet)
+            form = s.window("导入数据 - 出租登记", timeout=60)
+            s.press("push button", "下一步(N)", within=form)
+            counts = s.wait_for("label", contains="共 %d 行" % houses, within=form, timeout=60)
+            self.assertIn("可导入 %d 行" % houses, counts.name)
+            s.press("push button", "导入(I)", within=form)
+            self.assertIn("导入 %d 条记录" % houses, s.answer("是"))
+            busy = s.window("请稍候", timeout=30)
+            self.remember_texts(s, busy)
+            s.press("push button", "取消", within=busy)
+            self.assertIn("导入已取消，没有写入任何记录", s.answer("确定", timeout=60))
+            self.assertEqual(inspect(data, "SELECT COUNT(*), MAX(ID) FROM TbRental")[0], before)
+            self.assertEqual(inspect(data, "SELECT COUNT(*) FROM TbLog")[0][0], logged)
+            # The rows are still there to import another time; the window closes.
+            s.wait_for("label", contains="共 %d 行" % houses, within=form)
+            s.press("push button", "取消", within=form)
+            s.wait_gone("dialog", "导入数据 - 出租登记")
+            self.assertEqual(driver.quit_program(s), 0)
+        self.assertNoEnglish()
+
+
 class Branch:
     """One branch's own program folder, data file and settings file."""
 
