@@ -28,5 +28,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake --build build-asan
 cd build-asan
 # The package scenario installs what it builds into /usr: the normal build's
-# package is the one users get, and ./test.sh installs and runs that.
-ctest -j2 --output-on-failure -E '^program_InstalledPackage$'
+# package is the one users get, and ./test.sh installs and runs that. The
+# import of 200,000 rows cancelled half-way proves the progress window
+# answers in time, which the sanitizers' slowness would only blur; its
+# paths run here in the small import scenario and the import's own tests.
+ctest -j2 --output-on-failure -E '^program_(InstalledPackage|LargeImportCancelled)$'
