@@ -28,13 +28,13 @@ QString tr(const char *text)
 bool isImportable(const QString &column)
 {
     static const QSet<QString> notTyped = {
-        QStringLiteral("ID"),      QStringLiteral("SSFD"),    QStringLiteral("FXT"),     QStringLiteral("LRR"),
-        QStringLiteral("LRRQ"),    QStringLiteral("BJR"),     QStringLiteral("BJRQ"),    QStringLiteral("ZTW"),
-        QStringLiteral("SLR"),     QStringLiteral("SLRQ"),    QStringLiteral("HTH"),     QStringLiteral("YJJE"),
-        QStringLiteral("GZBJBZ"),  QStringLiteral("GZBJRQ"),  QStringLiteral("CZRXM"),   QStringLiteral("CZRLXDH"),
-        QStringLiteral("CZRSFZH"), QStringLiteral("CZJG"),    QStringLiteral("CZRQ"),    QStringLiteral("CZJZRQ"),
-        QStringLiteral("CZFBZ2"),  QStringLiteral("GMRXM"),   QStringLiteral("GMRLXDH"), QStringLiteral("GMRSFZH"),
-        QStringLiteral("GMJG"),    QStringLiteral("GMRQ"),    QStringLiteral("GMFBZ"),
+        QStringLiteral("ID"),      QStringLiteral("SSFD"),   QStringLiteral("FXT"),     QStringLiteral("LRR"),
+        QStringLiteral("LRRQ"),    QStringLiteral("BJR"),    QStringLiteral("BJRQ"),    QStringLiteral("ZTW"),
+        QStringLiteral("SLR"),     QStringLiteral("SLRQ"),   QStringLiteral("HTH"),     QStringLiteral("YJJE"),
+        QStringLiteral("GZBJBZ"),  QStringLiteral("GZBJRQ"), QStringLiteral("CZRXM"),   QStringLiteral("CZRLXDH"),
+        QStringLiteral("CZRSFZH"), QStringLiteral("CZJG"),   QStringLiteral("CZRQ"),    QStringLiteral("CZJZRQ"),
+        QStringLiteral("CZFBZ2"),  QStringLiteral("GMRXM"),  QStringLiteral("GMRLXDH"), QStringLiteral("GMRSFZH"),
+        QStringLiteral("GMJG"),    QStringLiteral("GMRQ"),   QStringLiteral("GMFBZ"),
     };
     return !notTyped.contains(column.toUpper());
 }
@@ -63,10 +63,12 @@ const QHash<QString, QStringList> &otherWords()
         {QStringLiteral("ZJ"), {QStringLiteral("月租金"), QStringLiteral("月租")}},
         {QStringLiteral("SJ"), {QStringLiteral("总价"), QStringLiteral("价格")}},
         {QStringLiteral("QY"), {QStringLiteral("区县"), QStringLiteral("片区")}},
-        {QStringLiteral("LXR"), {QStringLiteral("业主"), QStringLiteral("房东"), QStringLiteral("客户"),
-                                 QStringLiteral("客户姓名"), QStringLiteral("姓名")}},
-        {QStringLiteral("LXRDH1"), {QStringLiteral("电话"), QStringLiteral("联系电话"), QStringLiteral("手机"),
-                                    QStringLiteral("手机号"), QStringLiteral("联系方式")}},
+        {QStringLiteral("LXR"),
+         {QStringLiteral("业主"), QStringLiteral("房东"), QStringLiteral("客户"), QStringLiteral("客户姓名"),
+          QStringLiteral("姓名")}},
+        {QStringLiteral("LXRDH1"),
+         {QStringLiteral("电话"), QStringLiteral("联系电话"), QStringLiteral("手机"), QStringLiteral("手机号"),
+          QStringLiteral("联系方式")}},
         {QStringLiteral("LXRDH2"), {QStringLiteral("电话2"), QStringLiteral("第二电话"), QStringLiteral("备用电话")}},
         {QStringLiteral("LXRSFZH"), {QStringLiteral("身份证"), QStringLiteral("身份证号")}},
         {QStringLiteral("CZFBZ1"), {QStringLiteral("备注")}},
@@ -135,11 +137,11 @@ QString plainDate(const QString &text)
 
 std::optional<bool> yesNo(const QString &text)
 {
-    static const QSet<QString> yes = {QStringLiteral("是"), QStringLiteral("有"), QStringLiteral("√"),
-                                      QStringLiteral("1"),  QStringLiteral("Y"),  QStringLiteral("YES"),
+    static const QSet<QString> yes = {QStringLiteral("是"),  QStringLiteral("有"), QStringLiteral("√"),
+                                      QStringLiteral("1"),   QStringLiteral("Y"),  QStringLiteral("YES"),
                                       QStringLiteral("TRUE")};
-    static const QSet<QString> no = {QStringLiteral("否"), QStringLiteral("无"), QStringLiteral("×"),
-                                     QStringLiteral("0"),  QStringLiteral("N"),  QStringLiteral("NO"),
+    static const QSet<QString> no = {QStringLiteral("否"),   QStringLiteral("无"), QStringLiteral("×"),
+                                     QStringLiteral("0"),    QStringLiteral("N"),  QStringLiteral("NO"),
                                      QStringLiteral("FALSE")};
     const QString key = text.toUpper();
     if (yes.contains(key))
@@ -178,7 +180,9 @@ constexpr int ProgressEvery = 512;
 
 } // namespace
 
-RegisterImport::RegisterImport(Database &db, const QString &table) : m_db(db), m_table(table) {}
+RegisterImport::RegisterImport(Database &db, const QString &table) : m_db(db), m_table(table)
+{
+}
 
 QList<ImportField> RegisterImport::fields(const QString &table)
 {
@@ -218,9 +222,8 @@ QStringList RegisterImport::proposeMapping(const QString &table, const QStringLi
         const QString remembered = key.isEmpty() ? QString() : settings->value(key).toString();
         if (remembered == LeftOut)
             field.clear();
-        else if (!remembered.isEmpty() && std::any_of(candidates.cbegin(), candidates.cend(), [&](const ImportField &f) {
-                     return f.name == remembered;
-                 }))
+        else if (!remembered.isEmpty() && std::any_of(candidates.cbegin(), candidates.cend(),
+                                                      [&](const ImportField &f) { return f.name == remembered; }))
             field = remembered;
         if (taken.contains(field))
             field.clear();
@@ -273,9 +276,9 @@ Outcome RegisterImport::prepare(const SheetTable &sheet, const QStringList &mapp
     m_required.clear();
     const QList<ImportField> typed = fields(m_table);
     for (const FieldCheck &check : saveChecks(m_table)) {
-        if (check.kind == FieldCheck::ReceiptUnique
-            || std::none_of(typed.cbegin(), typed.cend(), [&](const ImportField &f) { return f.name == check.field; })
-            || (check.field == QLatin1String("SJH") && SysOptions.ZDSJH))
+        if (check.kind == FieldCheck::ReceiptUnique ||
+            std::none_of(typed.cbegin(), typed.cend(), [&](const ImportField &f) { return f.name == check.field; }) ||
+            (check.field == QLatin1String("SJH") && SysOptions.ZDSJH))
             continue;
         const Outcome empty = checkText(check.kind, columnCaption(m_table, check.field), QString());
         if (!empty)
@@ -363,7 +366,8 @@ void RegisterImport::checkRow(ImportRow &row, const QStringList &cells)
             row.refusals.append({required.field, required.message});
     }
     if (!row.values.contains(QStringLiteral("DGDZ")) && row.values.contains(QStringLiteral("FWDZ")))
-        row.values.insert(QStringLiteral("DGDZ"), MakeRoughAddress(row.values.value(QStringLiteral("FWDZ")).toString()));
+        row.values.insert(QStringLiteral("DGDZ"),
+                          MakeRoughAddress(row.values.value(QStringLiteral("FWDZ")).toString()));
 }
 
 void RegisterImport::findDuplicates(const Progress &progress)
@@ -454,8 +458,9 @@ QStringList RegisterImport::refusalsOf(int index) const
         if (unknown.add)
             continue;
         const QString caption = columnCaption(m_table, unknown.field);
-        lines << (mayAddLookups() ? tr("%1“%2”不在基础数据中，可选择加入。").arg(caption, unknown.value)
-                                  : tr("%1“%2”不在基础数据中，请管理员先在基础数据维护中加入。").arg(caption, unknown.value));
+        lines << (mayAddLookups()
+                      ? tr("%1“%2”不在基础数据中，可选择加入。").arg(caption, unknown.value)
+                      : tr("%1“%2”不在基础数据中，请管理员先在基础数据维护中加入。").arg(caption, unknown.value));
     }
     return lines;
 }
@@ -531,7 +536,8 @@ Result<ImportSummary> RegisterImport::commit(const QString &fileName, const Prog
         if (!unknown.add)
             continue;
         const TableDef *list = lookupListOf(unknown.field);
-        m_db.execute(Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(list->name, unknown.field), {unknown.value}));
+        m_db.execute(
+            Sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(list->name, unknown.field), {unknown.value}));
         ++summary.lookupsAdded;
     }
 
@@ -552,7 +558,8 @@ Result<ImportSummary> RegisterImport::commit(const QString &fileName, const Prog
             receipt = numbers.at(nextNumber++);
         insert->reset();
         for (qsizetype c = 0; c < typed; ++c)
-            insert->bind(int(c), c == receiptColumn ? QVariant(receipt) : row.values.value(columns.at(c), fallback.at(c)));
+            insert->bind(int(c),
+                         c == receiptColumn ? QVariant(receipt) : row.values.value(columns.at(c), fallback.at(c)));
         insert->exec();
         stored << receipt;
     }

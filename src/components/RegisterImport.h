@@ -43,7 +43,7 @@ struct ImportRow {
     enum class Verdict { Ready, Duplicate, Refused };
     enum class Result { Pending, Imported, Skipped, Refused };
 
-    int rowNumber = 0;             ///< as the sheet numbers it
+    int rowNumber = 0;               ///< as the sheet numbers it
     QHash<QString, QVariant> values; ///< field → value as stored; empty cells are absent
     QList<ImportCellNote> refusals;  ///< every check that failed
     QList<int> unknownLookups;       ///< indexes into RegisterImport::unknownLookups()

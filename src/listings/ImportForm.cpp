@@ -99,8 +99,8 @@ public:
         m_shown.clear();
         for (int i = 0; i < m_import.rows().size(); ++i) {
             const ImportRow::Verdict v = m_import.verdict(i);
-            if (show == 0 || (show == 1 && v == ImportRow::Verdict::Ready)
-                || (show == 2 && v == ImportRow::Verdict::Duplicate) || (show == 3 && v == ImportRow::Verdict::Refused))
+            if (show == 0 || (show == 1 && v == ImportRow::Verdict::Ready) ||
+                (show == 2 && v == ImportRow::Verdict::Duplicate) || (show == 3 && v == ImportRow::Verdict::Refused))
                 m_shown.append(i);
         }
         endResetModel();
@@ -134,7 +134,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override
     {
         Qt::ItemFlags f = QAbstractTableModel::flags(index);
-        if (index.column() == ChoiceColumn && m_import.verdict(m_shown.at(index.row())) == ImportRow::Verdict::Duplicate)
+        if (index.column() == ChoiceColumn &&
+            m_import.verdict(m_shown.at(index.row())) == ImportRow::Verdict::Duplicate)
             f |= Qt::ItemIsUserCheckable;
         return f;
     }
@@ -173,7 +174,7 @@ public:
             if (column == RowNumberColumn)
                 return row.rowNumber;
             if (column == VerdictColumn)
-                return verdict == ImportRow::Verdict::Ready     ? tr("可导入")
+                return verdict == ImportRow::Verdict::Ready       ? tr("可导入")
                        : verdict == ImportRow::Verdict::Duplicate ? tr("重复")
                                                                   : tr("拒绝");
             if (column == ChoiceColumn && verdict == ImportRow::Verdict::Duplicate)
@@ -247,9 +248,7 @@ TImportFm::TImportFm(Database &db, const QString &table, QWidget *parent)
     connect(m_ui->btnSaveReport, &QPushButton::clicked, this, &TImportFm::saveReport);
     connect(m_ui->btnImportAll, &QPushButton::clicked, this, [this] { setAllDuplicates(true); });
     connect(m_ui->btnSkipAll, &QPushButton::clicked, this, [this] { setAllDuplicates(false); });
-    connect(m_ui->cbShow, &QComboBox::currentIndexChanged, this, [this](int show) {
-        m_rows->reset(mapping(), show);
-    });
+    connect(m_ui->cbShow, &QComboBox::currentIndexChanged, this, [this](int show) { m_rows->reset(mapping(), show); });
     connect(m_rows, &QAbstractItemModel::dataChanged, this, &TImportFm::showCounts);
     connect(m_ui->twLookups, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
         if (item->column() != 0)
@@ -371,9 +370,11 @@ void TImportFm::check()
     m_ui->cbShow->setCurrentIndex(0);
     m_rows->reset(fields, 0);
     m_ui->tvRows->resizeColumnsToContents();
+    // A long reason would push the cells off the window; its tooltip shows it whole.
+    m_ui->tvRows->setColumnWidth(NoteColumn, std::min(m_ui->tvRows->columnWidth(NoteColumn), 320));
     fillLookups();
-    showCounts();
     showPage(1);
+    showCounts();
 }
 
 void TImportFm::fillLookups()
@@ -441,8 +442,11 @@ void TImportFm::runImport()
     int writing = 0;
     for (int i = 0; i < m_import.rows().size(); ++i) {
         const ImportRow::Verdict v = m_import.verdict(i);
-        writing += v == ImportRow::Verdict::Ready || (v == ImportRow::Verdict::Duplicate && m_import.rows().at(i).importDuplicate);
+        writing += v == ImportRow::Verdict::Ready ||
+                   (v == ImportRow::Verdict::Duplicate && m_import.rows().at(i).importDuplicate);
     }
+    if (writing == 0)
+        return;
     if (!Messages::askYesNo(tr("将向%1导入 %2 条记录，确定吗？").arg(tableCaption(m_table)).arg(writing)))
         return;
     Result<ImportSummary> done = Outcome::refused(QString());
@@ -461,10 +465,8 @@ void TImportFm::runImport()
         return;
     }
     m_imported = done->imported;
-    QString summary = tr("导入完成：导入 %1 条，跳过 %2 条，拒绝 %3 条。")
-                          .arg(done->imported)
-                          .arg(done->skipped)
-                          .arg(done->refused);
+    QString summary =
+        tr("导入完成：导入 %1 条，跳过 %2 条，拒绝 %3 条。").arg(done->imported).arg(done->skipped).arg(done->refused);
     if (done->lookupsAdded > 0)
         summary += tr("\n基础数据中加入了 %1 项文字。").arg(done->lookupsAdded);
     m_ui->lbSummary->setText(summary);
@@ -476,8 +478,8 @@ void TImportFm::saveReport()
     QString folder = QFileInfo(m_path).absolutePath();
     const QString proposed =
         QDir(folder).filePath(QFileInfo(m_path).completeBaseName() + tr("-导入结果") + QStringLiteral(".csv"));
-    const QString path = FileDialogs::getSaveFileName(tr("保存导入结果"), proposed, {tr("逗号分隔文件 (*.csv)")},
-                                                      QStringLiteral("csv"));
+    const QString path =
+        FileDialogs::getSaveFileName(tr("保存导入结果"), proposed, {tr("逗号分隔文件 (*.csv)")}, QStringLiteral("csv"));
     if (path.isEmpty())
         return;
     QSaveFile file(path);
@@ -490,9 +492,9 @@ int TImportFm::run(Database &db, const QString &table, QWidget *parent)
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty())
         folder = QDir::homePath();
-    const QString path = FileDialogs::getOpenFileName(tr("选择要导入的表格"), folder,
-                                                      {tr("表格文件 (*.xlsx *.csv)"), tr("工作簿 (*.xlsx)"),
-                                                       tr("逗号分隔文件 (*.csv)")});
+    const QString path = FileDialogs::getOpenFileName(
+        tr("选择要导入的表格"), folder,
+        {tr("表格文件 (*.xlsx *.csv)"), tr("工作簿 (*.xlsx)"), tr("逗号分隔文件 (*.csv)")});
     if (path.isEmpty())
         return 0;
     TImportFm form(db, table, parent);

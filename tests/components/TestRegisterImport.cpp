@@ -30,9 +30,9 @@ SheetTable sheetOf(const QStringList &header, const QList<Cells> &rows)
     return sheet;
 }
 
-const QStringList RentalHeader = {QStringLiteral("收件号"), QStringLiteral("房屋地址"), QStringLiteral("建筑面积"),
-                                  QStringLiteral("楼层"),   QStringLiteral("租金"),     QStringLiteral("区域"),
-                                  QStringLiteral("竣工日期"), QStringLiteral("联系人"), QStringLiteral("联系人电话"),
+const QStringList RentalHeader = {QStringLiteral("收件号"),   QStringLiteral("房屋地址"), QStringLiteral("建筑面积"),
+                                  QStringLiteral("楼层"),     QStringLiteral("租金"),     QStringLiteral("区域"),
+                                  QStringLiteral("竣工日期"), QStringLiteral("联系人"),   QStringLiteral("联系人电话"),
                                   QStringLiteral("钥匙")};
 const QStringList RentalMapping = {QStringLiteral("SJH"),  QStringLiteral("FWDZ"), QStringLiteral("JZMJ"),
                                    QStringLiteral("LC"),   QStringLiteral("ZJ"),   QStringLiteral("QY"),
@@ -131,8 +131,9 @@ qint64 TestRegisterImport::count(const QString &sql) const
 
 void TestRegisterImport::seedRental(const QString &receipt, const QString &address, const QString &phone)
 {
-    m_dm->ExecSql(Sql("INSERT INTO TbRental (SJH, FWDZ, LXRDH1, LXR, ZJ, SSFD, LRR) VALUES (?,?,?,'李','1000','西门店','李娜')",
-                      {receipt, address, phone}));
+    m_dm->ExecSql(
+        Sql("INSERT INTO TbRental (SJH, FWDZ, LXRDH1, LXR, ZJ, SSFD, LRR) VALUES (?,?,?,'李','1000','西门店','李娜')",
+            {receipt, address, phone}));
 }
 
 void TestRegisterImport::cellsAreCheckedAsTheWindowChecks_data()
@@ -154,10 +155,11 @@ void TestRegisterImport::cellsAreCheckedAsTheWindowChecks_data()
         return cells;
     };
     QTest::newRow("a good row, typed") << rental << RentalHeader << RentalMapping << row({}) << false << QStringList()
-                                       << QVariantMap{{QStringLiteral("JZMJ"), QVariant::fromValue(Money::fromDouble(85.5))},
-                                                      {QStringLiteral("LC"), 3},
-                                                      {QStringLiteral("JGRQ"), QDate(2010, 5, 1)},
-                                                      {QStringLiteral("YS"), true}};
+                                       << QVariantMap{
+                                              {QStringLiteral("JZMJ"), QVariant::fromValue(Money::fromDouble(85.5))},
+                                              {QStringLiteral("LC"), 3},
+                                              {QStringLiteral("JGRQ"), QDate(2010, 5, 1)},
+                                              {QStringLiteral("YS"), true}};
     QTest::newRow("rent missing") << rental << RentalHeader << RentalMapping << row({{4, QString()}}) << false
                                   << QStringList{QStringLiteral("ZJ")} << QVariantMap();
     QTest::newRow("contact missing") << rental << RentalHeader << RentalMapping << row({{7, QStringLiteral("  ")}})
@@ -172,33 +174,33 @@ void TestRegisterImport::cellsAreCheckedAsTheWindowChecks_data()
         << QVariantMap{{QStringLiteral("ZJ"), QVariant::fromValue(Money::fromInt(1500))}};
     QTest::newRow("rent in words") << rental << RentalHeader << RentalMapping << row({{4, QStringLiteral("一千五")}})
                                    << false << QStringList{QStringLiteral("ZJ")} << QVariantMap();
-    QTest::newRow("floor with a fraction") << rental << RentalHeader << RentalMapping
-                                           << row({{3, QStringLiteral("3.5")}}) << false
-                                           << QStringList{QStringLiteral("LC")} << QVariantMap();
-    QTest::newRow("date as a day number") << rental << RentalHeader << RentalMapping
-                                          << row({{6, QStringLiteral("45292")}}) << false << QStringList()
-                                          << QVariantMap{{QStringLiteral("JGRQ"), QDate(2024, 1, 1)}};
-    QTest::newRow("date as Chinese text") << rental << RentalHeader << RentalMapping
-                                          << row({{6, QStringLiteral("2009年12月31日")}}) << false << QStringList()
-                                          << QVariantMap{{QStringLiteral("JGRQ"), QDate(2009, 12, 31)}};
+    QTest::newRow("floor with a fraction")
+        << rental << RentalHeader << RentalMapping << row({{3, QStringLiteral("3.5")}}) << false
+        << QStringList{QStringLiteral("LC")} << QVariantMap();
+    QTest::newRow("date as a day number")
+        << rental << RentalHeader << RentalMapping << row({{6, QStringLiteral("45292")}}) << false << QStringList()
+        << QVariantMap{{QStringLiteral("JGRQ"), QDate(2024, 1, 1)}};
+    QTest::newRow("date as Chinese text")
+        << rental << RentalHeader << RentalMapping << row({{6, QStringLiteral("2009年12月31日")}}) << false
+        << QStringList() << QVariantMap{{QStringLiteral("JGRQ"), QDate(2009, 12, 31)}};
     QTest::newRow("date with slashes") << rental << RentalHeader << RentalMapping
                                        << row({{6, QStringLiteral("2009/2/3")}}) << false << QStringList()
                                        << QVariantMap{{QStringLiteral("JGRQ"), QDate(2009, 2, 3)}};
-    QTest::newRow("a day that does not exist") << rental << RentalHeader << RentalMapping
-                                               << row({{6, QStringLiteral("2023-02-29")}}) << false
-                                               << QStringList{QStringLiteral("JGRQ")} << QVariantMap();
-    QTest::newRow("a year alone is no date") << rental << RentalHeader << RentalMapping
-                                             << row({{6, QStringLiteral("2005")}}) << false
-                                             << QStringList{QStringLiteral("JGRQ")} << QVariantMap();
+    QTest::newRow("a day that does not exist")
+        << rental << RentalHeader << RentalMapping << row({{6, QStringLiteral("2023-02-29")}}) << false
+        << QStringList{QStringLiteral("JGRQ")} << QVariantMap();
+    QTest::newRow("a year alone is no date")
+        << rental << RentalHeader << RentalMapping << row({{6, QStringLiteral("2005")}}) << false
+        << QStringList{QStringLiteral("JGRQ")} << QVariantMap();
     QTest::newRow("address too long") << rental << RentalHeader << RentalMapping
                                       << row({{1, QString(101, QChar(0x8def))}}) << false
                                       << QStringList{QStringLiteral("FWDZ")} << QVariantMap();
-    QTest::newRow("address of exactly the size") << rental << RentalHeader << RentalMapping
-                                                 << row({{1, QString(100, QChar(0x8def))}}) << false << QStringList()
-                                                 << QVariantMap();
-    QTest::newRow("keys neither yes nor no") << rental << RentalHeader << RentalMapping
-                                             << row({{9, QStringLiteral("也许")}}) << false
-                                             << QStringList{QStringLiteral("YS")} << QVariantMap();
+    QTest::newRow("address of exactly the size")
+        << rental << RentalHeader << RentalMapping << row({{1, QString(100, QChar(0x8def))}}) << false << QStringList()
+        << QVariantMap();
+    QTest::newRow("keys neither yes nor no")
+        << rental << RentalHeader << RentalMapping << row({{9, QStringLiteral("也许")}}) << false
+        << QStringList{QStringLiteral("YS")} << QVariantMap();
     QTest::newRow("every fault of a row is named")
         << rental << RentalHeader << RentalMapping << row({{3, QStringLiteral("三")}, {4, QString()}, {7, QString()}})
         << false << QStringList{QStringLiteral("LC"), QStringLiteral("LXR"), QStringLiteral("ZJ")} << QVariantMap();
@@ -254,9 +256,10 @@ void TestRegisterImport::storedRowsAreWhatTheWindowWouldStore()
     m_dm->ExecSql(Sql("INSERT INTO TbRental (SJH, LXR, ZJ) VALUES ('00000002','李','1')"));
     const qint64 before = count(QStringLiteral("SELECT COUNT(*) AS N FROM TbLog"));
     RegisterImport import(*m_dm->DbBase, QStringLiteral("TbRental"));
-    const SheetTable sheet = sheetOf(RentalHeader, {rentalRow(QString(), QStringLiteral("深圳市南山区科技园一街八号院"), QStringLiteral("1")),
-                                                    rentalRow(QStringLiteral("B7"), QStringLiteral("罗湖区"), QStringLiteral("2")),
-                                                    rentalRow(QString(), QStringLiteral("福田区"), QStringLiteral("3"))});
+    const SheetTable sheet = sheetOf(
+        RentalHeader, {rentalRow(QString(), QStringLiteral("深圳市南山区科技园一街八号院"), QStringLiteral("1")),
+                       rentalRow(QStringLiteral("B7"), QStringLiteral("罗湖区"), QStringLiteral("2")),
+                       rentalRow(QString(), QStringLiteral("福田区"), QStringLiteral("3"))});
     QVERIFY(import.prepare(sheet, RentalMapping));
     const Result<ImportSummary> done = import.commit(QStringLiteral("房源.xlsx"));
     QVERIFY2(done, qPrintable(done.message()));
@@ -415,13 +418,14 @@ void TestRegisterImport::cancelHalfWayWritesNothing()
 void TestRegisterImport::captionsAreMappedAndRemembered()
 {
     const QString table = QStringLiteral("TbRental");
-    const QStringList header = {QStringLiteral("收件号"),   QStringLiteral(" 房屋地址 "), QStringLiteral("建筑面积（平方米）"),
-                                QStringLiteral("电话"),     QStringLiteral("户型"),     QStringLiteral("租金(元/月)"),
-                                QStringLiteral("不认识的"), QStringLiteral("LXR"),      QStringLiteral("联系人")};
-    QCOMPARE(RegisterImport::proposeMapping(table, header),
-             (QStringList{QStringLiteral("SJH"), QStringLiteral("FWDZ"), QStringLiteral("JZMJ"),
-                          QStringLiteral("LXRDH1"), QStringLiteral("FX"), QStringLiteral("ZJ"), QString(),
-                          QStringLiteral("LXR"), QString()}));
+    const QStringList header = {
+        QStringLiteral("收件号"),   QStringLiteral(" 房屋地址 "), QStringLiteral("建筑面积（平方米）"),
+        QStringLiteral("电话"),     QStringLiteral("户型"),       QStringLiteral("租金(元/月)"),
+        QStringLiteral("不认识的"), QStringLiteral("LXR"),        QStringLiteral("联系人")};
+    QCOMPARE(
+        RegisterImport::proposeMapping(table, header),
+        (QStringList{QStringLiteral("SJH"), QStringLiteral("FWDZ"), QStringLiteral("JZMJ"), QStringLiteral("LXRDH1"),
+                     QStringLiteral("FX"), QStringLiteral("ZJ"), QString(), QStringLiteral("LXR"), QString()}));
     // A field of the deal is not typed on a new row: never offered.
     QCOMPARE(RegisterImport::proposeMapping(table, {QStringLiteral("承租价格")}), QStringList{QString()});
 
@@ -442,10 +446,10 @@ void TestRegisterImport::reportListsEveryRow()
     Cells refused = rentalRow(QStringLiteral("R3"), QStringLiteral("丙"), QStringLiteral("3"));
     refused[4] = QStringLiteral("面议");
     RegisterImport import(*m_dm->DbBase, QStringLiteral("TbRental"));
-    QVERIFY(import.prepare(sheetOf(RentalHeader, {rentalRow(QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("1")),
-                                                  rentalRow(QStringLiteral("R2"), QStringLiteral("乙"), QStringLiteral("2")),
-                                                  refused}),
-                           RentalMapping));
+    QVERIFY(import.prepare(
+        sheetOf(RentalHeader, {rentalRow(QStringLiteral("R1"), QStringLiteral("甲"), QStringLiteral("1")),
+                               rentalRow(QStringLiteral("R2"), QStringLiteral("乙"), QStringLiteral("2")), refused}),
+        RentalMapping));
     QVERIFY(import.commit(QStringLiteral("结果.csv")));
     const QByteArray report = import.reportCsv();
     QVERIFY(report.startsWith("\xEF\xBB\xBF"));
@@ -453,9 +457,12 @@ void TestRegisterImport::reportListsEveryRow()
     QCOMPARE(back.header, (QStringList{QStringLiteral("行号"), QStringLiteral("结果"), QStringLiteral("收件号"),
                                        QStringLiteral("说明")}));
     QCOMPARE(back.rows.size(), 3);
-    QCOMPARE(back.rows.at(0).mid(0, 3), (QStringList{QStringLiteral("2"), QStringLiteral("已跳过"), QStringLiteral("R1")}));
-    QCOMPARE(back.rows.at(1).mid(0, 3), (QStringList{QStringLiteral("3"), QStringLiteral("已导入"), QStringLiteral("R2")}));
-    QCOMPARE(back.rows.at(2).mid(0, 3), (QStringList{QStringLiteral("4"), QStringLiteral("被拒绝"), QStringLiteral("R3")}));
+    QCOMPARE(back.rows.at(0).mid(0, 3),
+             (QStringList{QStringLiteral("2"), QStringLiteral("已跳过"), QStringLiteral("R1")}));
+    QCOMPARE(back.rows.at(1).mid(0, 3),
+             (QStringList{QStringLiteral("3"), QStringLiteral("已导入"), QStringLiteral("R2")}));
+    QCOMPARE(back.rows.at(2).mid(0, 3),
+             (QStringList{QStringLiteral("4"), QStringLiteral("被拒绝"), QStringLiteral("R3")}));
     QVERIFY(back.rows.at(2).at(3).contains(QStringLiteral("租金")));
 }
 
@@ -467,12 +474,13 @@ void TestRegisterImport::filesOfEveryKindImport_data()
     const QString text = QStringLiteral("收件号,房屋地址,租金,联系人,联系人电话,竣工日期\r\n"
                                         "K1,\"深圳市福田区, 华强北\",1800,陈,13700000000,2001/3/4\r\n"
                                         "K2,罗湖区东门,2200,林,13600000000,2015-06-30\r\n");
-    QTest::newRow("UTF-8 with a byte-order mark") << QStringLiteral("房源.csv")
-                                                  << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    QTest::newRow("UTF-8 with a byte-order mark")
+        << QStringLiteral("房源.csv") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
     QTest::newRow("UTF-8 without a mark") << QStringLiteral("房源.csv") << text.toUtf8();
     QStringEncoder gb18030("GB18030");
     QVERIFY(gb18030.isValid());
-    QTest::newRow("GB18030 as Chinese Excel writes it") << QStringLiteral("房源.csv") << QByteArray(gb18030.encode(text));
+    QTest::newRow("GB18030 as Chinese Excel writes it")
+        << QStringLiteral("房源.csv") << QByteArray(gb18030.encode(text));
     QTest::newRow("workbook") << QStringLiteral("房源.xlsx") << QByteArray();
 }
 
@@ -542,8 +550,8 @@ void TestRegisterImport::hundredThousandRowsImport()
         worksheet_write_string(sheet, 0, lxw_col_t(c), captions[c], nullptr);
     for (int r = 1; r <= rows; ++r) {
         worksheet_write_string(sheet, lxw_row_t(r), 0, QByteArray("H" + QByteArray::number(r)).constData(), nullptr);
-        worksheet_write_string(sheet, lxw_row_t(r), 1, QByteArray("南山区桃园路 " + QByteArray::number(r) + " 号").constData(),
-                               nullptr);
+        worksheet_write_string(sheet, lxw_row_t(r), 1,
+                               QByteArray("南山区桃园路 " + QByteArray::number(r) + " 号").constData(), nullptr);
         worksheet_write_number(sheet, lxw_row_t(r), 2, 50 + r % 100, nullptr);
         worksheet_write_number(sheet, lxw_row_t(r), 3, r % 30, nullptr);
         worksheet_write_number(sheet, lxw_row_t(r), 4, 1000 + r % 5000, nullptr);

@@ -25,6 +25,7 @@ private slots:
     void importFollowsTheAddRight();
     void threeStepsAndTheRowsShown();
     void unreadableFileIsSaidAndNothingOpens();
+    void nothingToImportLeavesImportDisabled();
 
 private:
     TManageChildFm *open(const char *command)
@@ -49,8 +50,8 @@ void TestImportForm::importFollowsTheAddRight_data()
     QTest::addColumn<bool>("enabled");
     for (const char *window : {"atRentalManage", "atSaleManage", "atQRentalManage", "atQBuyManage"}) {
         QTest::addRow("%s, add right", window) << QString::fromLatin1(window) << QStringLiteral("a") << true;
-        QTest::addRow("%s, every right but add", window) << QString::fromLatin1(window) << QStringLiteral("mdptg")
-                                                         << false;
+        QTest::addRow("%s, every right but add", window)
+            << QString::fromLatin1(window) << QStringLiteral("mdptg") << false;
     }
 }
 
@@ -82,10 +83,10 @@ void TestImportForm::threeStepsAndTheRowsShown()
                {QStringLiteral("LXR"), QStringLiteral("周")},
                {QStringLiteral("ZJ"), 900.0}});
     const QString sheet = writeSheet(QStringLiteral("求租客户.csv"), QStringLiteral("编号,客户姓名,月租金,手机\n"
-                                                                                  "70000001,周,900,13500000000\n"
-                                                                                  "70000002,吴,1200,13500000001\n"
-                                                                                  "70000003,郑,面议,13500000002\n")
-                                                                       .toUtf8());
+                                                                                    "70000001,周,900,13500000000\n"
+                                                                                    "70000002,吴,1200,13500000001\n"
+                                                                                    "70000003,郑,面议,13500000002\n")
+                                                                         .toUtf8());
     TManageChildFm *form = open("atQRentalManage");
     QVERIFY(form);
     const int shownBefore = form->navigatorDataSet()->recordCount();
@@ -131,8 +132,8 @@ void TestImportForm::threeStepsAndTheRowsShown()
 
 void TestImportForm::unreadableFileIsSaidAndNothingOpens()
 {
-    const QString sheet = writeSheet(QStringLiteral("旧格式.xlsx"), QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)
-                                                                         + QByteArray(504, '\0'));
+    const QString sheet = writeSheet(QStringLiteral("旧格式.xlsx"),
+                                     QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
     TManageChildFm *form = open("atRentalManage");
     m_fileDialogs->setNextFileName(sheet);
     bool windowOpened = false;
@@ -145,6 +146,29 @@ void TestImportForm::unreadableFileIsSaidAndNothingOpens()
     form->findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
     QVERIFY(!windowOpened);
     QVERIFY2(m_messages->lastText().contains(QStringLiteral("旧格式.xlsx")), qPrintable(m_messages->lastText()));
+}
+
+void TestImportForm::nothingToImportLeavesImportDisabled()
+{
+    const QString sheet = writeSheet(QStringLiteral("面议.csv"), QStringLiteral("联系人,租金\n周,面议\n").toUtf8());
+    TManageChildFm *form = open("atRentalManage");
+    m_fileDialogs->setNextFileName(sheet);
+    bool importEnabled = true;
+    QString counts;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<TImportFm *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *next = dialog->findChild<QPushButton *>(QStringLiteral("btnNext"));
+        next->click();
+        counts = dialog->findChild<QLabel *>(QStringLiteral("lbCounts"))->text();
+        importEnabled = next->isEnabled();
+        dialog->reject();
+    });
+    form->findChild<QPushButton *>(QStringLiteral("btnImport"))->click();
+    QCOMPARE(counts, QStringLiteral("共 1 行：可导入 0 行，重复 0 行（其中选择导入 0 行），被拒绝 1 行。"));
+    QVERIFY(!importEnabled);
+    QVERIFY(logLines(*m_dm).filter(QStringLiteral("导入数据")).isEmpty());
 }
 
 QTEST_MAIN(TestImportForm)
