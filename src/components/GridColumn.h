@@ -1,5 +1,8 @@
 #pragma once
 
+// isPlainIdentifier: the only names a grid passes into SQL text.
+#include "datastore/SqlText.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVector>
@@ -19,10 +22,6 @@ struct GridColumn {
 };
 
 using GridColumns = QVector<GridColumn>;
-
-/// True for an SQL identifier (letters, digits, underscore, not starting
-/// with a digit): the only names a grid passes into SQL text.
-bool isPlainIdentifier(const QString &name);
 
 } // namespace brel
 

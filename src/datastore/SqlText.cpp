@@ -1,5 +1,7 @@
 #include "datastore/SqlText.h"
 
+#include <QRegularExpression>
+
 namespace brel::SqlText {
 
 namespace {
@@ -269,3 +271,13 @@ QString quoteName(const QString &name)
 }
 
 } // namespace brel::SqlText
+
+namespace brel {
+
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+} // namespace brel

@@ -46,3 +46,12 @@ QString termColumn(const OrderTerm &term);
 QString quoteName(const QString &name);
 
 } // namespace brel::SqlText
+
+namespace brel {
+
+/// True for an SQL identifier (letters, digits, underscore, not starting
+/// with a digit): the only names pasted into statements from outside the
+/// data dictionary.
+bool isPlainIdentifier(const QString &name);
+
+} // namespace brel
