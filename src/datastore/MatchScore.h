@@ -12,9 +12,9 @@ namespace brel {
 /// panel lists it ("按 租金"), with what it adds to the match score.
 struct MatchCriterion {
     enum class Kind {
-        AtLeast,  ///< the matched register's number is at least the searched row's
-        AtMost,   ///< the matched register's number is at most the searched row's
-        Contains  ///< the matched register's text contains the searched row's
+        AtLeast, ///< the matched register's number is at least the searched row's
+        AtMost,  ///< the matched register's number is at most the searched row's
+        Contains ///< the matched register's text contains the searched row's
     };
     QString caption;    ///< 租金, 区域 ...
     QString matchField; ///< the matched register's column (a plain identifier)
@@ -44,8 +44,8 @@ void applyDefaultTolerance(MatchCriterion &criterion);
 /// - the missed criteria are the captions of those that counted less than
 ///   1, in the list's order, joined by "、".
 struct MatchScoreSql {
-    QString score;  ///< an integer expression 0–100
-    QString missed; ///< a text expression, empty when nothing missed
+    QString score;       ///< an integer expression 0–100
+    QString missed;      ///< a text expression, empty when nothing missed
     QVariantList values; ///< bound to the score's placeholders, then to the missed text's
 };
 

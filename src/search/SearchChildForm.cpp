@@ -9,13 +9,16 @@
 #include "datastore/DataModule.h"
 #include "datastore/FieldValue.h"
 #include "datastore/Globalvar.h"
+#include "datastore/ListingState.h"
 #include "datastore/LongWork.h"
 #include "datastore/OperationLog.h"
 #include "datastore/RegisterCounts.h"
 #include "datastore/Rights.h"
+#include "datastore/SqlText.h"
 
 #include <QAction>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -72,6 +75,8 @@ TSearchChildFm::TSearchChildFm(QWidget *parent) : TChildFm(parent), m_ui(new Ui:
     btnShowMatch = m_ui->btnShowMatch;
     CheckListBox = m_ui->CheckListBox;
     btnMatch = m_ui->btnMatch;
+    cbRanked = m_ui->cbRanked;
+    cbAllStates = m_ui->cbAllStates;
     dgMatch = m_ui->dgMatch;
     edLRRQ->setFixedWidth(edLRRQ->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 40);
     edSJH->setFixedWidth(edLRRQ->width());
@@ -190,6 +195,7 @@ void TSearchChildFm::wireControls()
     connect(btnAdvance, &QPushButton::clicked, this, [this] { OpenAdvanceSearch(); });
     connect(btnMatch, &QPushButton::clicked, this, &TSearchChildFm::RunMatch);
     connect(btnShowMatch, &QToolButton::toggled, this, &TSearchChildFm::setMatchPanelOpen);
+    connect(cbRanked, &QCheckBox::toggled, this, &TSearchChildFm::rankingToggled);
     // Clicking a radio button takes the focus into its box; typing into a box
     // selects its radio button.
     connect(rbLRRQ, &QRadioButton::clicked, edLRRQ, [this] { edLRRQ->setFocus(); });
@@ -631,6 +637,8 @@ bool TSearchChildFm::ExportGrid(const QString &caption)
 void TSearchChildFm::showEvent(QShowEvent *event)
 {
     TChildFm::showEvent(event);
+    // Only houses have states to leave out.
+    cbAllStates->setVisible(offerRegisterOf(SqlText::baseTable(MatchBaseSql.text)).has_value());
     if (edLRRQ->isEnabled())
         edLRRQ->setFocus();
 }

@@ -14,6 +14,7 @@ class QAction;
 class QButtonGroup;
 class QGroupBox;
 class QLineEdit;
+class QCheckBox;
 class QListWidget;
 class QMenu;
 class QPushButton;
@@ -89,6 +90,12 @@ public:
     QToolButton *btnShowMatch = nullptr;
     QListWidget *CheckListBox = nullptr;
     QPushButton *btnMatch = nullptr;
+    /// 按匹配度排序: every criterion adds to a score the matched rows are
+    /// ranked by (the ticked ones are still required); remembered per window.
+    QCheckBox *cbRanked = nullptr;
+    /// 包括已成交/已作废: ranked matching of houses lists only those on offer
+    /// unless this is ticked. Shown when the matched register has states.
+    QCheckBox *cbAllStates = nullptr;
     DataGrid *dgMatch = nullptr;
 
     QMenu *pmRecord = nullptr;
@@ -155,6 +162,11 @@ public:
     /// " WHERE ..." with bound values; empty when none is ticked; nullopt
     /// after a message (an empty number, no current row).
     std::optional<Sql> matchWhere();
+    /// The ranked match statement of the current row: the matched register
+    /// with its score (PPD) and missed criteria (WMZ), ticked criteria
+    /// required, offers not on offer left out unless cbAllStates, by score
+    /// then receipt number; nullopt after a message.
+    std::optional<Sql> rankedMatch();
     /// 导出数据: every row of dgSearch, columns as shown, into the file chosen
     /// (Excel, text, HTML or XML); true when written.
     bool ExportGrid(const QString &caption);
@@ -210,6 +222,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    /// A criterion of the match list with the fields it compares.
+    struct CriterionField {
+        QString caption;
+        QString matchField;
+        QString searchField;
+        FieldType type;
+        bool ticked;
+    };
+    /// Every criterion of the list the two grids can compare, in order.
+    QList<CriterionField> criterionFields() const;
+    /// Puts the score columns before the match columns (ranked) or not.
+    void showRankColumns(bool ranked);
+    /// cbRanked changed: remembered for the window, the columns shown.
+    void rankingToggled(bool ranked);
     /// Caption of the column whose footer counts the rows.
     static QString receiptCaption() { return QStringLiteral("收件号"); }
     void buildMenu();
@@ -268,6 +294,8 @@ private:
     QString m_matchOperator = QStringLiteral(">=");
     RecordActivities m_activities;
     int m_matchGroup = 0;
+    GridColumns m_matchColumns;
+    QString m_matchKey;
     DataGrid *m_drawnGrid = nullptr;
     bool m_opening = false;
     qint64 m_openedStamp = -1;

@@ -90,15 +90,16 @@ void TestMatchScore::scoreOfAPair_data()
         0, "租金、建筑面积、楼层、区域、房型");
     row("an empty searched district does not count", {{QStringLiteral("QY"), QStringLiteral("老城区")}}, 100, "", false,
         even, {1500.0, 80.0, 5, QString(), QStringLiteral("两室")});
-    row("nothing searched counts", {}, 100, "", false, even, {QVariant(), QVariant(), QVariant(), QString(), QString()});
+    row("nothing searched counts", {}, 100, "", false, even,
+        {QVariant(), QVariant(), QVariant(), QString(), QString()});
     row("weighted rent missed", {{QStringLiteral("ZJ"), 1000.0}}, 57, "租金", false, {3, 1, 1, 1, 1});
     row("a weight of 0 leaves the criterion out", {{QStringLiteral("ZJ"), 1000.0}}, 100, "", false, {0, 1, 1, 1, 1});
     row("at most: rent within the tolerance above", {{QStringLiteral("ZJ"), 1575.0}}, 90, "租金", true);
     row("at most: a smaller house fits", {{QStringLiteral("JZMJ"), 60.0}, {QStringLiteral("ZJ"), 900.0}}, 100, "",
         true);
     // "室_" would match 两室一厅 as a pattern; taken literally it does not.
-    row("text with the pattern characters is taken literally", {}, 80,
-        "房型", false, even, {1500.0, 80.0, 5, QStringLiteral("西工区"), QStringLiteral("室_")});
+    row("text with the pattern characters is taken literally", {}, 80, "房型", false, even,
+        {1500.0, 80.0, 5, QStringLiteral("西工区"), QStringLiteral("室_")});
 }
 
 void TestMatchScore::scoreOfAPair()
@@ -119,12 +120,13 @@ void TestMatchScore::scoreOfAPair()
     for (auto it = matched.cbegin(); it != matched.cend(); ++it)
         row[it.key()] = it.value();
     m_db.execute(Sql("DELETE FROM TbQRental"));
-    m_db.execute(Sql("INSERT INTO TbQRental (SJH, ZJ, JZMJ, LC, QY, FX) VALUES ('1',?,?,?,?,?)",
-                     {row.value(QStringLiteral("ZJ")), row.value(QStringLiteral("JZMJ")), row.value(QStringLiteral("LC")),
-                      row.value(QStringLiteral("QY")), row.value(QStringLiteral("FX"))}));
+    m_db.execute(
+        Sql("INSERT INTO TbQRental (SJH, ZJ, JZMJ, LC, QY, FX) VALUES ('1',?,?,?,?,?)",
+            {row.value(QStringLiteral("ZJ")), row.value(QStringLiteral("JZMJ")), row.value(QStringLiteral("LC")),
+             row.value(QStringLiteral("QY")), row.value(QStringLiteral("FX"))}));
 
-    const MatchScoreSql sql =
-        matchScoreSql(criteria(atMost ? MatchCriterion::Kind::AtMost : MatchCriterion::Kind::AtLeast, weights), searched);
+    const MatchScoreSql sql = matchScoreSql(
+        criteria(atMost ? MatchCriterion::Kind::AtMost : MatchCriterion::Kind::AtLeast, weights), searched);
     auto st = m_db.prepare(Sql(QStringLiteral("SELECT %1, %2 FROM TbQRental").arg(sql.score, sql.missed), sql.values));
     QVERIFY(st->step());
     QCOMPARE(st->value(0).toInt(), score);
