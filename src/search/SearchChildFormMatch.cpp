@@ -84,6 +84,9 @@ void TSearchChildFm::showRankColumns(bool ranked)
         dgMatch->saveLayout();
     dgMatch->setDataSource(nullptr);
     QMatch->close();
+    // The count moves with the receipt number's column.
+    if (const int counted = dgMatch->columnOfCaption(receiptCaption()); counted >= 0)
+        dgMatch->setFooterText(counted, QString());
     dgMatch->setColumns(columns);
     dgMatch->setLayoutKey(ranked ? m_matchKey + QStringLiteral("Ranked") : m_matchKey);
     dgMatch->restoreLayout();

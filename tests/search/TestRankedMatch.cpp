@@ -62,12 +62,23 @@ void TestRankedMatch::requestsRankedForAHouse()
     QFETCH(QStringList, ticked);
     QFETCH(QStringList, rows);
     test::insertRow(*m_dm, QStringLiteral("TbRental"),
-                    {{"SJH", "H1"}, {"ZTW", "00"}, {"LRRQ", "2024-01-05"}, {"ZJ", 1500}, {"JZMJ", 80},
-                     {"LC", 5}, {"QY", QStringLiteral("西工区")}, {"FX", QStringLiteral("两室")}});
+                    {{"SJH", "H1"},
+                     {"ZTW", "00"},
+                     {"LRRQ", "2024-01-05"},
+                     {"ZJ", 1500},
+                     {"JZMJ", 80},
+                     {"LC", 5},
+                     {"QY", QStringLiteral("西工区")},
+                     {"FX", QStringLiteral("两室")}});
     auto request = [this](const char *sjh, double rent, const QString &district) {
         test::insertRow(*m_dm, QStringLiteral("TbQRental"),
-                        {{"SJH", sjh}, {"LRRQ", "2024-02-01"}, {"ZJ", rent}, {"JZMJ", 90}, {"LC", 6},
-                         {"QY", district}, {"FX", QStringLiteral("两室一厅")}});
+                        {{"SJH", sjh},
+                         {"LRRQ", "2024-02-01"},
+                         {"ZJ", rent},
+                         {"JZMJ", 90},
+                         {"LC", 6},
+                         {"QY", district},
+                         {"FX", QStringLiteral("两室一厅")}});
     };
     // Entered out of order: the rank decides, then the receipt number.
     request("R4", 1800, QStringLiteral("西工区"));
@@ -88,8 +99,11 @@ void TestRankedMatch::requestsRankedForAHouse()
     QCOMPARE(matchedRows(w->QMatch), rows);
     QCOMPARE(w->dgMatch->columns().value(0).caption, QStringLiteral("匹配度"));
     QCOMPARE(w->dgMatch->columns().value(1).caption, QStringLiteral("未满足"));
+    // The count stands under the receipt numbers alone.
     const int receipt = w->dgMatch->columnOfCaption(QStringLiteral("收件号"));
-    QCOMPARE(w->dgMatch->footerText(receipt), QStringLiteral("%1 条").arg(rows.size()));
+    for (int column = 0; column < w->dgMatch->columns().size(); ++column)
+        QCOMPARE(w->dgMatch->footerText(column),
+                 column == receipt ? QStringLiteral("%1 条").arg(rows.size()) : QString());
 }
 
 void TestRankedMatch::housesNoLongerOnOfferLeftOut_data()
@@ -105,8 +119,8 @@ void TestRankedMatch::housesNoLongerOnOfferLeftOut()
     QFETCH(bool, allStates);
     QFETCH(QStringList, rows);
     // An empty code counts as on offer, as everywhere.
-    for (const auto &[sjh, state] : {std::pair{"H1", "00"}, std::pair{"H2", "01"}, std::pair{"H3", "02"},
-                                     std::pair{"H4", ""}})
+    for (const auto &[sjh, state] :
+         {std::pair{"H1", "00"}, std::pair{"H2", "01"}, std::pair{"H3", "02"}, std::pair{"H4", ""}})
         test::insertRow(*m_dm, QStringLiteral("TbRental"),
                         {{"SJH", sjh}, {"ZTW", state}, {"LRRQ", "2024-01-05"}, {"ZJ", 1500}});
     test::insertRow(*m_dm, QStringLiteral("TbQRental"), {{"SJH", "R1"}, {"LRRQ", "2024-02-01"}, {"ZJ", 2000}});
