@@ -41,15 +41,15 @@ void writeWorkbook(const QString &path)
     lxw_worksheet *sheet = workbook_add_worksheet(book, nullptr);
     lxw_format *date = workbook_add_format(book);
     format_set_num_format(date, "yyyy-mm-dd");
-    const char *captions[] = {"收件号", "房屋地址", "建筑面积", "房型", "楼层", "总楼层",
+    const char *captions[] = {"收件号", "房屋地址", "建筑面积", "房型",       "楼层",       "总楼层",
                               "租金",   "竣工日期", "联系人",   "联系人电话", "身份证号码", "出租备注"};
     for (int c = 0; c < 12; ++c)
         worksheet_write_string(sheet, 0, lxw_col_t(c), captions[c], nullptr);
     for (int r = 1; r <= Rows; ++r) {
         const lxw_row_t row = lxw_row_t(r);
         worksheet_write_string(sheet, row, 0, QByteArray("H" + QByteArray::number(r)).constData(), nullptr);
-        worksheet_write_string(sheet, row, 1,
-                               QByteArray("洛阳市洛龙区开元大道 " + QByteArray::number(r) + " 号").constData(), nullptr);
+        worksheet_write_string(
+            sheet, row, 1, QByteArray("洛阳市洛龙区开元大道 " + QByteArray::number(r) + " 号").constData(), nullptr);
         worksheet_write_number(sheet, row, 2, 50 + r % 100 + 0.5, nullptr);
         worksheet_write_string(sheet, row, 3, "两室一厅", nullptr);
         worksheet_write_number(sheet, row, 4, r % 30, nullptr);
@@ -58,7 +58,8 @@ void writeWorkbook(const QString &path)
         lxw_datetime built = {1990 + r % 30, 1 + r % 12, 1 + r % 28, 0, 0, 0};
         worksheet_write_datetime(sheet, row, 7, &built, date);
         worksheet_write_string(sheet, row, 8, "业主", nullptr);
-        worksheet_write_string(sheet, row, 9, QByteArray("139" + QByteArray::number(10000000 + r)).constData(), nullptr);
+        worksheet_write_string(sheet, row, 9, QByteArray("139" + QByteArray::number(10000000 + r)).constData(),
+                               nullptr);
         worksheet_write_string(sheet, row, 10, "410300199001011234", nullptr);
         worksheet_write_string(sheet, row, 11, "可随时看房", nullptr);
     }
@@ -199,8 +200,7 @@ void runImportBenchmark(QTextStream &out)
     // every cell; its target is under a minute.
     out << "import_100k_rows_whole_ms: " << QString::number(best.whole(), 'f', 0) << " (read "
         << QString::number(best.read, 'f', 0) << ", check " << QString::number(best.check, 'f', 0) << ", store "
-        << QString::number(best.store, 'f', 0) << "; bare insert " << QString::number(bare, 'f', 0) << ")"
-        << Qt::endl;
+        << QString::number(best.store, 'f', 0) << "; bare insert " << QString::number(bare, 'f', 0) << ")" << Qt::endl;
     for (const QString &f : {blank, work, workbook})
         QFile::remove(f);
 }

@@ -11,6 +11,7 @@
 #include "datastore/Upgrade.h"
 #include "search/RegisterSearchForm.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QElapsedTimer>
@@ -375,6 +376,47 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
             qFatal("the match grid counts %d rows, the engine %lld", footer, matched);
     }
 
+    // 5b. The same offer ranked against every request to rent: all eleven
+    // criteria scored, nothing ticked, best first; against the engine
+    // running the same scoring statement for the screen and the count.
+    for (const char *c : {"区域", "建筑面积", "楼层", "租金"})
+        window.setCriterionChecked(QString::fromUtf8(c), false);
+    window.cbRanked->setChecked(true);
+    QCoreApplication::processEvents();
+    const std::optional<Sql> ranked = window.rankedMatch();
+    if (!ranked)
+        qFatal("no ranked match statement");
+    int rankedRows = 0;
+    std::vector<int> rankedCells;
+    {
+        QStringList fields;
+        for (int c : window.dgMatch->columnsInShownOrder())
+            fields << window.dgMatch->columns().at(c).field;
+        sqlite3_stmt *st = bare.prepare(ranked->text, ranked->values);
+        rankedCells = BareSqlite::columnsNamed(st, fields);
+        sqlite3_finalize(st);
+    }
+    double appRanked = 1e100, bareRanked = 1e100;
+    qint64 rankedCount = 0;
+    for (int i = 0; i < Runs; ++i) {
+        dm.ExecSql(Sql("UPDATE TbQRental SET ZJ=ZJ WHERE ID=(SELECT min(ID) FROM TbQRental)"));
+        QElapsedTimer t;
+        t.start();
+        window.btnMatch->click();
+        rankedRows = layOutVisibleRows(*window.dgMatch);
+        const int footer = window.dgMatch->gridModel()->totalRowCount();
+        appRanked = std::min(appRanked, elapsedMs(t));
+        t.restart();
+        rankedCount = countOf(bare.prepare(SqlText::countOf(Sql(ranked->text, ranked->values)).text, ranked->values));
+        readScreen(bare.prepare(ranked->text + QStringLiteral(" ORDER BY PPD DESC, SJH, ID LIMIT ?"),
+                                ranked->values + QVariantList{rankedRows}),
+                   rankedCells, rankedRows);
+        bareRanked = std::min(bareRanked, elapsedMs(t));
+        if (footer != rankedCount)
+            qFatal("the ranked match grid counts %d rows, the engine %lld", footer, rankedCount);
+    }
+    window.cbRanked->setChecked(false);
+
     // 6. Back to the window: hidden and shown again with nothing written, and
     // after a row of the file changed.
     navigator.press(DataNavigator::First);
@@ -414,6 +456,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
     printRatio(out, QStringLiteral("search_resort_by_rent_until_idle"), appResortIdle, bareResortIdle);
     out << "search_resort_counts_run: " << resortCounts << " in " << Runs << " re-sorts" << Qt::endl;
     printRatio(out, QStringLiteral("search_match_four_criteria"), appMatch, bareMatch);
+    printRatio(out, QStringLiteral("search_match_ranked_all_criteria"), appRanked, bareRanked);
+    out << "ranked_matched: " << rankedCount << ", ranked_screen_rows: " << rankedRows << Qt::endl;
     out << "search_return_unchanged_ms: " << QString::number(replayKept, 'f', 2) << " (rows read " << replayKeptRows
         << ", no count)" << Qt::endl;
     out << "search_return_after_a_change_ms: " << QString::number(replayChanged, 'f', 2) << " (rows read "
@@ -434,6 +478,8 @@ void runSearchBenchmarks(const QString &dataFile, QTextStream &out)
               resorted.values);
     printPlan(out, bare, QStringLiteral("match"), matchText + QStringLiteral(" ORDER BY SJH ASC, ID ASC LIMIT 50"),
               matchValues);
+    printPlan(out, bare, QStringLiteral("ranked match"),
+              ranked->text + QStringLiteral(" ORDER BY PPD DESC, SJH ASC, ID ASC LIMIT 50"), ranked->values);
     const Sql matchCount = SqlText::countOf(Sql(matchText, matchValues));
     printPlan(out, bare, QStringLiteral("match count"), matchCount.text, matchCount.values);
 }
