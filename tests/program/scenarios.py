@@ -92,6 +92,26 @@ class ProgramCase(unittest.TestCase):
             name_box = s.find_all("text", within=dialog)[-1]
         s.type_into(name_box, path)
         s.key("Return")
+        # On a busy machine the dialog's list of completions can open late
+        # and take that Return for itself: then the box is filled again if
+        # need be and the dialog's own button pressed.
+        for _ in range(3):
+            try:
+                s.wait_gone("dialog", caption, timeout=8)
+                return
+            except driver.ProgramError:
+                pass
+            try:
+                if s.text_of(name_box) != path:
+                    s.type_into(name_box, path)
+                accept = [b for b in s.find_all("push button", within=dialog)
+                          if b.name.startswith(("打开", "保存", "选择"))]
+            except Exception:
+                continue  # the dialog closed meanwhile
+            if accept:
+                s.click(accept[0])
+            else:
+                s.key("Return")
         s.wait_gone("dialog", caption)
 
     def open_through_dialog(self, s, caption, path):
