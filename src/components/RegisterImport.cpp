@@ -447,6 +447,26 @@ ImportRow::Verdict RegisterImport::verdict(int index) const
     return row.duplicateOf.isEmpty() ? ImportRow::Verdict::Ready : ImportRow::Verdict::Duplicate;
 }
 
+RegisterImport::Tally RegisterImport::tally() const
+{
+    Tally t;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        switch (verdict(i)) {
+        case ImportRow::Verdict::Ready:
+            ++t.ready;
+            break;
+        case ImportRow::Verdict::Duplicate:
+            ++t.duplicates;
+            t.chosenDuplicates += m_rows.at(i).importDuplicate ? 1 : 0;
+            break;
+        case ImportRow::Verdict::Refused:
+            ++t.refused;
+            break;
+        }
+    }
+    return t;
+}
+
 QStringList RegisterImport::refusalsOf(int index) const
 {
     const ImportRow &row = m_rows.at(index);

@@ -101,6 +101,15 @@ public:
     /// Import (true) or skip a duplicate row.
     void setImportDuplicate(int row, bool import);
     ImportRow::Verdict verdict(int row) const;
+    /// The rows by verdict, as they stand with the clerk's choices.
+    struct Tally {
+        int ready = 0;
+        int duplicates = 0;
+        int chosenDuplicates = 0; ///< duplicates the clerk chose to import
+        int refused = 0;
+        int toWrite() const { return ready + chosenDuplicates; }
+    };
+    Tally tally() const;
     /// Why a row is refused, one line per cell.
     QStringList refusalsOf(int row) const;
 

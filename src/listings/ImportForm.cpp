@@ -403,28 +403,14 @@ void TImportFm::fillLookups()
 
 void TImportFm::showCounts()
 {
-    int ready = 0, duplicates = 0, chosen = 0, refused = 0;
-    for (int i = 0; i < m_import.rows().size(); ++i) {
-        switch (m_import.verdict(i)) {
-        case ImportRow::Verdict::Ready:
-            ++ready;
-            break;
-        case ImportRow::Verdict::Duplicate:
-            ++duplicates;
-            chosen += m_import.rows().at(i).importDuplicate ? 1 : 0;
-            break;
-        case ImportRow::Verdict::Refused:
-            ++refused;
-            break;
-        }
-    }
+    const RegisterImport::Tally t = m_import.tally();
     m_ui->lbCounts->setText(tr("共 %1 行：可导入 %2 行，重复 %3 行（其中选择导入 %4 行），被拒绝 %5 行。")
                                 .arg(m_import.rows().size())
-                                .arg(ready)
-                                .arg(duplicates)
-                                .arg(chosen)
-                                .arg(refused));
-    m_ui->btnNext->setEnabled(m_ui->pages->currentIndex() != 1 || ready + chosen > 0);
+                                .arg(t.ready)
+                                .arg(t.duplicates)
+                                .arg(t.chosenDuplicates)
+                                .arg(t.refused));
+    m_ui->btnNext->setEnabled(m_ui->pages->currentIndex() != 1 || t.toWrite() > 0);
 }
 
 void TImportFm::setAllDuplicates(bool import)
@@ -439,12 +425,7 @@ void TImportFm::setAllDuplicates(bool import)
 
 void TImportFm::runImport()
 {
-    int writing = 0;
-    for (int i = 0; i < m_import.rows().size(); ++i) {
-        const ImportRow::Verdict v = m_import.verdict(i);
-        writing += v == ImportRow::Verdict::Ready ||
-                   (v == ImportRow::Verdict::Duplicate && m_import.rows().at(i).importDuplicate);
-    }
+    const int writing = m_import.tally().toWrite();
     if (writing == 0)
         return;
     if (!Messages::askYesNo(tr("将向%1导入 %2 条记录，确定吗？").arg(tableCaption(m_table)).arg(writing)))
